@@ -1,0 +1,57 @@
+#pragma once
+// Reading, writing and watching text documents: encodings, byte-order marks,
+// line endings, binary detection and atomic replacement. No GTK here.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+#include "common/result.hpp"
+
+namespace tolvane::documents {
+
+enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+enum class Eol { Lf, Crlf };
+
+inline constexpr std::uint64_t kSizeLimit = 104857600;   // 100 MB
+inline constexpr std::size_t kBinaryWindow = 8192;
+
+std::string_view encoding_id(Encoding e);
+std::string_view eol_id(Eol e);
+
+struct Decoded {
+  std::string text;  // UTF-8
+  Encoding encoding;
+};
+
+struct ReadResult {
+  std::string content;  // UTF-8, line feeds only
+  Encoding encoding;
+  Eol eol;
+  std::uint64_t size;
+  std::int64_t mtime_ms;
+};
+
+struct StatResult {
+  bool exists;
+  std::optional<std::int64_t> mtime_ms;
+  std::optional<std::uint64_t> size;
+};
+
+// Bytes of a whole file -> UTF-8 text and encoding, or the refusal text.
+Result<Decoded> decode_document(std::string_view bytes);
+Eol detect_eol(std::string_view text);
+std::string normalize_eol(std::string_view text);
+// UTF-8 text (already in its final line-ending form) -> file bytes.
+std::string encode_document(std::string_view text, Encoding encoding);
+std::int64_t mtime_ms(const struct timespec& ts);
+Status replace_file(const std::string& path, std::string_view bytes);
+
+Result<ReadResult> read_document(const std::string& path);
+// encoding and eol are the protocol's ids; wrong ids fail with the argument texts.
+Result<std::int64_t> write_document(const std::string& path, std::string_view content,
+                                    std::string_view encoding, std::string_view eol);
+Result<StatResult> stat_document(const std::string& path);
+
+}  // namespace tolvane::documents
