@@ -5,7 +5,14 @@ export const strings = {
   // app: start-up, dispatcher, preferences
   app: {},
   // documents: the document store and the flows
-  documents: {},
+  documents: {
+    untitled: 'Untitled',
+    recoveredName: (name: string) => `${name} (recovered)`,
+    unsupportedFile: (name: string) => `${name} isn't a text or code file Tolvane can open.`,
+    openFailed: (name: string, reason: string) => `Could not open ${name}: ${reason}`,
+    saveFailed: (name: string, reason: string) => `Could not save ${name}: ${reason}`,
+    noEditor: (name: string) => `Could not save ${name}: no editor is mounted`,
+  },
   // workspace: modes and editors
   workspace: {},
   // snapshots: crash recovery
