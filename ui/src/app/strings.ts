@@ -16,7 +16,17 @@ export const strings = {
   // workspace: modes and editors
   workspace: {},
   // snapshots: crash recovery
-  snapshots: {},
+  snapshots: {
+    tooLarge: (name: string) => `${name} is too large to snapshot`,
+    recoveryTitle: 'Tolvane',
+    recoveryOne: (name: string) =>
+      `Unsaved changes to ${name} were found after an unexpected exit. Restore them? Discard deletes the recovered text.`,
+    recoveryMany: (count: number) =>
+      `Unsaved changes to ${count} documents were found after an unexpected exit. Restore them? Discard deletes the recovered text.`,
+    restore: 'Restore',
+    discard: 'Discard',
+    restored: 'Restored from snapshot',
+  },
   // chrome: bars, menus, toasts, palette
   chrome: {
     appName: 'Tolvane',
