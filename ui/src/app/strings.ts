@@ -14,7 +14,16 @@ export const strings = {
     noEditor: (name: string) => `Could not save ${name}: no editor is mounted`,
   },
   // workspace: modes and editors
-  workspace: {},
+  workspace: {
+    appTitle: 'Tolvane',
+    modeLabels: { source: 'Source', live: 'Live', read: 'Read' },
+    modeForMarkdown: (mode: string) => `${mode} mode is for Markdown files`,
+    readOnly: 'Read-only: this file is over 50 MB',
+    tooLargeForLive: 'File too large for Live mode',
+    plainText: 'Plain Text',
+    encodingLabels: { 'utf-8': 'UTF-8', 'utf-8-bom': 'UTF-8 BOM', 'utf-16le': 'UTF-16 LE', 'utf-16be': 'UTF-16 BE' },
+    eolLabels: { lf: 'LF', crlf: 'CRLF' },
+  },
   // snapshots: crash recovery
   snapshots: {
     tooLarge: (name: string) => `${name} is too large to snapshot`,
