@@ -1,0 +1,370 @@
+// The open documents: tab order, the active one, each document's file facts
+// and dirty flag. The live text stays in the editors; the store only holds a
+// document's text as last read or saved (its baseline) until the first edit,
+// and a recovered document's text until its first save, so that a freshly
+// mounted editor has something to start from.
+
+import type { DocumentRecord, Platform, Prefs, SnapshotRecord } from './types';
+import { detectLanguage, isOpenableName, languageById, sampleLines } from '../editor/languages';
+import { addRecent, savePrefs } from './prefs';
+import { baseName, errorText } from './names';
+import { strings } from './strings';
+
+export type { DocumentRecord } from './types';
+
+/** Files above this many bytes open read-only; exactly this many is still editable. */
+export const READ_ONLY_LIMIT = 52428800;
+
+export type UnsavedChoice = 'save' | 'discard' | 'cancel';
+export type CloseResult = 'closed' | 'cancelled';
+export type ExternalCheck = 'clean' | 'changed' | 'conflict';
+
+export interface DocumentDialogs {
+  confirmUnsaved(name: string): Promise<UnsavedChoice> | UnsavedChoice;
+}
+
+export interface DocumentStoreOptions {
+  platform: Platform;
+  /** The live preferences record; recent files and overrides are changed on it directly. */
+  prefs: Prefs;
+  /** The mounted editor's text for a document id, or null when it has no editor. */
+  getEditorText(id: string): string | null;
+  dialogs: DocumentDialogs;
+  onSaved?(doc: DocumentRecord): void;
+  onClosed?(id: string): void;
+  onChanged?(): void;
+}
+
+export interface DocumentStore {
+  open(path: string): Promise<DocumentRecord>;
+  openPicked(): Promise<DocumentRecord[]>;
+  newUntitled(): DocumentRecord;
+  newRecovered(snapshot: SnapshotRecord): DocumentRecord;
+  getActive(): DocumentRecord | null;
+  getAll(): DocumentRecord[];
+  setActive(id: string): void;
+  close(id: string): Promise<CloseResult>;
+  applyEdit(id: string, text: string, dirty: boolean): void;
+  save(id: string): Promise<void>;
+  saveAs(id: string, path: string): Promise<void>;
+  overrideLanguage(id: string, languageId: string): void;
+  adoptLanguage(id: string, languageId: string): void;
+  registerExternalCheck(id: string, diskMtimeMs: number): ExternalCheck;
+  keepExternal(id: string, diskMtimeMs: number): void;
+  loadedText(id: string): string | null;
+}
+
+/** The name shown for a path: its base name, or the whole path when that is empty. */
+function nameOf(path: string): string {
+  return baseName(path) || path;
+}
+
+export function isReadOnly(doc: DocumentRecord): boolean {
+  return doc.size !== null && doc.size > READ_ONLY_LIMIT;
+}
+
+/** The file name offered by the save dialog for a document. */
+export function suggestedSaveName(doc: DocumentRecord): string {
+  if (doc.recoveredFrom !== null) return baseName(doc.recoveredFrom) || doc.name;
+  if (doc.path !== null || doc.name.includes('.')) return doc.name;
+  const ext = languageById(doc.languageId)?.exts[0] || 'txt';
+  return `${doc.name}.${ext}`;
+}
+
+function fail(message: string): Error {
+  return new Error(message);
+}
+
+export function createDocumentStore(options: DocumentStoreOptions): DocumentStore {
+  const { platform, prefs, getEditorText, dialogs } = options;
+  const changed = () => options.onChanged?.();
+
+  const docs: DocumentRecord[] = [];
+  let activeId: string | null = null;
+  let counter = 0;
+  const baselines = new Map<string, string>();
+  const recoveredTexts = new Map<string, string>();
+  const keptDiskTimes = new Map<string, number>();
+  // Reads in progress by path, so that a second open of the same path joins
+  // the first instead of creating a twin record.
+  const opening = new Map<string, Promise<DocumentRecord>>();
+
+  const nextId = () => `doc-${++counter}`;
+  const find = (id: string) => docs.find((d) => d.id === id);
+  const detect = (path: string, text: string) =>
+    detectLanguage(path, sampleLines(text), prefs.overrides).id;
+
+  function remember(path: string): void {
+    addRecent(prefs, path, platform.prefs);
+  }
+
+  function append(doc: DocumentRecord): void {
+    docs.push(doc);
+    activeId = doc.id;
+  }
+
+  function setActive(id: string): void {
+    if (id === activeId || !find(id)) return;
+    activeId = id;
+    changed();
+  }
+
+  async function readAndAdd(path: string): Promise<DocumentRecord> {
+    const name = nameOf(path);
+    if (!isOpenableName(name)) throw fail(strings.documents.unsupportedFile(name));
+    let read;
+    try {
+      read = await platform.readDocument(path);
+    } catch (err) {
+      throw fail(strings.documents.openFailed(name, errorText(err)));
+    }
+    const doc: DocumentRecord = {
+      id: nextId(),
+      path,
+      name,
+      languageId: detect(path, read.content),
+      dirty: false,
+      encoding: read.encoding,
+      eol: read.eol,
+      mtimeMs: read.mtimeMs,
+      size: read.size,
+      imported: platform.isMobile,
+      recoveredFrom: null,
+    };
+    append(doc);
+    baselines.set(doc.id, read.content);
+    remember(path);
+    changed();
+    return doc;
+  }
+
+  async function open(path: string): Promise<DocumentRecord> {
+    const existing = docs.find((d) => d.path === path);
+    if (existing) {
+      setActive(existing.id);
+      return existing;
+    }
+    const pending = opening.get(path);
+    if (pending) {
+      const doc = await pending;
+      setActive(doc.id);
+      return doc;
+    }
+    const started = readAndAdd(path);
+    opening.set(path, started);
+    try {
+      return await started;
+    } finally {
+      opening.delete(path);
+    }
+  }
+
+  async function openPicked(): Promise<DocumentRecord[]> {
+    const paths = await platform.pickOpen();
+    const opened: DocumentRecord[] = [];
+    let firstFailure: unknown = null;
+    let failed = false;
+    for (const path of paths) {
+      try {
+        opened.push(await open(path));
+      } catch (err) {
+        if (!failed) {
+          failed = true;
+          firstFailure = err;
+        }
+      }
+    }
+    if (failed) throw firstFailure;
+    return opened;
+  }
+
+  function newUntitled(): DocumentRecord {
+    const doc: DocumentRecord = {
+      id: nextId(),
+      path: null,
+      name: strings.documents.untitled,
+      languageId: 'markdown',
+      dirty: false,
+      encoding: 'utf-8',
+      eol: 'lf',
+      mtimeMs: null,
+      size: null,
+      imported: false,
+      recoveredFrom: null,
+    };
+    append(doc);
+    changed();
+    return doc;
+  }
+
+  function newRecovered(snapshot: SnapshotRecord): DocumentRecord {
+    // The file's own encoding and line endings are not known here, so a
+    // recovered document is always written as UTF-8 with LF.
+    const doc: DocumentRecord = {
+      id: nextId(),
+      path: null,
+      name: strings.documents.recoveredName(snapshot.name),
+      languageId: snapshot.path === null ? 'markdown' : detect(snapshot.path, snapshot.text),
+      dirty: true,
+      encoding: 'utf-8',
+      eol: 'lf',
+      mtimeMs: snapshot.mtimeMs,
+      size: null,
+      imported: false,
+      recoveredFrom: snapshot.path,
+    };
+    append(doc);
+    recoveredTexts.set(doc.id, snapshot.text);
+    changed();
+    return doc;
+  }
+
+  function applyEdit(id: string, text: string, dirty: boolean): void {
+    const doc = find(id);
+    if (!doc) return;
+    let next = dirty;
+    const baseline = baselines.get(id);
+    if (baseline !== undefined) {
+      if (text === baseline) next = false;
+      else baselines.delete(id);
+    }
+    if (next !== doc.dirty) {
+      doc.dirty = next;
+      changed();
+    }
+  }
+
+  async function writeTo(doc: DocumentRecord, target: string): Promise<void> {
+    const text = getEditorText(doc.id);
+    if (text === null) throw fail(strings.documents.noEditor(doc.name));
+    let written;
+    try {
+      written = await platform.writeDocument(target, text, { encoding: doc.encoding, eol: doc.eol });
+    } catch (err) {
+      throw fail(strings.documents.saveFailed(nameOf(target), errorText(err)));
+    }
+    const moved = target !== doc.path;
+    doc.path = target;
+    doc.name = nameOf(target);
+    doc.mtimeMs = written.mtimeMs;
+    doc.recoveredFrom = null;
+    if (moved) {
+      doc.languageId = detect(target, text);
+      remember(target);
+    }
+    recoveredTexts.delete(doc.id);
+    // Typing may go on while the write is under way (autosave): text that
+    // reached the editor after the snapshot taken above is not on disk, so
+    // the document must stay dirty or a later close would not ask.
+    const now = getEditorText(doc.id);
+    if (now === null || now === text) {
+      doc.dirty = false;
+      baselines.set(doc.id, text);
+    } else {
+      doc.dirty = true;
+      baselines.delete(doc.id);
+    }
+    options.onSaved?.(doc);
+    try {
+      if (moved && platform.isMobile && doc.imported) await platform.shareDocument(target);
+    } finally {
+      changed();
+    }
+  }
+
+  async function save(id: string): Promise<void> {
+    const doc = find(id);
+    if (!doc) return;
+    if (doc.path === null) {
+      const target = await platform.pickSave(suggestedSaveName(doc));
+      if (target === null) return;
+      await writeTo(doc, target);
+      return;
+    }
+    await writeTo(doc, doc.path);
+  }
+
+  async function saveAs(id: string, path: string): Promise<void> {
+    const doc = find(id);
+    if (!doc) return;
+    await writeTo(doc, path);
+  }
+
+  async function close(id: string): Promise<CloseResult> {
+    const doc = find(id);
+    if (!doc) return 'closed';
+    if (doc.dirty) {
+      const choice = await dialogs.confirmUnsaved(doc.name);
+      if (choice === 'save') {
+        await save(id);
+        if (doc.dirty) return 'cancelled';
+      } else if (choice !== 'discard') {
+        return 'cancelled';
+      }
+    }
+    // Another close may have finished while this one waited on its prompt.
+    const index = docs.indexOf(doc);
+    if (index < 0) return 'closed';
+    docs.splice(index, 1);
+    baselines.delete(id);
+    recoveredTexts.delete(id);
+    keptDiskTimes.delete(id);
+    if (activeId === id) {
+      activeId = docs.length === 0 ? null : docs[Math.max(0, index - 1)].id;
+    }
+    options.onClosed?.(id);
+    changed();
+    return 'closed';
+  }
+
+  function overrideLanguage(id: string, languageId: string): void {
+    const doc = find(id);
+    if (!doc) return;
+    prefs.overrides[doc.path ?? doc.name] = languageId;
+    doc.languageId = languageId;
+    savePrefs(platform.prefs, prefs);
+    changed();
+  }
+
+  function adoptLanguage(id: string, languageId: string): void {
+    const doc = find(id);
+    if (!doc || doc.languageId === languageId) return;
+    doc.languageId = languageId;
+    changed();
+  }
+
+  function registerExternalCheck(id: string, diskMtimeMs: number): ExternalCheck {
+    if (platform.isMobile) return 'clean';
+    const doc = find(id);
+    if (!doc || doc.mtimeMs === null) return 'clean';
+    if (keptDiskTimes.get(id) === diskMtimeMs || doc.mtimeMs === diskMtimeMs) return 'clean';
+    return doc.dirty ? 'conflict' : 'changed';
+  }
+
+  function keepExternal(id: string, diskMtimeMs: number): void {
+    if (find(id)) keptDiskTimes.set(id, diskMtimeMs);
+  }
+
+  function loadedText(id: string): string | null {
+    return baselines.get(id) ?? recoveredTexts.get(id) ?? null;
+  }
+
+  return {
+    open,
+    openPicked,
+    newUntitled,
+    newRecovered,
+    getActive: () => (activeId === null ? null : find(activeId) ?? null),
+    getAll: () => docs.slice(),
+    setActive,
+    close,
+    applyEdit,
+    save,
+    saveAs,
+    overrideLanguage,
+    adoptLanguage,
+    registerExternalCheck,
+    keepExternal,
+    loadedText,
+  };
+}

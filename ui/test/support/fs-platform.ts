@@ -1,0 +1,204 @@
+/// <reference types="node" />
+// The tests' stand-in for the desktop host: a Platform over real files in a
+// temporary folder, so that the workspace code under test reads, writes and
+// stats actual files. It mirrors the host where the workspace depends on it:
+// text arrives with line feeds only, the size and modification time come
+// from the file, a write replaces the file through a temporary file, and
+// failures reject with plain text ("file error: ..."), not Error objects.
+// Reading understands UTF-8 with or without a byte-order mark only; writing
+// produces the four encodings and both line-ending styles.
+//
+// The dialogs are scripted: a test queues the answers of the open and save
+// pickers, and every question they were asked is recorded.
+
+import { promises as fs } from 'node:fs';
+import * as os from 'node:os';
+import * as nodePath from 'node:path';
+import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult, WriteResult } from '../../src/app/types';
+
+const BINARY_WINDOW = 8192;
+const MAX_BYTES = 104857600;
+
+export interface WriteCall {
+  path: string;
+  text: string;
+  encoding: Encoding;
+  eol: Eol;
+}
+
+export interface FsPlatform extends Platform {
+  /** The temporary folder that holds the test's files; removed by `dispose`. */
+  dir: string;
+  /** An absolute path inside `dir`. */
+  file(name: string): string;
+  /** Answers of the next `pickOpen` calls, in order; an empty queue means cancelled. */
+  openAnswers: Array<string[] | Error>;
+  /** Answers of the next `pickSave` calls, in order; an empty queue means cancelled. */
+  saveAnswers: Array<string | null>;
+  /** Suggested names that `pickSave` was asked with. */
+  saveSuggestions: string[];
+  reads: string[];
+  writes: WriteCall[];
+  shares: string[];
+  /** Holds reads or writes, from now on, until the returned function is called. */
+  hold(kind: 'read' | 'write'): () => void;
+  dispose(): Promise<void>;
+}
+
+function hostError(err: unknown): string {
+  return `file error: ${err instanceof Error ? err.message : String(err)}`;
+}
+
+function mtimeOf(stat: { mtimeMs: number }): number {
+  return Math.trunc(stat.mtimeMs);
+}
+
+function encode(text: string, encoding: Encoding): Buffer {
+  switch (encoding) {
+    case 'utf-8':
+      return Buffer.from(text, 'utf8');
+    case 'utf-8-bom':
+      return Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(text, 'utf8')]);
+    case 'utf-16le':
+      return Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')]);
+    case 'utf-16be':
+      return Buffer.concat([Buffer.from([0xfe, 0xff]), Buffer.from(text, 'utf16le').swap16()]);
+  }
+}
+
+function fileKeyValueStore(file: string): KeyValueStore {
+  const load = async (): Promise<Record<string, unknown>> => {
+    try {
+      return JSON.parse(await fs.readFile(file, 'utf8'));
+    } catch {
+      return {};
+    }
+  };
+  return {
+    async get(key) {
+      const all = await load();
+      return key in all ? all[key] : null;
+    },
+    async set(key, value) {
+      const all = await load();
+      all[key] = value;
+      await fs.writeFile(file, JSON.stringify(all));
+    },
+  };
+}
+
+export async function createFsPlatform(opts: { isMobile?: boolean } = {}): Promise<FsPlatform> {
+  const dir = await fs.mkdtemp(nodePath.join(os.tmpdir(), 'tolvane-docs-'));
+  const gates: { read: Promise<void> | null; write: Promise<void> | null } = { read: null, write: null };
+
+  const platform: FsPlatform = {
+    dir,
+    file: (name) => nodePath.join(dir, name),
+    openAnswers: [],
+    saveAnswers: [],
+    saveSuggestions: [],
+    reads: [],
+    writes: [],
+    shares: [],
+
+    hold(kind) {
+      let release!: () => void;
+      gates[kind] = new Promise((resolve) => (release = resolve));
+      return () => {
+        gates[kind] = null;
+        release();
+      };
+    },
+
+    async pickOpen() {
+      const answer = platform.openAnswers.shift();
+      if (answer instanceof Error) throw answer;
+      return answer ?? [];
+    },
+
+    async pickSave(suggestedName) {
+      platform.saveSuggestions.push(suggestedName);
+      return platform.saveAnswers.length > 0 ? platform.saveAnswers.shift()! : null;
+    },
+
+    async readDocument(path): Promise<ReadResult> {
+      platform.reads.push(path);
+      if (gates.read) await gates.read;
+      let bytes: Buffer;
+      let stat;
+      try {
+        stat = await fs.stat(path);
+        if (stat.size > MAX_BYTES) throw 'document is over the 100 MB limit';
+        bytes = await fs.readFile(path);
+      } catch (err) {
+        throw typeof err === 'string' ? err : hostError(err);
+      }
+      let encoding: Encoding = 'utf-8';
+      let body = bytes;
+      if (bytes.length >= 3 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) {
+        encoding = 'utf-8-bom';
+        body = bytes.subarray(3);
+      }
+      if (body.subarray(0, BINARY_WINDOW).includes(0)) {
+        throw 'file contains NUL bytes, refusing to open it as text';
+      }
+      const raw = body.toString('utf8');
+      const eol: Eol = raw.includes('\r\n') ? 'crlf' : 'lf';
+      return {
+        content: raw.replace(/\r\n?/g, '\n'),
+        encoding,
+        eol,
+        size: bytes.length,
+        mtimeMs: mtimeOf(stat),
+      };
+    },
+
+    async writeDocument(path, text, { encoding, eol }): Promise<WriteResult> {
+      platform.writes.push({ path, text, encoding, eol });
+      if (gates.write) await gates.write;
+      const lines = text.replace(/\r\n?/g, '\n');
+      const bytes = encode(eol === 'crlf' ? lines.replace(/\n/g, '\r\n') : lines, encoding);
+      const temp = nodePath.join(nodePath.dirname(path), `.${nodePath.basename(path)}.tmp-${process.pid}`);
+      try {
+        await fs.writeFile(temp, bytes);
+        await fs.rename(temp, path);
+        return { mtimeMs: mtimeOf(await fs.stat(path)) };
+      } catch (err) {
+        await fs.rm(temp, { force: true });
+        throw hostError(err);
+      }
+    },
+
+    async statDocument(path): Promise<StatResult> {
+      try {
+        const stat = await fs.stat(path);
+        return { exists: true, mtimeMs: mtimeOf(stat), size: stat.size };
+      } catch (err) {
+        if ((err as NodeJS.ErrnoException).code === 'ENOENT') return { exists: false, mtimeMs: null, size: null };
+        throw hostError(err);
+      }
+    },
+
+    async importDocument(path) {
+      return path;
+    },
+    async shareDocument(path) {
+      platform.shares.push(path);
+    },
+    async printDocument() {},
+    async exportPdf() {
+      throw 'PDF export is not available here';
+    },
+    prefs: fileKeyValueStore(nodePath.join(dir, 'prefs.json')),
+    async openExternal() {},
+    onOpenWithFiles: () => () => {},
+    onResume: () => () => {},
+    isMobile: opts.isMobile ?? false,
+    canExportPdf: false,
+
+    async dispose() {
+      await fs.rm(dir, { recursive: true, force: true });
+    },
+  };
+  return platform;
+}
