@@ -1,0 +1,414 @@
+#include "shell/application.hpp"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "shell/dialogs.hpp"
+#include "shell/menu_bar.hpp"
+#include "shell/opener.hpp"
+#include "shell/page_script.hpp"
+#include "shell/scheme.hpp"
+
+namespace tolvane::shell {
+namespace {
+
+using bridge::Json;
+
+constexpr const char* kNightBackground = "#15171c";
+
+std::string app_data_folder() {
+  g_autofree gchar* folder = g_build_filename(g_get_user_data_dir(), Identity::kIdentifier, nullptr);
+  return folder;
+}
+
+[[noreturn]] void fatal(const char* what) {
+  std::fprintf(stderr, "Tolvane could not start: %s\n", what);
+  std::exit(1);
+}
+
+std::string css_color(const GdkRGBA& c) {
+  g_autofree gchar* text = gdk_rgba_to_string(&c);
+  return text;
+}
+
+// Perceived lightness decides whether the menu bar needs light text.
+bool is_dark(const GdkRGBA& c) { return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue < 0.5; }
+
+}  // namespace
+
+Application::Application(Options options) : options_(options) {}
+
+Application::~Application() {
+  if (css_) g_object_unref(css_);
+  if (app_) g_object_unref(app_);
+}
+
+int Application::run(int argc, char** argv) {
+  store_ = std::make_unique<store::StoreFile>(app_data_folder());
+  dispatcher_ = std::make_unique<bridge::Dispatcher>(*this, *store_);
+
+  // A second launch hands its arguments to the running instance over D-Bus;
+  // under automation every launch is its own instance.
+  GApplicationFlags flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+                                                           G_APPLICATION_HANDLES_COMMAND_LINE);
+  if (options_.automation) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+  app_ = gtk_application_new(Identity::kIdentifier, flags);
+  g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+  g_signal_connect(app_, "open", G_CALLBACK(on_open), this);
+  if (g_signal_lookup("query-end", GTK_TYPE_APPLICATION)) {
+    g_object_set(app_, "register-session", TRUE, nullptr);
+    g_signal_connect(app_, "query-end", G_CALLBACK(on_query_end), this);
+  }
+  g_unix_signal_add(SIGTERM, on_exit_signal, this);
+  g_unix_signal_add(SIGINT, on_exit_signal, this);
+  g_set_application_name(Identity::kProductName);
+  g_set_prgname("tolvane");
+  return g_application_run(G_APPLICATION(app_), argc, argv);
+}
+
+int Application::on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  int argc = 0;
+  g_auto(GStrv) argv = g_application_command_line_get_arguments(cmdline, &argc);
+  std::vector<std::string> args(argv, argv + argc);
+  if (!self->started_) {
+    self->build_window(args);
+    return 0;
+  }
+  // A second launch: its files join the running instance; without files it
+  // counts as the application being brought back.
+  auto paths = bridge::paths_from_args(args);
+  if (paths.empty()) {
+    self->send_event("ne:resume", nullptr);
+  } else {
+    self->pending_.emit_open_files(paths, [self](const std::vector<std::string>& p) {
+      self->send_event("ne:open-files", Json(p));
+    });
+  }
+  return 0;
+}
+
+void Application::on_open(GApplication*, GFile** files, int n, const char*, gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  std::vector<std::string> items;
+  for (int i = 0; i < n; ++i) {
+    g_autofree gchar* path = g_file_get_path(files[i]);
+    if (path && g_file_has_uri_scheme(files[i], "file")) {
+      g_autofree gchar* text = g_filename_display_name(path);
+      items.emplace_back(text);
+    } else {
+      g_autofree gchar* uri = g_file_get_uri(files[i]);
+      items.emplace_back(uri);
+    }
+  }
+  if (!self->started_) self->build_window({});
+  self->pending_.emit_open_files(items, [self](const std::vector<std::string>& p) {
+    self->send_event("ne:open-files", Json(p));
+  });
+}
+
+void Application::build_window(const std::vector<std::string>& args) {
+  started_ = true;
+  g_application_hold(G_APPLICATION(app_));
+
+  context_ = webkit_web_context_new();
+  register_page_scheme(context_);
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "tolvane", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::tolvane", G_CALLBACK(on_message), this);
+  const char* allow[] = {"tolvane://app/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (g_getenv("TOLVANE_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
+                                       "settings", settings, "is-controlled-by-automation",
+                                       options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  if (!view_) fatal("the web view could not be created");
+
+  window_ = gtk_application_window_new(app_);
+  if (!window_) fatal("the main window could not be created");
+  gtk_window_set_title(GTK_WINDOW(window_), Identity::kProductName);
+  gtk_window_set_default_size(GTK_WINDOW(window_), 900, 640);
+  GdkGeometry hints{};
+  hints.min_width = 480;
+  hints.min_height = 360;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_icon_name(GTK_WINDOW(window_), Identity::kIdentifier);
+
+  css_ = gtk_css_provider_new();
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css_),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // Setup step 1: the window and its web view paint the dark first colour.
+  GdkRGBA night;
+  gdk_rgba_parse(&night, kNightBackground);
+  set_window_background(night);
+  webkit_web_view_set_background_color(view_, &night);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* menubar = build_menu_bar(*this);
+  if (!menubar) fatal("the application menu could not be built");
+  gtk_box_pack_start(GTK_BOX(box), menubar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box);
+  install_menu_accelerators(GTK_WINDOW(window_), menubar);
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), window_);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data), this);
+
+  // Setup step 2: command-line files wait for the page to ask for them.
+  auto paths = bridge::paths_from_args(args);
+  pending_.emit_open_files(paths, [](const std::vector<std::string>&) {});
+
+  webkit_web_view_load_uri(view_, kStartUrl);
+  gtk_widget_show_all(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void Application::set_window_background(const GdkRGBA& color) {
+  const std::string c = css_color(color);
+  const char* fg = is_dark(color) ? "#d9dce3" : "#2a2722";
+  g_autofree gchar* css = g_strdup_printf(
+      "window.background, window.background > box { background-color: %s; }\n"
+      "menubar { background-color: %s; color: %s; border: none; box-shadow: none; }\n"
+      "menubar > menuitem { color: %s; }\n",
+      c.c_str(), c.c_str(), fg, fg);
+  gtk_css_provider_load_from_data(css_, css, -1, nullptr);
+}
+
+void Application::send_event(const std::string& name, const Json& payload) {
+  if (!view_) return;
+  const std::string script = "window.__TOLVANE__&&window.__TOLVANE__.__emit(" + Json(name).dump() + "," +
+                             payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+gboolean Application::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                 gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  // Only the page loaded from the program itself may reach the host.
+  if (!self->view_ || !is_page_uri(webkit_web_view_get_uri(self->view_))) {
+    webkit_script_message_reply_return_error_message(reply, "the bridge is only open to the application's page");
+    return TRUE;
+  }
+  if (!jsc_value_is_string(message)) {
+    webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
+    return TRUE;
+  }
+  g_autofree gchar* text = jsc_value_to_string(message);
+  Json request = Json::parse(text, nullptr, false);
+  if (!request.is_object() || !request.contains("name") || !request["name"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
+    return TRUE;
+  }
+  JSCContext* context = jsc_value_get_context(message);
+  g_object_ref(context);
+  webkit_script_message_reply_ref(reply);
+  self->dispatcher_->dispatch(
+      request["name"].get<std::string>(), request.value("args", Json(nullptr)),
+      [context, reply](Result<Json> result) {
+        if (result) {
+          const std::string out = result->dump(-1, ' ', false, Json::error_handler_t::replace);
+          JSCValue* value = jsc_value_new_string(context, out.c_str());
+          webkit_script_message_reply_return_value(reply, value);
+          g_object_unref(value);
+        } else {
+          webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+        }
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+      });
+  return TRUE;
+}
+
+gboolean Application::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                       gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_page_uri(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Nothing else loads inside the window: no other pages, no new windows.
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void Application::on_drag_data(GtkWidget*, GdkDragContext*, int, int, GtkSelectionData* data, guint, guint,
+                               gpointer self_ptr) {
+  auto* self = static_cast<Application*>(self_ptr);
+  g_auto(GStrv) uris = gtk_selection_data_get_uris(data);
+  if (!uris) return;
+  Json paths = Json::array();
+  for (char** u = uris; *u; ++u) {
+    g_autofree gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+    if (!path) continue;
+    g_autofree gchar* text = g_filename_display_name(path);
+    paths.push_back(std::string(text));
+  }
+  if (!paths.empty()) self->send_event("window:drop", paths);
+}
+
+gboolean Application::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  if (self->quitting_.load()) return FALSE;
+  // The page decides: it closes its documents first, then calls quit_app.
+  self->send_event("window:close-requested", nullptr);
+  return TRUE;
+}
+
+gboolean Application::on_exit_signal(gpointer data) {
+  static_cast<Application*>(data)->request_exit();
+  return G_SOURCE_CONTINUE;
+}
+
+void Application::on_query_end(GtkApplication*, gpointer data) { static_cast<Application*>(data)->request_exit(); }
+
+void Application::request_exit() {
+  if (quitting_.load()) {
+    finish_quit();
+    return;
+  }
+  send_event("ne:exit-requested", nullptr);
+}
+
+void Application::finish_quit() {
+  if (window_) {
+    gtk_widget_destroy(window_);
+    window_ = nullptr;
+    view_ = nullptr;
+  }
+  if (app_) {
+    g_application_release(G_APPLICATION(app_));
+    g_application_quit(G_APPLICATION(app_));
+  } else {
+    std::exit(0);
+  }
+}
+
+void Application::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "tolvane");
+  webkit_application_info_set_version(info, 0, 1, 3);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+WebKitWebView* Application::on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Application*>(data)->view_;
+}
+
+void Application::on_view_close(WebKitWebView*, gpointer data) {
+  // Only automation closes the view (the end of a WebDriver session).
+  auto* self = static_cast<Application*>(data);
+  self->quitting_.store(true);
+  self->finish_quit();
+}
+
+Json Application::take_open_paths() { return Json(pending_.take_open_paths()); }
+
+Result<Json> Application::show_main_window() {
+  if (!window_) return fail("the main window is gone");
+  gtk_widget_show(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+  if (view_) gtk_widget_grab_focus(GTK_WIDGET(view_));
+  return Json(nullptr);
+}
+
+void Application::quit_app() {
+  quitting_.exchange(true);
+  // Let the reply reach the page before the window goes.
+  g_idle_add(
+      [](gpointer data) {
+        static_cast<Application*>(data)->finish_quit();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void Application::print_webview(bridge::Reply reply) { reply(fail("printing is not available yet")); }
+
+void Application::export_pdf(const std::string&, bridge::Reply reply) {
+  reply(fail("PDF export is not available yet"));
+}
+
+void Application::facility(const std::string& op, const Json& args, bridge::Reply reply) {
+  if (op.rfind("dialog.", 0) == 0) return run_dialog(window_ ? GTK_WINDOW(window_) : nullptr, op, args, std::move(reply));
+  if (op == "opener.openUrl") return open_url(window_ ? GTK_WINDOW(window_) : nullptr, args["url"].get<std::string>(), std::move(reply));
+  if (op == "opener.revealItemInDir") return reveal_item(args["path"].get<std::string>(), std::move(reply));
+  if (op == "window.setBackgroundColor" || op == "webview.setBackgroundColor") {
+    GdkRGBA color;
+    const std::string text = args["color"].get<std::string>();
+    if (!gdk_rgba_parse(&color, text.c_str())) return reply(fail("not a colour: " + text));
+    if (op == "window.setBackgroundColor") set_window_background(color);
+    else if (view_) webkit_web_view_set_background_color(view_, &color);
+    return reply(Json(nullptr));
+  }
+  if (op == "window.toggleMaximize") {
+    if (!window_) return reply(fail("the main window is gone"));
+    if (gtk_window_is_maximized(GTK_WINDOW(window_))) gtk_window_unmaximize(GTK_WINDOW(window_));
+    else gtk_window_maximize(GTK_WINDOW(window_));
+    return reply(Json(nullptr));
+  }
+  if (op.rfind("window.", 0) == 0) {
+    if (!window_) return reply(fail("the main window is gone"));
+    GtkWindow* w = GTK_WINDOW(window_);
+    if (op == "window.innerSize") {
+      int width = 0, height = 0;
+      gtk_window_get_size(w, &width, &height);
+      return reply(Json{{"width", width}, {"height", height}});
+    }
+    if (op == "window.title") return reply(Json(gtk_window_get_title(w) ? gtk_window_get_title(w) : ""));
+    if (op == "window.isMaximized") return reply(Json(static_cast<bool>(gtk_window_is_maximized(w))));
+    if (op == "window.isFocused") return reply(Json(static_cast<bool>(gtk_window_is_active(w))));
+    if (op == "window.isFullscreen") {
+      GdkWindow* gw = gtk_widget_get_window(window_);
+      return reply(Json(gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN)));
+    }
+    if (op == "window.scaleFactor") return reply(Json(gtk_widget_get_scale_factor(window_)));
+    if (op == "window.theme") {
+      gboolean dark = FALSE;
+      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+      return reply(Json(dark ? "dark" : "light"));
+    }
+  }
+  if (op == "app.getName") return reply(Json(Identity::kProductName));
+  if (op == "app.getVersion") return reply(Json(Identity::kVersion));
+  if (op == "app.getIdentifier") return reply(Json(Identity::kIdentifier));
+  if (op == "event.emit") {
+    send_event(args["event"].get<std::string>(), args.value("payload", Json(nullptr)));
+    return reply(Json(nullptr));
+  }
+  reply(fail(op + " is not allowed: the page has no permission for it"));
+}
+
+}  // namespace tolvane::shell
