@@ -21,8 +21,6 @@ export const strings = {
     readOnly: 'Read-only: this file is over 50 MB',
     tooLargeForLive: 'File too large for Live mode',
     plainText: 'Plain Text',
-    encodingLabels: { 'utf-8': 'UTF-8', 'utf-8-bom': 'UTF-8 BOM', 'utf-16le': 'UTF-16 LE', 'utf-16be': 'UTF-16 BE' },
-    eolLabels: { lf: 'LF', crlf: 'CRLF' },
   },
   // snapshots: crash recovery
   snapshots: {
