@@ -1,0 +1,381 @@
+// The view modes and the editors behind the open documents. One editor per
+// open document, created the first time the document is shown and kept
+// (hidden) while it stays open; `refreshWorkspace` redraws after every change
+// of the document store by comparing with what it showed last, so running it
+// often is cheap.
+
+import { EditorSelection, Prec, StateEffect, type Extension } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import type { DocumentRecord, Platform, Prefs, ThemeId, ViewMode } from './types';
+import type { DocumentStore } from './documents';
+import { isReadOnly } from './documents';
+import { errorText } from './names';
+import { strings } from './strings';
+import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
+import { languageById } from '../editor/languages';
+import { encodingLabel, eolLabel } from '../chrome/shell';
+
+/** Markdown texts longer than this (UTF-16 code units) are never shown in Live. */
+export const LIVE_SIZE_LIMIT = 2097152;
+
+export interface TabRecord {
+  id: string;
+  name: string;
+  dirty: boolean;
+}
+
+export interface StatusRecord {
+  name: string;
+  language: string;
+  line: number;
+  col: number;
+  words: number;
+  encoding: string;
+  eol: string;
+  mode: ViewMode;
+}
+
+/** What the workspace asks of the window chrome. */
+export interface WorkspaceChrome {
+  setTabs(tabs: TabRecord[], activeId: string | null): void;
+  setTitle(text: string): void;
+  setMode(mode: ViewMode): void;
+  setModeAvailable(available: boolean): void;
+  setStatus(status: StatusRecord): void;
+  renderEmptyState(recentFiles: string[]): void;
+}
+
+/** The reading view's side of the mode changes. */
+export interface WorkspaceReadView {
+  /** Bring the reading view up to date, taking the focus when asked. */
+  refreshReadView(focus: boolean): unknown;
+  /** Hand the scroll position back to the editor before leaving Read. */
+  leaveReadView(): unknown;
+}
+
+export interface WorkspaceWordCounter {
+  wordsFor(docId: string, text: () => string): number;
+  forget(docId: string): void;
+}
+
+export interface WorkspaceOptions {
+  docs: Pick<DocumentStore, 'getActive' | 'getAll' | 'applyEdit' | 'loadedText'>;
+  /** The live preferences record (read for wrap, line numbers and the recent files). */
+  prefs: Prefs;
+  platform: Pick<Platform, 'openExternal'>;
+  chrome: WorkspaceChrome;
+  /** The editor area; editors are appended to it. */
+  editorArea: HTMLElement;
+  /** The reading view's scroll container, shown only in Read. */
+  readScroller: HTMLElement;
+  /** The status bar's read-only label. */
+  readOnlyBadge?: HTMLElement | null;
+  /** The accessory bar, when the page has one. */
+  accessory?: () => HTMLElement | null;
+  showToast(text: string): void;
+  wordCounter: WorkspaceWordCounter;
+  resolvedTheme(): ThemeId;
+  /** Edit reactions, after the store has taken the new text. */
+  afterEdit?(docId: string): void;
+  /** The application's command keymap, appended to every editor at high precedence. */
+  commandKeymap?(): Extension;
+  /** Absent until the reading view exists; Read then shows an empty scroller. */
+  readView?: WorkspaceReadView | null;
+}
+
+export interface Workspace {
+  /** The global mode: `live` at start, one value for all documents. */
+  globalMode(): ViewMode;
+  effectiveMode(): ViewMode;
+  setMode(mode: ViewMode): void;
+  applyMode(): void;
+  applyLive(editor: EditorHandle, doc: DocumentRecord): void;
+  updateVisibility(): void;
+  mountEditor(doc: DocumentRecord, text?: string): EditorHandle;
+  remountEditor(): void;
+  refreshWorkspace(): void;
+  checkLiveSize(doc: DocumentRecord): void;
+  updateStatus(): void;
+  activeEditor(): EditorHandle | null;
+  editorFor(docId: string): EditorHandle | null;
+  /** A document's editor text, or null without an editor (the store's text source). */
+  editorText(docId: string): string | null;
+  /** Every mounted editor, for theme changes. */
+  allEditors(): EditorHandle[];
+}
+
+/**
+ * The folder of a document's path: none without a path or separator, "/"
+ * when the only separator is the first character, else the text before the
+ * last "/" or "\".
+ */
+export function folderOf(path: string | null | undefined): string | null {
+  if (!path) return null;
+  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  if (cut < 0) return null;
+  if (cut === 0) return '/';
+  return path.slice(0, cut);
+}
+
+const isMarkdown = (doc: DocumentRecord | null | undefined): boolean => doc?.languageId === 'markdown';
+
+export function createWorkspace(options: WorkspaceOptions): Workspace {
+  const { docs, prefs, chrome, editorArea, readScroller, wordCounter } = options;
+  const text = strings.workspace;
+
+  let mode: ViewMode = 'live';
+  let shownId: string | null = null;
+  let tabSignature = '';
+  const editors = new Map<string, EditorHandle>();
+  const appliedLanguages = new Map<string, string>();
+  const readOnlyWarned = new Set<string>();
+  const liveWarned = new Set<string>();
+
+  const toast = (message: string) => options.showToast(message);
+  const activeEditor = (): EditorHandle | null => {
+    const doc = docs.getActive();
+    return (doc && editors.get(doc.id)) || null;
+  };
+
+  function textLength(doc: DocumentRecord): number {
+    const editor = editors.get(doc.id);
+    if (editor) return editor.view.state.doc.length;
+    return docs.loadedText(doc.id)?.length ?? 0;
+  }
+
+  function effectiveMode(): ViewMode {
+    const doc = docs.getActive();
+    if (!doc || !isMarkdown(doc)) return 'source';
+    if (mode === 'live' && textLength(doc) > LIVE_SIZE_LIMIT) return 'source';
+    return mode;
+  }
+
+  function liveOptions(doc: DocumentRecord): LivePreviewOptions {
+    return {
+      baseDir: folderOf(doc.path),
+      openExternal: (url: string) => {
+        options.platform.openExternal(url).catch((err: unknown) => toast(errorText(err)));
+      },
+    };
+  }
+
+  function applyLive(editor: EditorHandle, doc: DocumentRecord): void {
+    const wanted = mode === 'live' && isMarkdown(doc);
+    const tooLarge = wanted && editor.view.state.doc.length > LIVE_SIZE_LIMIT;
+    if (tooLarge && !liveWarned.has(doc.id)) {
+      liveWarned.add(doc.id);
+      toast(text.tooLargeForLive);
+    }
+    editor.setLive(wanted && !tooLarge ? liveOptions(doc) : null);
+  }
+
+  function updateVisibility(): void {
+    const doc = docs.getActive();
+    const reading = effectiveMode() === 'read';
+    readScroller.hidden = !reading;
+    for (const [id, editor] of editors) editor.view.dom.hidden = reading || id !== doc?.id;
+    const accessory = options.accessory?.();
+    if (accessory) accessory.hidden = reading || !doc || !isMarkdown(doc);
+    chrome.setModeAvailable(isMarkdown(doc));
+  }
+
+  function updateStatus(): void {
+    const doc = docs.getActive();
+    if (options.readOnlyBadge) options.readOnlyBadge.hidden = !(doc && isReadOnly(doc));
+    const editor = doc && editors.get(doc.id);
+    if (!doc || !editor) return;
+    const state = editor.view.state;
+    const head = state.selection.main.head;
+    const line = state.doc.lineAt(head);
+    chrome.setStatus({
+      name: doc.name,
+      language: languageById(doc.languageId)?.name ?? text.plainText,
+      line: line.number,
+      col: head - line.from + 1,
+      words: wordCounter.wordsFor(doc.id, () => editor.getText()),
+      encoding: encodingLabel(doc.encoding),
+      eol: eolLabel(doc.eol),
+      mode: effectiveMode(),
+    });
+  }
+
+  function applyMode(): void {
+    const effective = effectiveMode();
+    chrome.setMode(effective);
+    const doc = docs.getActive();
+    const editor = doc && editors.get(doc.id);
+    if (doc && editor) {
+      applyLive(editor, doc);
+      updateVisibility();
+      if (effective === 'read') void options.readView?.refreshReadView(true);
+    } else if (!doc) {
+      updateVisibility();
+    }
+    updateStatus();
+  }
+
+  function setMode(requested: ViewMode): void {
+    const doc = docs.getActive();
+    if (doc) {
+      if (!isMarkdown(doc)) {
+        toast(text.modeForMarkdown(text.modeLabels[requested]));
+        applyMode();
+        return;
+      }
+      if (requested === 'live' && isReadOnly(doc)) {
+        toast(text.readOnly);
+        applyMode();
+        return;
+      }
+      if (requested === 'live' && textLength(doc) > LIVE_SIZE_LIMIT) {
+        liveWarned.add(doc.id);
+        toast(text.tooLargeForLive);
+        applyMode();
+        return;
+      }
+    }
+    const leavingRead = effectiveMode() === 'read' && requested !== 'read';
+    if (leavingRead) {
+      if (options.readView) void options.readView.leaveReadView();
+    }
+    mode = requested;
+    applyMode();
+    // Without a reading view nobody else hands the focus back to the editor.
+    if (leavingRead && !options.readView) activeEditor()?.focus();
+  }
+
+  function mountEditor(doc: DocumentRecord, initialText?: string): EditorHandle {
+    const editor = createEditor({
+      parent: editorArea,
+      languageId: doc.languageId,
+      theme: options.resolvedTheme(),
+      wrap: prefs.wrap,
+      lineNumbers: prefs.lineNumbers,
+      readOnly: isReadOnly(doc),
+      onUpdate: (newText) => {
+        docs.applyEdit(doc.id, newText, true);
+        options.afterEdit?.(doc.id);
+      },
+    });
+    // A new editor must not show through the reading view or another tab.
+    editor.view.dom.hidden = effectiveMode() === 'read' || docs.getActive()?.id !== doc.id;
+    editor.view.dispatch({
+      effects: StateEffect.appendConfig.of([
+        Prec.high(options.commandKeymap?.() ?? []),
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged) wordCounter.forget(doc.id);
+          if (update.docChanged || update.selectionSet) updateStatus();
+        }),
+      ]),
+    });
+    editors.set(doc.id, editor);
+    appliedLanguages.set(doc.id, doc.languageId);
+    editor.setText(initialText ?? docs.loadedText(doc.id) ?? '');
+    applyLive(editor, doc);
+    return editor;
+  }
+
+  function remountEditor(): void {
+    const doc = docs.getActive();
+    const old = doc && editors.get(doc.id);
+    if (!doc || !old) return;
+    const keptText = old.getText();
+    const { anchor, head } = old.view.state.selection.main;
+    old.destroy();
+    editors.delete(doc.id);
+    appliedLanguages.delete(doc.id);
+    const editor = mountEditor(doc, keptText);
+    const length = editor.view.state.doc.length;
+    editor.view.dispatch({
+      selection: EditorSelection.single(Math.min(anchor, length), Math.min(head, length)),
+      scrollIntoView: true,
+    });
+    if (effectiveMode() !== 'read') editor.focus();
+  }
+
+  function refreshWorkspace(): void {
+    const all = docs.getAll();
+    const openIds = new Set(all.map((d) => d.id));
+    for (const [id, editor] of [...editors]) {
+      if (openIds.has(id)) continue;
+      editor.destroy();
+      editors.delete(id);
+      appliedLanguages.delete(id);
+      wordCounter.forget(id);
+    }
+
+    const active = docs.getActive();
+    const signature =
+      all.map((d) => `${d.id}:${d.name}:${d.dirty ? 1 : 0}`).join('|') + '#' + (active?.id ?? '');
+    if (signature !== tabSignature) {
+      tabSignature = signature;
+      chrome.setTabs(
+        all.map(({ id, name, dirty }) => ({ id, name, dirty })),
+        active?.id ?? null,
+      );
+    }
+
+    if (!active) {
+      shownId = null;
+      readScroller.hidden = true;
+      chrome.setTitle(text.appTitle);
+      chrome.setModeAvailable(false);
+      chrome.renderEmptyState(prefs.recentFiles);
+      const accessory = options.accessory?.();
+      if (accessory) accessory.hidden = true;
+      if (options.readOnlyBadge) options.readOnlyBadge.hidden = true;
+      return;
+    }
+
+    const editor = editors.get(active.id) ?? mountEditor(active);
+    if (active.id !== shownId) {
+      shownId = active.id;
+      updateVisibility();
+      // It may have been hidden while its size changed.
+      editor.view.requestMeasure();
+      if (effectiveMode() !== 'read') editor.focus();
+    }
+    if (isReadOnly(active) && !readOnlyWarned.has(active.id)) {
+      readOnlyWarned.add(active.id);
+      toast(text.readOnly);
+    }
+    if (appliedLanguages.get(active.id) !== active.languageId) {
+      void editor.setLanguage(active.languageId);
+      appliedLanguages.set(active.id, active.languageId);
+    }
+    applyLive(editor, active);
+    chrome.setTitle(active.name);
+    const effective = effectiveMode();
+    chrome.setMode(effective);
+    updateVisibility();
+    if (effective === 'read') void options.readView?.refreshReadView(false);
+    updateStatus();
+  }
+
+  function checkLiveSize(doc: DocumentRecord): void {
+    const editor = editors.get(doc.id);
+    if (!editor || mode !== 'live' || !isMarkdown(doc) || liveWarned.has(doc.id)) return;
+    if (editor.view.state.doc.length <= LIVE_SIZE_LIMIT) return;
+    liveWarned.add(doc.id);
+    toast(text.tooLargeForLive);
+    applyMode();
+  }
+
+  return {
+    globalMode: () => mode,
+    effectiveMode,
+    setMode,
+    applyMode,
+    applyLive,
+    updateVisibility,
+    mountEditor,
+    remountEditor,
+    refreshWorkspace,
+    checkLiveSize,
+    updateStatus,
+    activeEditor,
+    editorFor: (id) => editors.get(id) ?? null,
+    editorText: (id) => editors.get(id)?.getText() ?? null,
+    allEditors: () => [...editors.values()],
+  };
+}

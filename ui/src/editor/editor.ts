@@ -1,0 +1,209 @@
+// One CodeMirror view per open document, with four reconfigurable slots
+// (language, theme, live preview, highlight) so that those can change
+// without rebuilding the editor. Wrap and line numbers are fixed at creation.
+
+import { Compartment, EditorSelection, EditorState, Prec, Transaction, type Extension } from '@codemirror/state';
+import {
+  EditorView,
+  drawSelection,
+  dropCursor,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  keymap,
+  lineNumbers as lineNumberGutter,
+} from '@codemirror/view';
+import { history } from '@codemirror/commands';
+import { bracketMatching, indentOnInput, type LanguageSupport } from '@codemirror/language';
+import { closeBrackets } from '@codemirror/autocomplete';
+import { search } from '@codemirror/search';
+import type { ThemeId } from '../app/types';
+import { loadLanguageSupport } from './languages';
+import { editorKeymap, editorPriorityKeymap } from './keymaps';
+import { themeHighlighting, themeRules } from './themes';
+
+export interface EditorOptions {
+  parent: HTMLElement;
+  languageId: string;
+  theme: ThemeId;
+  wrap: boolean;
+  lineNumbers: boolean;
+  readOnly: boolean;
+  onUpdate: (text: string, changed: boolean) => void;
+}
+
+export interface LivePreviewOptions {
+  baseDir: string | null;
+  openExternal: (url: string) => void;
+}
+
+export interface EditorHandle {
+  view: EditorView;
+  /** Loads and installs a language; settles when this request is done (applied or dropped). */
+  setLanguage(languageId: string): Promise<void>;
+  setTheme(theme: ThemeId | string): void;
+  setLive(options: LivePreviewOptions | null): void;
+  getText(): string;
+  topVisibleLine(): number;
+  scrollToLine(line: number): void;
+  setText(text: string, keepSelection?: boolean): void;
+  destroy(): void;
+  focus(): void;
+}
+
+/** The fixed part of every editor, in this order. */
+export const baseEditorExtensions: readonly Extension[] = [
+  history(),
+  drawSelection(),
+  dropCursor(),
+  EditorState.allowMultipleSelections.of(true),
+  indentOnInput(),
+  bracketMatching(),
+  closeBrackets(),
+  highlightActiveLine(),
+  search({ top: true }),
+  keymap.of(editorKeymap),
+  Prec.high(keymap.of(editorPriorityKeymap)),
+];
+
+type MarkdownSetup = typeof import('./markdown-setup');
+let markdownSetup: Promise<MarkdownSetup | null> | null = null;
+
+// Loaded once and shared; a failed load stays failed for this page life.
+function loadMarkdownSetup(): Promise<MarkdownSetup | null> {
+  markdownSetup ??= import('./markdown-setup').catch(() => null);
+  return markdownSetup;
+}
+
+// The live preview's extensions go here once it exists; until then the slot
+// is switched between two empty states.
+function livePreviewExtensions(_options: LivePreviewOptions): Extension {
+  return [];
+}
+
+export function createEditor(options: EditorOptions): EditorHandle {
+  const languageSlot = new Compartment();
+  const themeSlot = new Compartment();
+  const liveSlot = new Compartment();
+  const highlightSlot = new Compartment();
+
+  let generation = 0;
+  let destroyed = false;
+  let live: { on: boolean; baseDir: string | null } = { on: false, baseDir: null };
+
+  const extensions: Extension[] = [...baseEditorExtensions];
+  if (options.lineNumbers) extensions.push(lineNumberGutter(), highlightActiveLineGutter());
+  if (options.wrap) extensions.push(EditorView.lineWrapping);
+  extensions.push(
+    highlightSlot.of(themeHighlighting(options.theme)),
+    languageSlot.of([]),
+    themeSlot.of(themeRules(options.theme)),
+    liveSlot.of([]),
+  );
+  if (options.readOnly) extensions.push(EditorState.readOnly.of(true), EditorView.editable.of(false));
+  extensions.push(
+    EditorView.updateListener.of((update) => {
+      if (update.docChanged) options.onUpdate(update.state.doc.toString(), true);
+    }),
+  );
+
+  const view = new EditorView({
+    state: EditorState.create({ doc: '', extensions }),
+    parent: options.parent,
+  });
+
+  const current = (mine: number): boolean => !destroyed && mine === generation;
+  const install = (ext: Extension): void => {
+    view.dispatch({ effects: languageSlot.reconfigure(ext) });
+  };
+
+  async function setLanguage(languageId: string): Promise<void> {
+    const mine = ++generation;
+    const support: LanguageSupport | null | undefined = await loadLanguageSupport(languageId);
+    // A later request, or the editor's end, makes this result stale.
+    if (!current(mine)) return;
+    if (languageId === 'markdown' && support) {
+      const setup = await loadMarkdownSetup();
+      if (!current(mine) || !setup) return;
+      install(setup.mdExtensions(support));
+      return;
+    }
+    install(support ?? []);
+  }
+
+  function setTheme(theme: ThemeId | string): void {
+    if (destroyed) return;
+    view.dispatch({
+      effects: [themeSlot.reconfigure(themeRules(theme)), highlightSlot.reconfigure(themeHighlighting(theme))],
+    });
+  }
+
+  function setLive(liveOptions: LivePreviewOptions | null): void {
+    if (destroyed) return;
+    if (liveOptions) {
+      const baseDir = liveOptions.baseDir ?? null;
+      if (live.on && live.baseDir === baseDir) return;
+      live = { on: true, baseDir };
+      view.dispatch({ effects: liveSlot.reconfigure(livePreviewExtensions(liveOptions)) });
+    } else if (live.on) {
+      live = { on: false, baseDir: null };
+      view.dispatch({ effects: liveSlot.reconfigure([]) });
+    }
+  }
+
+  function setText(text: string, keepSelection = true): void {
+    if (destroyed) return;
+    const length = text.length;
+    let selection: EditorSelection;
+    if (keepSelection) {
+      const old = view.state.selection;
+      selection = EditorSelection.create(
+        old.ranges.map((r) => EditorSelection.range(Math.min(r.anchor, length), Math.min(r.head, length))),
+        old.mainIndex,
+      );
+    } else {
+      selection = EditorSelection.single(0);
+    }
+    view.dispatch({
+      changes: { from: 0, to: view.state.doc.length, insert: text },
+      selection,
+      annotations: Transaction.addToHistory.of(false),
+    });
+  }
+
+  function scrollToLine(line: number): void {
+    if (destroyed) return;
+    const doc = view.state.doc;
+    const n = Math.min(doc.lines, Math.max(1, Math.round(line) || 1));
+    view.dispatch({ effects: EditorView.scrollIntoView(doc.line(n).from, { y: 'start' }) });
+  }
+
+  // The line at the top edge of the scroller. The first visible range starts
+  // at the rendered viewport, which reaches well above the visible area, so
+  // the height at the scroller's top is used to find the line there.
+  function topVisibleLine(): number {
+    if (view.visibleRanges.length === 0) return 1;
+    const top = view.scrollDOM.getBoundingClientRect().top - view.documentTop;
+    const block = view.lineBlockAtHeight(Math.max(0, top));
+    return view.state.doc.lineAt(Math.min(block.from, view.state.doc.length)).number;
+  }
+
+  const handle: EditorHandle = {
+    view,
+    setLanguage,
+    setTheme,
+    setLive,
+    getText: () => view.state.doc.toString(),
+    topVisibleLine,
+    scrollToLine,
+    setText,
+    destroy() {
+      if (destroyed) return;
+      destroyed = true;
+      view.destroy();
+    },
+    focus: () => view.focus(),
+  };
+
+  void setLanguage(options.languageId);
+  return handle;
+}

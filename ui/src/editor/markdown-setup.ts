@@ -1,0 +1,22 @@
+// The Markdown editor setup, loaded as its own chunk the first time an
+// editor installs Markdown.
+
+import type { Extension } from '@codemirror/state';
+import type { LanguageSupport } from '@codemirror/language';
+import { markdown } from '@codemirror/lang-markdown';
+import { GFM } from '@lezer/markdown';
+import { resolveCodeLanguage } from './languages';
+
+/**
+ * What the language slot of a Markdown editor holds: CommonMark (the loaded
+ * support's language) with tables, task lists, strikethrough and autolinks,
+ * fenced code highlighted in its own language. The package's keymap (list
+ * continuation, markup-aware Backspace) and link pasting stay on.
+ */
+export function mdExtensions(support: LanguageSupport): Extension {
+  return markdown({
+    base: support.language,
+    extensions: GFM,
+    codeLanguages: (info: string) => resolveCodeLanguage(info) ?? null,
+  });
+}
