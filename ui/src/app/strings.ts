@@ -3,7 +3,29 @@
 
 export const strings = {
   // app: start-up, dispatcher, preferences
-  app: {},
+  app: {
+    appName: 'Tolvane',
+    version: '0.1.3',
+    aboutTitle: (name: string, version: string) => `${name} ${version}`,
+    aboutText: 'A tiny Markdown and code editor with Source, Live and Read.',
+    missingMount: 'missing #app mount point',
+    missingOverflow: 'missing overflow button',
+    missingEditorArea: 'missing editor mount area',
+    missingStatusBar: 'missing status bar',
+    readOnlyBadge: 'Read-only (over 50 MB)',
+    prefsUnreadable: (reason: string) => `Preferences could not be read: ${reason}`,
+    wrapOn: 'Word wrap on',
+    wrapOff: 'Word wrap off',
+    lineNumbersOn: 'Line numbers on',
+    lineNumbersOff: 'Line numbers off',
+    fontSize: (size: number) => `Font size ${size}`,
+    textAndCodeFiles: 'Text and code files',
+    noHost: 'the desktop host is not available',
+    pdfNeedsDesktop: 'PDF export needs the desktop app',
+    nonWebUrl: (url: string) => `refusing to open non-web URL: ${url}`,
+    writeNotGranted: 'write permission was not granted',
+    unknownFile: (name: string) => `unknown file "${name}": pick it again, handles do not survive a reload`,
+  },
   // documents: the document store and the flows
   documents: {
     untitled: 'Untitled',

@@ -1,0 +1,181 @@
+// The preferences record: loaded once, repaired field by field, then shared
+// and mutated in place by everyone who reads it; every change is written back
+// whole under one key.
+import { strings } from './strings';
+import type { KeyValueStore, Prefs, ThemeId } from './types';
+
+export const PREFS_KEY = 'prefs';
+export const MIN_FONT_SIZE = 11;
+export const MAX_FONT_SIZE = 24;
+export const DEFAULT_FONT_SIZE = 15;
+export const MAX_RECENT_FILES = 20;
+
+export function defaultPrefs(mobile: boolean): Prefs {
+  return {
+    theme: 'night',
+    fontSize: DEFAULT_FONT_SIZE,
+    wrap: true,
+    lineNumbers: !mobile,
+    autosave: mobile,
+    math: true,
+    recentFiles: [],
+    overrides: {},
+  };
+}
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
+  const proto = Object.getPrototypeOf(value);
+  return proto === Object.prototype || proto === null;
+}
+
+function clampFontSize(size: number): number {
+  return Math.min(MAX_FONT_SIZE, Math.max(MIN_FONT_SIZE, size));
+}
+
+/** Any stored value to a valid record: a field that does not fit takes its default. */
+export function normalizePrefs(value: unknown, mobile: boolean): Prefs {
+  const prefs = defaultPrefs(mobile);
+  if (!isPlainObject(value)) return prefs;
+
+  prefs.theme = value.theme === 'ink' || value.theme === 'night' ? value.theme : 'system';
+
+  const size = value.fontSize;
+  // Math.round rounds halves up, as wanted (15.5 -> 16).
+  prefs.fontSize = typeof size === 'number' && Number.isFinite(size) ? clampFontSize(Math.round(size)) : DEFAULT_FONT_SIZE;
+
+  for (const field of ['wrap', 'lineNumbers', 'autosave', 'math'] as const) {
+    const flag = value[field];
+    if (typeof flag === 'boolean') prefs[field] = flag;
+  }
+
+  if (Array.isArray(value.recentFiles)) {
+    prefs.recentFiles = value.recentFiles.filter((entry): entry is string => typeof entry === 'string');
+  }
+
+  if (isPlainObject(value.overrides)) {
+    // fromEntries defines own members, so even a key "__proto__" stays an entry.
+    prefs.overrides = Object.fromEntries(
+      Object.entries(value.overrides).filter((entry): entry is [string, string] => typeof entry[1] === 'string'),
+    );
+  }
+  return prefs;
+}
+
+/** Reads the stored record; a JSON text holding it is accepted too. */
+export async function loadPrefs(store: KeyValueStore, mobile: boolean): Promise<Prefs> {
+  let stored = await store.get(PREFS_KEY);
+  if (typeof stored === 'string') {
+    try {
+      stored = JSON.parse(stored);
+    } catch {
+      stored = null;
+    }
+  }
+  return normalizePrefs(stored, mobile);
+}
+
+/**
+ * Writes the record as it is at the moment of the call. Nobody waits for it
+ * and a failure is not reported: the record in memory keeps the change.
+ */
+export function savePrefs(store: KeyValueStore, prefs: Prefs): Promise<void> {
+  const copy: Prefs = {
+    theme: prefs.theme,
+    fontSize: prefs.fontSize,
+    wrap: prefs.wrap,
+    lineNumbers: prefs.lineNumbers,
+    autosave: prefs.autosave,
+    math: prefs.math,
+    recentFiles: [...prefs.recentFiles],
+    overrides: { ...prefs.overrides },
+  };
+  try {
+    return store.set(PREFS_KEY, copy).catch(() => {});
+  } catch {
+    return Promise.resolve();
+  }
+}
+
+/** What a change of the settings has to redo; given by the start-up. */
+export interface PrefsEffects {
+  store: KeyValueStore;
+  prefs: Prefs;
+  applyFontSize(): void;
+  applyTheme(): void;
+  watchSystemTheme(): void;
+  /** Rebuilds the active editor, whose wrap and line numbers are fixed when it is made. */
+  remountEditor(): void;
+}
+
+/** The one way for commands to change settings. */
+export function updatePrefs(effects: PrefsEffects, change: (prefs: Prefs) => void): void {
+  const { prefs } = effects;
+  const before = { fontSize: prefs.fontSize, theme: prefs.theme, wrap: prefs.wrap, lineNumbers: prefs.lineNumbers };
+  change(prefs);
+  if (prefs.fontSize !== before.fontSize) effects.applyFontSize();
+  if (prefs.theme !== before.theme) {
+    effects.applyTheme();
+    effects.watchSystemTheme();
+  }
+  if (prefs.wrap !== before.wrap || prefs.lineNumbers !== before.lineNumbers) effects.remountEditor();
+  void savePrefs(effects.store, prefs);
+}
+
+/** The part of the command context that the setting commands use. */
+export interface PrefsCommandContext {
+  prefs: Prefs;
+  updatePrefs(change: (prefs: Prefs) => void): void;
+  toast(text: string): void;
+}
+
+export function toggleWrap(ctx: PrefsCommandContext): void {
+  const wrap = !ctx.prefs.wrap;
+  ctx.updatePrefs((p) => {
+    p.wrap = wrap;
+  });
+  ctx.toast(wrap ? strings.app.wrapOn : strings.app.wrapOff);
+}
+
+export function toggleLineNumbers(ctx: PrefsCommandContext): void {
+  const lineNumbers = !ctx.prefs.lineNumbers;
+  ctx.updatePrefs((p) => {
+    p.lineNumbers = lineNumbers;
+  });
+  ctx.toast(lineNumbers ? strings.app.lineNumbersOn : strings.app.lineNumbersOff);
+}
+
+/** Steps the font size within its bounds; the toast shows the size even when it stays. */
+export function changeFontSize(ctx: PrefsCommandContext, step: number): void {
+  const size = clampFontSize(ctx.prefs.fontSize + step);
+  if (size !== ctx.prefs.fontSize) {
+    ctx.updatePrefs((p) => {
+      p.fontSize = size;
+    });
+  }
+  ctx.toast(strings.app.fontSize(size));
+}
+
+/**
+ * Switches to the explicit opposite of what is on screen. It never returns to
+ * `system`; only the theme menu's "System" entry chooses that.
+ */
+export function cycleTheme(ctx: {
+  updatePrefs(change: (prefs: Prefs) => void): void;
+  resolvedTheme(): ThemeId;
+}): void {
+  const next: ThemeId = ctx.resolvedTheme() === 'night' ? 'ink' : 'night';
+  ctx.updatePrefs((p) => {
+    p.theme = next;
+  });
+}
+
+/** Puts a path first in the recent files, once, keeping the 20 most recent. */
+export function addRecent(store: KeyValueStore, prefs: Prefs, path: string): void {
+  const list = prefs.recentFiles;
+  // In place: the chrome and the palette read this very list.
+  for (let i = list.length - 1; i >= 0; i--) if (list[i] === path) list.splice(i, 1);
+  list.unshift(path);
+  if (list.length > MAX_RECENT_FILES) list.length = MAX_RECENT_FILES;
+  void savePrefs(store, prefs);
+}
