@@ -1,6 +1,6 @@
 /// <reference types="node" />
 import { promises as fs } from 'node:fs';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DocumentRecord } from '../src/app/types';
 import { createHarness, type Harness } from './support/document-harness';
 
@@ -145,15 +145,17 @@ describe('closing with unsaved changes', () => {
   it('leaves the document listed while its prompt waits; a second close meanwhile closes nothing else', async () => {
     const one = await dirtyDoc('one.md');
     const two = await dirtyDoc('two.md');
-    let answer!: (choice: 'discard') => void;
-    h.answers.push(new Promise((resolve) => (answer = resolve)), 'discard');
+    let first!: (choice: 'discard') => void;
+    let second!: (choice: 'discard') => void;
+    h.answers.push(new Promise((resolve) => (first = resolve)), new Promise((resolve) => (second = resolve)));
     const closing = h.store.close(one.id);
     const again = h.store.close(one.id);
-    await Promise.resolve();
+    await vi.waitFor(() => expect(h.asked).toEqual(['one.md', 'one.md']));
     expect(h.store.getAll()).toEqual([one, two]);
-    answer('discard');
-    expect(await closing).toBe('closed');
+    second('discard');
     expect(await again).toBe('closed');
+    first('discard');
+    expect(await closing).toBe('closed');
     expect(h.store.getAll()).toEqual([two]);
     expect(h.store.getActive()).toBe(two);
     expect(h.events.filter((e) => e.startsWith('closed:'))).toEqual([`closed:${one.id}`]);
@@ -165,7 +167,8 @@ describe('changes on disk', () => {
     const path = await h.write('a.md', 'a');
     const doc = await h.store.open(path);
     h.mount(doc);
-    const later = doc.mtimeMs! + 60000;
+    // Whole seconds: file systems keep finer times than a float of seconds carries.
+    const later = Math.floor(doc.mtimeMs! / 1000) * 1000 + 60000;
     await fs.utimes(path, new Date(later), new Date(later));
     const disk = (await h.platform.statDocument(path)).mtimeMs!;
     expect(disk).toBe(later);
@@ -201,7 +204,8 @@ describe('changes on disk', () => {
     const doc = await h.store.open(path);
     h.mount(doc);
     const old = doc.mtimeMs!;
-    await fs.utimes(path, new Date(old - 60000), new Date(old - 60000));
+    const earlier = Math.floor(old / 1000) * 1000 - 60000;
+    await fs.utimes(path, new Date(earlier), new Date(earlier));
     await h.store.save(doc.id);
     const disk = (await h.platform.statDocument(path)).mtimeMs!;
     expect(doc.mtimeMs).toBe(disk);

@@ -95,7 +95,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     detectLanguage(path, sampleLines(text), prefs.overrides).id;
 
   function remember(path: string): void {
-    addRecent(prefs, path, platform.prefs);
+    addRecent(platform.prefs, prefs, path);
   }
 
   function append(doc: DocumentRecord): void {
@@ -322,7 +322,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     if (!doc) return;
     prefs.overrides[doc.path ?? doc.name] = languageId;
     doc.languageId = languageId;
-    savePrefs(platform.prefs, prefs);
+    void savePrefs(platform.prefs, prefs);
     changed();
   }
 
