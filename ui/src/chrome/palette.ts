@@ -1,0 +1,262 @@
+// The command palette: a text field over a filtered list of commands, recent
+// files or languages. Created once; its elements stay in the page and are
+// shown and hidden. It styles itself inline so that it looks right even
+// before (or without) the style sheet.
+
+import { strings } from '../app/strings';
+
+export interface PaletteEntry {
+  id: string;
+  title: string;
+  keys?: string;
+}
+
+export interface PaletteOptions {
+  /** The entries to offer; asked afresh on every refiltering. */
+  commands: () => readonly PaletteEntry[];
+  /** Called with the chosen id after the palette has closed. */
+  onRun: (id: string) => void;
+  /** Display label of a key binding; without it the binding shows as written. */
+  formatKeys?: (keys: string) => string;
+}
+
+export interface Palette {
+  open(): void;
+  close(): void;
+  toggle(): void;
+  isOpen(): boolean;
+}
+
+/**
+ * Keeps the entries whose lower-cased title holds the trimmed, lower-cased
+ * query as a subsequence, in their order. An empty query keeps all.
+ */
+export function filterEntries<T extends { title: string }>(entries: readonly T[], query: string): T[] {
+  const q = query.trim().toLowerCase();
+  if (q === '') return entries.slice();
+  return entries.filter((entry) => {
+    const title = entry.title.toLowerCase();
+    let at = 0;
+    for (const ch of q) {
+      at = title.indexOf(ch, at);
+      if (at < 0) return false;
+      at += ch.length;
+    }
+    return true;
+  });
+}
+
+/** The line number a query asks for, or null when it is not all digits. */
+export function lineQuery(query: string): number | null {
+  const q = query.trim();
+  if (!/^[0-9]+$/.test(q)) return null;
+  // Digits only, so the value is exact up to 2^53; larger numbers are
+  // clamped to the last line by the go-to-line command anyway.
+  return Number(q);
+}
+
+function style(node: HTMLElement, rules: Partial<CSSStyleDeclaration>): void {
+  Object.assign(node.style, rules);
+}
+
+export function createPalette(options: PaletteOptions): Palette {
+  const doc = document;
+  const t = strings.chrome;
+
+  const overlay = doc.createElement('div');
+  overlay.className = 'ne-palette-overlay';
+  overlay.hidden = true;
+  style(overlay, { position: 'fixed', inset: '0', zIndex: '60', background: 'rgba(0, 0, 0, 0.25)' });
+
+  const panel = doc.createElement('div');
+  panel.className = 'ne-palette-panel';
+  style(panel, {
+    margin: '10vh auto 0',
+    width: 'min(560px, 92vw)',
+    background: 'var(--ne-surface)',
+    border: '1px solid var(--ne-border)',
+    borderRadius: 'var(--ne-radius)',
+    boxShadow: 'var(--ne-shadow)',
+    overflow: 'hidden',
+  });
+
+  const input = doc.createElement('input');
+  input.className = 'ne-palette-input';
+  input.type = 'text';
+  input.autocomplete = 'off';
+  input.spellcheck = false;
+  input.setAttribute('spellcheck', 'false');
+  input.setAttribute('role', 'combobox');
+  input.setAttribute('aria-expanded', 'false');
+  input.setAttribute('aria-controls', 'ne-palette-list');
+  input.setAttribute('aria-autocomplete', 'list');
+  input.setAttribute('aria-label', t.paletteLabel);
+  input.placeholder = t.palettePlaceholder;
+  style(input, {
+    width: '100%',
+    border: 'none',
+    borderBottom: '1px solid var(--ne-border)',
+    padding: '12px 14px',
+    fontFamily: 'inherit',
+    fontSize: '14px',
+    background: 'transparent',
+    color: 'var(--ne-text)',
+    outline: 'none',
+  });
+
+  const list = doc.createElement('ul');
+  list.className = 'ne-palette-list';
+  list.id = 'ne-palette-list';
+  list.setAttribute('role', 'listbox');
+  list.setAttribute('aria-label', t.paletteListLabel);
+  style(list, { listStyle: 'none', margin: '0', padding: '6px', maxHeight: '320px', overflowY: 'auto' });
+
+  const emptyNote = doc.createElement('div');
+  emptyNote.className = 'ne-palette-empty';
+  emptyNote.textContent = t.paletteEmpty;
+  emptyNote.hidden = true;
+  style(emptyNote, { padding: '12px 14px', color: 'var(--ne-muted)', fontSize: '13px' });
+
+  panel.append(input, list, emptyNote);
+  overlay.appendChild(panel);
+  doc.body.appendChild(overlay);
+
+  let open = false;
+  let entries: PaletteEntry[] = [];
+  let active = -1;
+  let returnFocus: Element | null = null;
+
+  function optionOf(index: number): HTMLElement | undefined {
+    return list.children[index] as HTMLElement | undefined;
+  }
+
+  function markActive(): void {
+    if (active < 0) input.removeAttribute('aria-activedescendant');
+    else input.setAttribute('aria-activedescendant', `ne-palette-option-${active}`);
+    Array.from(list.children).forEach((node, index) => {
+      const option = node as HTMLElement;
+      const on = index === active;
+      option.setAttribute('aria-selected', String(on));
+      option.style.background = on ? 'var(--ne-active)' : 'transparent';
+    });
+    optionOf(active)?.scrollIntoView?.({ block: 'nearest' });
+  }
+
+  function buildOption(entry: PaletteEntry, index: number): HTMLLIElement {
+    const option = doc.createElement('li');
+    option.className = 'ne-palette-option';
+    option.id = `ne-palette-option-${index}`;
+    option.setAttribute('role', 'option');
+    style(option, {
+      display: 'flex',
+      alignItems: 'center',
+      justifyContent: 'space-between',
+      gap: '8px',
+      padding: '7px 10px',
+      borderRadius: 'var(--ne-radius-sm)',
+      cursor: 'pointer',
+      fontSize: '13px',
+      color: 'var(--ne-text)',
+    });
+    const title = doc.createElement('span');
+    title.className = 'ne-palette-title';
+    title.textContent = entry.title;
+    style(title, { whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' });
+    const keys = doc.createElement('span');
+    keys.className = 'ne-palette-keys';
+    keys.textContent = entry.keys ? (options.formatKeys ? options.formatKeys(entry.keys) : entry.keys) : '';
+    style(keys, { color: 'var(--ne-muted)', fontSize: '11.5px', flexShrink: '0' });
+    option.append(title, keys);
+    // Keep the focus (and the caret) in the text field.
+    option.addEventListener('mousedown', (event) => event.preventDefault());
+    option.addEventListener('click', () => {
+      active = index;
+      runActive();
+    });
+    return option;
+  }
+
+  function refilter(): void {
+    const filtered: PaletteEntry[] = filterEntries(options.commands(), input.value);
+    const line = lineQuery(input.value);
+    if (line !== null) filtered.unshift({ id: `go.line:${line}`, title: t.goToLine(line) });
+    entries = filtered;
+    active = entries.length === 0 ? -1 : Math.min(Math.max(active, 0), entries.length - 1);
+    list.replaceChildren(...entries.map(buildOption));
+    list.hidden = entries.length === 0;
+    emptyNote.hidden = entries.length > 0;
+    markActive();
+  }
+
+  function show(): void {
+    if (open) return;
+    open = true;
+    returnFocus = doc.activeElement;
+    input.value = '';
+    active = 0;
+    overlay.hidden = false;
+    input.setAttribute('aria-expanded', 'true');
+    refilter();
+    input.focus();
+  }
+
+  function close(): void {
+    if (!open) return;
+    open = false;
+    overlay.hidden = true;
+    input.value = '';
+    input.setAttribute('aria-expanded', 'false');
+    const target = returnFocus;
+    returnFocus = null;
+    if (target instanceof HTMLElement && target.isConnected) target.focus();
+  }
+
+  function runActive(): void {
+    const entry = entries[active];
+    if (!entry) return;
+    close();
+    options.onRun(entry.id);
+  }
+
+  input.addEventListener('input', () => {
+    active = 0;
+    refilter();
+  });
+
+  input.addEventListener('keydown', (event) => {
+    switch (event.key) {
+      case 'ArrowDown':
+        if (entries.length > 0) active = Math.min(active + 1, entries.length - 1);
+        markActive();
+        break;
+      case 'ArrowUp':
+        if (entries.length > 0) active = Math.max(active - 1, 0);
+        markActive();
+        break;
+      case 'Enter':
+        runActive();
+        break;
+      case 'Escape':
+        close();
+        break;
+      default:
+        return;
+    }
+    event.preventDefault();
+    event.stopPropagation();
+  });
+
+  overlay.addEventListener('mousedown', (event) => {
+    if (event.target !== overlay) return;
+    // Without this the press would blur the element the focus just went back to.
+    event.preventDefault();
+    close();
+  });
+
+  return {
+    open: show,
+    close,
+    toggle: () => (open ? close() : show()),
+    isOpen: () => open,
+  };
+}
