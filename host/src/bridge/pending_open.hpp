@@ -1,0 +1,52 @@
+#pragma once
+// Files that arrive from outside (command line, the file manager's open
+// requests, a second launch) before and after the page is able to take them.
+// Until the page first asks, paths are queued; from then on they are sent at
+// once as the event ne:open-files. Deciding between the two and setting
+// `ready` happen under one lock, so every path reaches the page exactly once.
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::bridge {
+
+// Sends the event ne:open-files with the paths as its payload.
+using SendOpenFiles = std::function<void(const std::vector<std::string>& paths)>;
+
+class PendingOpen {
+ public:
+  // Queues paths without ever sending an event (the command line at start-up,
+  // before the page can listen).
+  void queue(std::vector<std::string> paths);
+
+  // Paths from outside: queued while the page has not taken the list yet,
+  // otherwise handed to send (outside the lock). An empty list does nothing.
+  void emit_open_files(std::vector<std::string> paths, const SendOpenFiles& send);
+
+  // Moves the queued paths out and marks the page as ready: later arrivals
+  // become events, so a later call answers an empty list.
+  std::vector<std::string> take_open_paths();
+
+  bool ready() const { return ready_.load(); }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> paths_;  // guarded by mutex_
+  std::atomic<bool> ready_{false};
+};
+
+// The file paths among a launch's arguments (the program's name included):
+// an argument is kept when it does not begin with "-", is not the program's
+// own executable, and names an existing regular file (links followed,
+// relative names resolved against the working directory). Kept arguments
+// stay as written, in order, repetitions included; bytes that are not UTF-8
+// become U+FFFD.
+std::vector<std::string> paths_from_args(const std::vector<std::string>& args);
+
+// Text with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace tolvane::bridge

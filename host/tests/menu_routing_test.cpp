@@ -1,0 +1,149 @@
+#include "bridge/menu_routing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using tolvane::bridge::HostEvent;
+using tolvane::bridge::menu_bar;
+using tolvane::bridge::menu_event;
+using tolvane::bridge::MenuItem;
+using tolvane::bridge::MenuItemKind;
+using tolvane::bridge::StandardAction;
+
+TEST(MenuRouting, EventForEachItemId) {
+  struct Case {
+    std::string id;
+    std::optional<HostEvent> event;
+  };
+  const Case cases[] = {
+      {"app_quit", HostEvent{"ne:menu-quit", nullptr}},
+      {"close_tab", HostEvent{"ne:close-tab", nullptr}},
+      {"file.open", HostEvent{"ne:menu", "file.open"}},
+      {"file.exportPdf", HostEvent{"ne:menu", "file.exportPdf"}},
+      {"mode.read", HostEvent{"ne:menu", "mode.read"}},
+      {"view.theme", HostEvent{"ne:menu", "view.theme"}},
+      {"read.print", HostEvent{"ne:menu", "read.print"}},
+      {"file.", HostEvent{"ne:menu", "file."}},
+      {"file.openRecent:/tmp/a.md", HostEvent{"ne:menu", "file.openRecent:/tmp/a.md"}},
+      {"fil", std::nullopt},
+      {"file", std::nullopt},
+      {"", std::nullopt},
+      {"edit.copy", std::nullopt},
+      {"File.open", std::nullopt},
+      {"app_quit ", std::nullopt},
+      {"close_tab:1", std::nullopt},
+      {"tab.select:2", std::nullopt},
+      {"std.copy", std::nullopt},
+      {"std.fullscreen", std::nullopt},
+      {"std.minimize", std::nullopt},
+      {"std.about", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(menu_event(c.id), c.event) << '"' << c.id << '"';
+}
+
+std::vector<std::string> titles() {
+  std::vector<std::string> out;
+  for (const auto& m : menu_bar()) out.emplace_back(m.title);
+  return out;
+}
+
+const tolvane::bridge::Menu& menu(std::string_view title) {
+  for (const auto& m : menu_bar())
+    if (m.title == title) return m;
+  throw std::runtime_error("no menu " + std::string(title));
+}
+
+// Each menu as "id label accelerator" rows ("-" for separators), so a glance
+// shows the whole bar.
+std::vector<std::string> rows(std::string_view title) {
+  std::vector<std::string> out;
+  for (const MenuItem& item : menu(title).items) {
+    if (item.kind == MenuItemKind::Separator) {
+      out.emplace_back("-");
+      continue;
+    }
+    std::string row = std::string(item.id) + " | " + std::string(item.label);
+    if (!item.accelerator.empty()) row += " | " + std::string(item.accelerator);
+    out.push_back(row);
+  }
+  return out;
+}
+
+using Rows = std::vector<std::string>;
+
+TEST(MenuBar, ItemsLabelsAndAccelerators) {
+  EXPECT_EQ(titles(), (Rows{"Tolvane", "File", "Edit", "View", "Window", "Help"}));
+  EXPECT_EQ(rows("Tolvane"), (Rows{"std.about | About Tolvane", "-", "app_quit | Quit | <Control>q"}));
+  EXPECT_EQ(rows("File"), (Rows{
+                              "file.new | New | <Control>n",
+                              "file.open | Open\xE2\x80\xA6 | <Control>o",
+                              "-",
+                              "file.save | Save | <Control>s",
+                              "file.saveAs | Save As\xE2\x80\xA6 | <Control><Shift>s",
+                              "-",
+                              "close_tab | Close Tab | <Control>w",
+                              "read.print | Print\xE2\x80\xA6 | <Control>p",
+                              "file.exportPdf | Export as PDF\xE2\x80\xA6",
+                          }));
+  // The editor owns the editing keys: an accelerator here would take them.
+  EXPECT_EQ(rows("Edit"), (Rows{"std.undo | Undo", "std.redo | Redo", "-", "std.cut | Cut", "std.copy | Copy",
+                                "std.paste | Paste", "std.selectAll | Select All"}));
+  EXPECT_EQ(rows("View"), (Rows{
+                              "mode.source | Source | <Control>1",
+                              "mode.live | Live Preview | <Control>2",
+                              "mode.read | Read | <Control>3",
+                              "-",
+                              "view.wrap | Toggle Word Wrap",
+                              "view.lineNumbers | Toggle Line Numbers",
+                              "view.theme | Switch Theme",
+                              "-",
+                              "std.fullscreen | Full Screen | F11",
+                          }));
+  EXPECT_EQ(rows("Window"), (Rows{"std.minimize | Minimize", "std.zoom | Zoom"}));
+  EXPECT_TRUE(menu("Help").items.empty());
+}
+
+TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
+  const std::map<std::string, StandardAction> standard = {
+      {"std.about", StandardAction::About},   {"std.undo", StandardAction::Undo},
+      {"std.redo", StandardAction::Redo},     {"std.cut", StandardAction::Cut},
+      {"std.copy", StandardAction::Copy},     {"std.paste", StandardAction::Paste},
+      {"std.selectAll", StandardAction::SelectAll}, {"std.fullscreen", StandardAction::Fullscreen},
+      {"std.minimize", StandardAction::Minimize},   {"std.zoom", StandardAction::Zoom},
+  };
+  const std::regex accel(R"((<(Control|Shift|Alt)>)*([a-z0-9]|F[0-9]+))");
+  std::set<std::string> ids;
+  for (const auto& m : menu_bar()) {
+    for (const MenuItem& item : m.items) {
+      SCOPED_TRACE(std::string(item.id));
+      if (item.kind == MenuItemKind::Separator) {
+        EXPECT_TRUE(item.id.empty() && item.label.empty() && item.accelerator.empty());
+        continue;
+      }
+      EXPECT_TRUE(ids.insert(std::string(item.id)).second) << "ids are unique";
+      const std::string label(item.label);
+      EXPECT_EQ(label.find("..."), std::string::npos) << "an ellipsis is one character";
+      if (!item.accelerator.empty()) {
+        EXPECT_TRUE(std::regex_match(std::string(item.accelerator), accel));
+      }
+      if (item.kind == MenuItemKind::Standard) {
+        ASSERT_EQ(standard.count(std::string(item.id)), 1u);
+        EXPECT_EQ(item.action, standard.at(std::string(item.id)));
+        EXPECT_EQ(menu_event(item.id), std::nullopt);
+      } else {
+        EXPECT_EQ(item.action, StandardAction::None);
+        EXPECT_TRUE(menu_event(item.id).has_value());
+      }
+    }
+  }
+}
+
+}  // namespace
