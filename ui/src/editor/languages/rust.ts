@@ -1,0 +1,2 @@
+// Own module so that the support lands in a chunk named after its language.
+export { rust } from '@codemirror/lang-rust';
