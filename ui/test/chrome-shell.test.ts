@@ -305,7 +305,9 @@ describe('new sheet', () => {
     button.click();
     root.querySelectorAll<HTMLElement>('.ne-newsheet-item')[1].dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
     expect(sheet.hidden).toBe(false);
-    onSent = () => seen.push(sheet.hidden);
+    onSent = () => {
+      seen.push(sheet.hidden === true);
+    };
     root.querySelectorAll<HTMLElement>('.ne-newsheet-item')[1].click();
     expect(sent).toEqual(['file.new']);
     expect(seen).toEqual([true]);
