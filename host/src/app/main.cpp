@@ -13,6 +13,11 @@ int main(int argc, char** argv) {
       options.automation = true;
       continue;
     }
+    // Tests of the second launch keep single-instance behaviour under automation.
+    if (i > 0 && std::strcmp(argv[i], "--automation-unique") == 0) {
+      options.automation_unique = true;
+      continue;
+    }
     args.push_back(argv[i]);
   }
   args.push_back(nullptr);

@@ -54,7 +54,7 @@ int Application::run(int argc, char** argv) {
   // under automation every launch is its own instance.
   GApplicationFlags flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
                                                            G_APPLICATION_HANDLES_COMMAND_LINE);
-  if (options_.automation) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+  if (options_.automation && !options_.automation_unique) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
   app_ = gtk_application_new(Identity::kIdentifier, flags);
   g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
   g_signal_connect(app_, "open", G_CALLBACK(on_open), this);
@@ -180,8 +180,7 @@ void Application::build_window(const std::vector<std::string>& args) {
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data), this);
 
   // Setup step 2: command-line files wait for the page to ask for them.
-  auto paths = bridge::paths_from_args(args);
-  pending_.emit_open_files(paths, [](const std::vector<std::string>&) {});
+  pending_.queue(bridge::paths_from_args(args));
 
   webkit_web_view_load_uri(view_, kStartUrl);
   gtk_widget_show_all(window_);

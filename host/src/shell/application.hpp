@@ -24,6 +24,7 @@ struct Identity {
 
 struct Options {
   bool automation = false;  // let WebKitWebDriver drive the window
+  bool automation_unique = false;  // stay single-instance under automation
 };
 
 class Application final : public bridge::Host {
@@ -43,6 +44,9 @@ class Application final : public bridge::Host {
 
   // Sends a host event to the page.
   void send_event(const std::string& name, const bridge::Json& payload);
+
+  GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+  WebKitWebView* view() const { return view_; }
 
  private:
   static int on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);

@@ -24,7 +24,7 @@ GtkMessageType message_type(const std::string& kind) {
 GtkWidget* message_dialog(GtkWindow* parent, const Json& args, GtkMessageType type) {
   const std::string title = str_or(args, "title", "Tolvane");
   const std::string message = str_or(args, "message", "");
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT, type,
+  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
                                              GTK_BUTTONS_NONE, "%s", title.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
@@ -148,7 +148,8 @@ void show_chooser(GtkWindow* parent, const std::string& op, const Json& args, br
       gtk_file_chooser_set_current_name(chooser, def.c_str());
     }
   }
-  g_signal_connect(native, "response", G_CALLBACK(on_chooser_response), new PendingChooser{std::move(reply), multiple});
+  auto* pending = new PendingChooser{std::move(reply), multiple};
+  g_signal_connect(native, "response", G_CALLBACK(on_chooser_response), pending);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
@@ -173,7 +174,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer p
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
   GtkWidget* box =
-      gtk_message_dialog_new(GTK_WINDOW(parent_window), GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
+      gtk_message_dialog_new(GTK_WINDOW(parent_window), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                              type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
                              GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(dialog));
   gtk_window_set_title(GTK_WINDOW(box), "Tolvane");

@@ -1,11 +1,102 @@
 #include "shell/menu_bar.hpp"
 
+#include "bridge/menu_routing.hpp"
 #include "shell/application.hpp"
 
 namespace tolvane::shell {
+namespace {
 
-GtkWidget* build_menu_bar(Application&) { return gtk_menu_bar_new(); }
+using bridge::MenuItemKind;
+using bridge::StandardAction;
 
-void install_menu_accelerators(GtkWindow*, GtkWidget*) {}
+struct ItemData {
+  Application* app;
+  std::string id;
+  StandardAction action;
+};
+
+void show_about(Application& app) {
+  gtk_show_about_dialog(app.window(), "program-name", Identity::kProductName, "version", Identity::kVersion,
+                        "comments", Identity::kDescription, "logo-icon-name", Identity::kIdentifier, nullptr);
+}
+
+void run_standard(Application& app, StandardAction action) {
+  WebKitWebView* view = app.view();
+  GtkWindow* window = app.window();
+  auto edit = [view](const char* command) {
+    if (view) webkit_web_view_execute_editing_command(view, command);
+  };
+  switch (action) {
+    case StandardAction::About: return show_about(app);
+    case StandardAction::Undo: return edit(WEBKIT_EDITING_COMMAND_UNDO);
+    case StandardAction::Redo: return edit(WEBKIT_EDITING_COMMAND_REDO);
+    case StandardAction::Cut: return edit(WEBKIT_EDITING_COMMAND_CUT);
+    case StandardAction::Copy: return edit(WEBKIT_EDITING_COMMAND_COPY);
+    case StandardAction::Paste: return edit(WEBKIT_EDITING_COMMAND_PASTE);
+    case StandardAction::SelectAll: return edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+    case StandardAction::Fullscreen: {
+      if (!window) return;
+      GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
+      if (gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN)) gtk_window_unfullscreen(window);
+      else gtk_window_fullscreen(window);
+      return;
+    }
+    case StandardAction::Minimize:
+      if (window) gtk_window_iconify(window);
+      return;
+    case StandardAction::Zoom:
+      if (!window) return;
+      if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+      else gtk_window_maximize(window);
+      return;
+    case StandardAction::None: return;
+  }
+}
+
+void on_activate(GtkMenuItem*, gpointer data) {
+  auto* item = static_cast<ItemData*>(data);
+  if (item->action != StandardAction::None) return run_standard(*item->app, item->action);
+  if (auto event = bridge::menu_event(item->id)) item->app->send_event(event->name, event->payload);
+}
+
+}  // namespace
+
+GtkWidget* build_menu_bar(Application& app) {
+  GtkWidget* bar = gtk_menu_bar_new();
+  GtkAccelGroup* accel = gtk_accel_group_new();
+  g_object_set_data_full(G_OBJECT(bar), "tolvane-accel", accel, g_object_unref);
+  for (const bridge::Menu& menu : bridge::menu_bar()) {
+    GtkWidget* top = gtk_menu_item_new_with_label(std::string(menu.title).c_str());
+    GtkWidget* sub = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(sub), accel);
+    for (const bridge::MenuItem& entry : menu.items) {
+      GtkWidget* w;
+      if (entry.kind == MenuItemKind::Separator) {
+        w = gtk_separator_menu_item_new();
+      } else {
+        w = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
+        auto* data = new ItemData{&app, std::string(entry.id), entry.action};
+        g_signal_connect_data(w, "activate", G_CALLBACK(on_activate), data,
+                              [](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); }, GConnectFlags(0));
+        if (!entry.accelerator.empty()) {
+          guint key = 0;
+          GdkModifierType mods{};
+          gtk_accelerator_parse(std::string(entry.accelerator).c_str(), &key, &mods);
+          if (key) gtk_widget_add_accelerator(w, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+        }
+      }
+      gtk_menu_shell_append(GTK_MENU_SHELL(sub), w);
+    }
+    // Help has no items; keep the title in the bar all the same.
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), sub);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+  }
+  return bar;
+}
+
+void install_menu_accelerators(GtkWindow* window, GtkWidget* menubar) {
+  auto* accel = static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(menubar), "tolvane-accel"));
+  if (accel) gtk_window_add_accel_group(window, accel);
+}
 
 }  // namespace tolvane::shell

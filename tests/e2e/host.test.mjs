@@ -1,0 +1,133 @@
+// The real host: window, first paint, the bridge's commands and refusals,
+// files through read_document/write_document, and the second launch.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { readFile, writeFile, stat } from 'node:fs/promises';
+import path from 'node:path';
+import { launch, makeSandbox, binary, waitFor, artifacts } from './support/app.mjs';
+
+let app;
+before(async () => { app = await launch(); });
+after(async () => { await app?.close(); await app?.sandbox.remove(); });
+
+// The pixel at (x, y) of the whole X screen, as "#rrggbb".
+function screenPixel(x, y) {
+  const out = execFileSync('import', ['-silent', '-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']).toString();
+  return out.match(/#[0-9A-F]{6}/i)[0].toLowerCase();
+}
+
+test('the window opens at 900x640 and paints the dark background', async () => {
+  const size = await app.invoke('window.innerSize');
+  assert.deepEqual(size, { width: 900, height: 640 });
+  assert.equal(await app.invoke('window.title'), 'Tolvane');
+  // Find the window on the X screen and sample a point inside it, below the menu bar.
+  const id = execFileSync('xdotool', ['search', '--sync', '--name', '^Tolvane$']).toString().trim().split('\n')[0];
+  const geo = execFileSync('xdotool', ['getwindowgeometry', '--shell', id]).toString();
+  const x = Number(geo.match(/X=(\d+)/)[1]);
+  const y = Number(geo.match(/Y=(\d+)/)[1]);
+  execFileSync('import', ['-silent', '-window', 'root', path.join(artifacts, 'host-window.png')]);
+  assert.equal(screenPixel(x + 450, y + 600), '#15171c');
+});
+
+test('the page reads and writes a real file through the bridge', async () => {
+  const file = path.join(app.sandbox.files, 'notes.md');
+  await writeFile(file, Buffer.from('\ufeffone\r\ntwo\r\n', 'utf8'));
+  const read = await app.invoke('read_document', { path: file });
+  assert.equal(read.content, 'one\ntwo\n');
+  assert.equal(read.encoding, 'utf-8-bom');
+  assert.equal(read.eol, 'crlf');
+  assert.equal(read.size, 13);
+  assert.equal(read.mtimeMs, Math.trunc((await stat(file)).mtimeMs));
+
+  const written = await app.invoke('write_document', { path: file, content: 'three\nä\n', encoding: 'utf-16le', eol: 'crlf' });
+  assert.equal(typeof written.mtimeMs, 'number');
+  assert.deepEqual(await readFile(file), Buffer.from('\ufeffthree\r\nä\r\n', 'utf16le'));
+
+  const st = await app.invoke('stat_document', { path: path.join(app.sandbox.files, 'missing.md') });
+  assert.deepEqual(st, { exists: false, mtimeMs: null, size: null });
+  assert.deepEqual(await app.invoke('picked_name', { uri: 'content://x/y' }), { name: null, mimeType: null });
+});
+
+test('document failures arrive as the host\'s plain text', async () => {
+  const bin = path.join(app.sandbox.files, 'data.bin');
+  await writeFile(bin, Buffer.from([0x41, 0x00, 0x42]));
+  const r = await app.call('read_document', { path: bin });
+  assert.deepEqual(r, { ok: false, error: 'file contains NUL bytes, refusing to open it as text', type: 'string' });
+  const w = await app.call('write_document', { path: bin, content: 'x', encoding: 'UTF-8', eol: 'lf' });
+  assert.equal(w.error, 'unsupported encoding: unknown variant `UTF-8`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`');
+});
+
+test('the bridge refuses unknown commands, bad arguments and operations outside the permission set', async () => {
+  const cases = [
+    ['delete_everything', {}, /unknown command: delete_everything/],
+    ['read_document', {}, /missing `path`/],
+    ['read_document', { path: 42 }, /`path` must be a string/],
+    ['write_document', { path: '/tmp/x', content: 'x', encoding: 'utf-8' }, /missing `eol`/],
+    ['window.close', {}, /not allowed/],
+    ['window.setTitle', { title: 'x' }, /not allowed/],
+    ['window.setSize', { width: 10, height: 10 }, /not allowed/],
+    ['opener.openUrl', { url: 'file:///etc/passwd' }, /refused to open file:\/\/\/etc\/passwd/],
+    ['opener.openUrl', { url: 'javascript:alert(1)' }, /refused to open/],
+    ['store.load', { name: '../escape.json' }, /./],
+  ];
+  for (const [name, args, expected] of cases) {
+    const r = await app.call(name, args);
+    assert.equal(r.ok, false, `${name} should fail`);
+    assert.equal(r.type, 'string', `${name} fails with a plain text`);
+    assert.match(r.error, expected, name);
+  }
+  // The window is still there and still titled.
+  assert.equal(await app.invoke('window.title'), 'Tolvane');
+  // Allowed: background colours.
+  assert.equal(await app.invoke('window.setBackgroundColor', { color: '#15171c' }), null);
+  assert.equal(await app.invoke('webview.setBackgroundColor', { color: '#15171c' }), null);
+  assert.equal(await app.invoke('app.getVersion'), '0.1.3');
+});
+
+test('the page cannot navigate away from its own bundle', async () => {
+  await app.exec('location.href = "https://example.invalid/"');
+  await new Promise((r) => setTimeout(r, 500));
+  const url = await app.exec('return location.href');
+  assert.match(url, /^tolvane:\/\/app\//);
+  assert.equal(await app.exec('return typeof window.__TOLVANE__.invoke'), 'function');
+});
+
+test('a path that is not in the bundle answers 404', async () => {
+  const status = await app.driver.executeAsyncScript(
+    'const done = arguments[0]; fetch("/no/such/file.js").then((r) => done(r.status), (e) => done(String(e)));');
+  assert.equal(status, 404);
+});
+
+test('the close button does not close the window', async () => {
+  const id = execFileSync('xdotool', ['search', '--name', '^Tolvane$']).toString().trim().split('\n')[0];
+  await app.exec('window.__closeRequests = 0; window.__TOLVANE__.listen("window:close-requested", () => window.__closeRequests++);');
+  execFileSync('xdotool', ['windowclose', id]);
+  await waitFor(() => app.exec('return window.__closeRequests > 0'), { what: 'close request', timeout: 5000 }).catch(() => {});
+  assert.equal(await app.invoke('window.title'), 'Tolvane');
+});
+
+test('a second launch hands its files to the running instance', async () => {
+  const sandbox = await makeSandbox('tolvane-unique');
+  const first = await launch({ sandbox, args: ['--automation-unique'] });
+  try {
+    const file = path.join(sandbox.files, 'later.txt');
+    await writeFile(file, 'later\n');
+    await first.exec('window.__opened = []; window.__TOLVANE__.listen("ne:open-files", (p) => window.__opened.push(...p));');
+    // The page took the start-up list already, so a later take answers nothing.
+    assert.deepEqual(await first.invoke('take_open_paths'), []);
+    const second = spawn(binary, ['-x', 'missing.txt', 'later.txt'], {
+      cwd: sandbox.files, env: { ...process.env, ...sandbox.env }, stdio: 'ignore',
+    });
+    const code = await new Promise((r) => second.on('exit', r));
+    assert.equal(code, 0);
+    const opened = await waitFor(async () => {
+      const o = await first.exec('return window.__opened');
+      return o.length ? o : null;
+    }, { what: 'ne:open-files' });
+    assert.deepEqual(opened, ['later.txt']);
+  } finally {
+    await first.close();
+    await sandbox.remove();
+  }
+});
