@@ -1,4 +1,6 @@
-// Entry point of the page. The start-up proper lives in app/start.ts.
-const app = document.getElementById('app');
-if (app) app.textContent = '';
-document.documentElement.dataset.ready = 'true';
+// Entry point of the page: the style sheet, then the start-up, which runs
+// once and is not waited for.
+import './styles/tolvane.css';
+import { startApp } from './app/start';
+
+void startApp();

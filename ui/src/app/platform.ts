@@ -1,0 +1,209 @@
+// The workspace's one road to files, pickers, storage, printing, PDF export and
+// files opened from outside. Inside the desktop host everything goes over the
+// bridge; in a plain browser the browser variant stands in.
+import { hostBridge, type HostBridge, type Unlisten } from './bridge';
+import { browserPlatform, detectMobile } from './browser-platform';
+import { pickedDisplayName } from './names';
+import { strings } from './strings';
+import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult, WriteResult } from './types';
+import { isOpenableName, openableExtensions } from '../editor/languages';
+
+export { detectMobile } from './browser-platform';
+
+/** Phone-sized setting, decided once when the page loads. */
+export const isMobile: boolean = detectMobile();
+
+const STORE_FILE = 'prefs.json';
+
+/**
+ * Subscribes to a host event. Subscribing takes a round trip, but callers
+ * need an unsubscribe function at once: this one may be called at any time,
+ * also before the subscription is in place, and then removes it as soon as
+ * it is. A failed subscription is ignored.
+ */
+export function listenHost<T = unknown>(
+  event: string,
+  handler: (payload: T) => void,
+  bridge: HostBridge | null = hostBridge(),
+): () => void {
+  let cancelled = false;
+  let unlisten: Unlisten | null = null;
+  const drop = (fn: Unlisten) => {
+    try {
+      fn();
+    } catch {
+      // nothing left to remove
+    }
+  };
+  if (bridge) {
+    try {
+      bridge
+        .listen<T>(event, (payload) => {
+          if (!cancelled) handler(payload);
+        })
+        .then(
+          (fn) => {
+            if (cancelled) drop(fn);
+            else unlisten = fn;
+          },
+          () => {},
+        );
+    } catch {
+      // a bridge that throws at once counts as a failed subscription
+    }
+  }
+  return () => {
+    if (cancelled) return;
+    cancelled = true;
+    if (unlisten) {
+      const fn = unlisten;
+      unlisten = null;
+      drop(fn);
+    }
+  };
+}
+
+/** The filter of the open and save dialogs. */
+function textAndCodeFilter() {
+  return [{ name: strings.app.textAndCodeFiles, extensions: [...openableExtensions] }];
+}
+
+function asPathList(result: unknown): string[] {
+  if (typeof result === 'string') return [result];
+  if (Array.isArray(result)) return result.filter((p): p is string => typeof p === 'string');
+  return [];
+}
+
+function isPathList(value: unknown): value is string[] {
+  return Array.isArray(value) && value.every((p) => typeof p === 'string');
+}
+
+/**
+ * The shell's key-value store in prefs.json. It is opened on the first use;
+ * a failed opening is tried again at the next use. Every set is saved to the
+ * file at once.
+ */
+export function createHostStore(bridge: () => HostBridge): KeyValueStore {
+  let opening: Promise<void> | null = null;
+  const open = (): Promise<void> => {
+    if (!opening) {
+      opening = bridge()
+        .invoke('store.load', { name: STORE_FILE })
+        .then(
+          () => undefined,
+          (err: unknown) => {
+            opening = null;
+            throw err;
+          },
+        );
+    }
+    return opening;
+  };
+  return {
+    async get(key) {
+      await open();
+      const value = await bridge().invoke('store.get', { key });
+      return value === undefined ? null : value;
+    },
+    async set(key, value) {
+      await open();
+      await bridge().invoke('store.set', { key, value });
+      await bridge().invoke('store.save', {});
+    },
+  };
+}
+
+/** The desktop host's platform, over the given bridge. */
+export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile: boolean): Platform {
+  const bridge = (): HostBridge => {
+    const b = bridgeSource();
+    if (!b) throw new Error(strings.app.noHost);
+    return b;
+  };
+  const invoke = async <T>(name: string, args?: Record<string, unknown>): Promise<T> => bridge().invoke<T>(name, args);
+
+  const platform: Platform = {
+    async pickOpen() {
+      const picked = await invoke<unknown>('dialog.open', {
+        filters: textAndCodeFilter(),
+        multiple: false,
+        directory: false,
+      });
+      const paths = asPathList(picked);
+      // Every name is checked before anything is imported: one refused file
+      // fails the whole pick.
+      const named: Array<{ path: string; name: string }> = [];
+      for (const path of paths) {
+        const name = (await pickedDisplayName(path)) || path;
+        if (!isOpenableName(name)) throw new Error(strings.documents.unsupportedFile(name));
+        named.push({ path, name });
+      }
+      const imported: string[] = [];
+      for (const { path, name } of named) imported.push(await platform.importDocument(path, name));
+      return imported;
+    },
+    async pickSave(suggestedName) {
+      const picked = await invoke<unknown>('dialog.save', { defaultPath: suggestedName, filters: textAndCodeFilter() });
+      return typeof picked === 'string' ? picked : null;
+    },
+    readDocument: (path) => invoke<ReadResult>('read_document', { path }),
+    writeDocument: (path: string, text: string, form: { encoding: Encoding; eol: Eol }) =>
+      invoke<WriteResult>('write_document', { path, content: text, encoding: form.encoding, eol: form.eol }),
+    statDocument: (path) => invoke<StatResult>('stat_document', { path }),
+    importDocument: async (path) => path,
+    shareDocument: async () => {},
+    async printDocument() {
+      try {
+        await invoke('print_webview');
+      } catch {
+        window.print();
+      }
+    },
+    exportPdf: async (path) => {
+      await invoke('export_pdf', { path });
+    },
+    prefs: createHostStore(bridge),
+    openExternal: async (url) => {
+      await invoke('opener.openUrl', { url });
+    },
+    onOpenWithFiles: (handler) =>
+      listenHost<unknown>(
+        'ne:open-files',
+        (payload) => {
+          if (isPathList(payload)) handler(payload);
+        },
+        bridgeSource(),
+      ),
+    async takeOpenWithFiles() {
+      return asPathList(await invoke<unknown>('take_open_paths'));
+    },
+    onResume: (handler) => listenHost('ne:resume', () => handler(), bridgeSource()),
+    async setWindowBackground(color) {
+      // Both are attempted; a window painted in one colour and a view in the
+      // other is still better than neither.
+      await Promise.allSettled([
+        invoke('window.setBackgroundColor', { color }),
+        invoke('webview.setBackgroundColor', { color }),
+      ]);
+    },
+    async showWindow() {
+      try {
+        await invoke('show_main_window');
+      } catch {
+        // the window is visible already; bringing it forward is a courtesy
+      }
+    },
+    isMobile: mobile,
+    // The Linux host writes PDFs itself, so export is offered wherever the
+    // host is there and the screen is not phone-sized.
+    canExportPdf: !mobile && bridgeSource() !== null,
+  };
+  return platform;
+}
+
+export const hostPlatform: Platform = createHostPlatform(hostBridge, isMobile);
+
+/** The variant for this page, chosen once: the bridge's presence means the host. */
+export const platform: Platform = hostBridge() ? hostPlatform : browserPlatform;
+
+export { browserPlatform };
