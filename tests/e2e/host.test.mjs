@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { readFile, writeFile, stat } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox, binary, waitFor, artifacts } from './support/app.mjs';
+import { launch, makeSandbox, binary, waitFor, artifacts, root } from './support/app.mjs';
 
 let app;
 before(async () => { app = await launch(); });
@@ -99,12 +99,22 @@ test('a path that is not in the bundle answers 404', async () => {
   assert.equal(status, 404);
 });
 
-test('the close button does not close the window', async () => {
-  const id = execFileSync('xdotool', ['search', '--name', '^Tolvane$']).toString().trim().split('\n')[0];
-  await app.exec('window.__closeRequests = 0; window.__TOLVANE__.listen("window:close-requested", () => window.__closeRequests++);');
-  execFileSync('xdotool', ['windowclose', id]);
-  await waitFor(() => app.exec('return window.__closeRequests > 0'), { what: 'close request', timeout: 5000 }).catch(() => {});
-  assert.equal(await app.invoke('window.title'), 'Tolvane');
+test('the close button is a request to the page, which quits when nothing is open', async () => {
+  const own = await launch();
+  try {
+    const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvane$']).toString().trim().split('\n')[0];
+    await own.exec('window.__closeRequests = 0; window.__TOLVANE__.listen("window:close-requested", () => window.__closeRequests++);');
+    execFileSync(path.join(root, 'build/tools/x11-close-request'), [id]);
+    // The page quits through quit_app (no documents to ask about); the process goes away.
+    const windowGone = () => {
+      try {
+        return !execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvane$'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().includes(id);
+      } catch { return true; }
+    };
+    await waitFor(windowGone, { what: 'the page-driven quit', timeout: 10000 });
+  } finally {
+    await own.close();
+  }
 });
 
 test('a second launch hands its files to the running instance', async () => {
