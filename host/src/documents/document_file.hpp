@@ -19,6 +19,9 @@ inline constexpr std::size_t kBinaryWindow = 8192;
 
 std::string_view encoding_id(Encoding e);
 std::string_view eol_id(Eol e);
+// The protocol's ids back to values; exact matches only (case matters).
+std::optional<Encoding> parse_encoding(std::string_view id);
+std::optional<Eol> parse_eol(std::string_view id);
 
 struct Decoded {
   std::string text;  // UTF-8
@@ -41,11 +44,19 @@ struct StatResult {
 
 // Bytes of a whole file -> UTF-8 text and encoding, or the refusal text.
 Result<Decoded> decode_document(std::string_view bytes);
+// The same, taking over the buffer: UTF-8 files become their own text
+// without a copy.
+Result<Decoded> decode_buffer(std::string&& bytes);
 Eol detect_eol(std::string_view text);
 std::string normalize_eol(std::string_view text);
+void normalize_eol_in_place(std::string& text);
+// Every line feed of a text with line feeds only -> CR LF.
+std::string to_crlf(std::string_view text);
 // UTF-8 text (already in its final line-ending form) -> file bytes.
 std::string encode_document(std::string_view text, Encoding encoding);
 std::int64_t mtime_ms(const struct timespec& ts);
+// Replaces the file at path through a temporary sibling and a rename. The
+// failure text is the page's whole text ("file error: ...").
 Status replace_file(const std::string& path, std::string_view bytes);
 
 Result<ReadResult> read_document(const std::string& path);

@@ -1,0 +1,287 @@
+// The document commands' file side: reading whole files, replacing them
+// through a temporary sibling, and taking their status.
+#include "documents/document_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "documents/file_io.hpp"
+#include "documents/utf_codec.hpp"
+
+namespace tolvane::documents {
+
+namespace file_io {
+namespace {
+
+// Closes on every road out of a function.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports close's own failure (0 or an errno).
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int write_all(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, std::min<std::size_t>(left, std::size_t{1} << 30));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int flush_all(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string os_error_text(int err) {
+  char buf[256];
+  // GNU strerror_r may answer a static string instead of filling buf.
+  const char* text = ::strerror_r(err, buf, sizeof buf);
+  return std::string(text) + " (os error " + std::to_string(err) + ")";
+}
+
+Failure io_failure(int err) { return fail(std::string(kFileErrorPrefix) + os_error_text(err)); }
+
+Failure io_failure(std::string_view own_text) { return fail(std::string(kFileErrorPrefix).append(own_text)); }
+
+Result<std::string> read_limited(int fd, std::uint64_t size_hint, std::uint64_t limit) {
+  // Room for the expected size plus one byte: the end shows as a zero-length
+  // read and growth past the limit as a full buffer.
+  std::string buf;
+  buf.resize(static_cast<std::size_t>(std::min(size_hint, limit) + 1));
+  std::size_t total = 0;
+  for (;;) {
+    if (total == buf.size()) {
+      if (total > limit) break;
+      const std::uint64_t grown = std::max<std::uint64_t>(std::uint64_t{total} * 2, 65536);
+      buf.resize(static_cast<std::size_t>(std::min(grown, limit + 1)));
+    }
+    const ssize_t n = ::read(fd, buf.data() + total, buf.size() - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return io_failure(errno);
+    }
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  if (total > limit) return fail("document is over the 100 MB limit");
+  buf.resize(total);
+  return buf;
+}
+
+std::optional<TargetName> split_target(std::string_view path) {
+  // Trailing separators and "." components name nothing of their own.
+  std::string_view p = path;
+  for (;;) {
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    if (p.size() >= 2 && p.ends_with("/.")) {
+      p.remove_suffix(1);
+      continue;
+    }
+    break;
+  }
+  if (p.empty() || p == "." || p == "/") return std::nullopt;
+  const std::size_t slash = p.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? p : p.substr(slash + 1);
+  if (name == "..") return std::nullopt;
+  std::string_view folder = slash == std::string_view::npos ? std::string_view() : p.substr(0, slash + 1);
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  return TargetName{folder.empty() ? std::string(".") : std::string(folder), std::string(name)};
+}
+
+std::string temp_path(const TargetName& target, long pid) {
+  std::string out = target.folder;
+  if (out.back() != '/') out += '/';
+  out += '.';
+  out += utf::lossy_utf8(target.name);
+  out += ".tmp-";
+  out += std::to_string(pid);
+  return out;
+}
+
+Status replace_file_parts(const std::string& path, std::initializer_list<std::string_view> parts) {
+  if (path.find('\0') != std::string::npos) return io_failure(EINVAL);
+  const auto target = split_target(path);
+  if (!target) return io_failure(kNoFileName);
+  const std::string temp = temp_path(*target, static_cast<long>(::getpid()));
+
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return io_failure(errno);
+  auto abandon = [&](int err) {
+    fd.close();
+    ::unlink(temp.c_str());
+    return io_failure(err);
+  };
+  for (std::string_view part : parts)
+    if (int err = write_all(fd.get(), part)) return abandon(err);
+  // An existing file keeps its permission bits; set before the flush so that
+  // they reach the disk together with the bytes.
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) (void)::fchmod(fd.get(), old.st_mode & 07777);
+  if (int err = flush_all(fd.get())) return abandon(err);
+  if (int err = fd.close()) {
+    ::unlink(temp.c_str());
+    return io_failure(err);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return io_failure(err);
+  }
+  // Make the rename itself durable; a folder that cannot be flushed changes
+  // nothing about the result.
+  Fd folder(::open(target->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) (void)flush_all(folder.get());
+  return Done{};
+}
+
+}  // namespace file_io
+
+namespace {
+
+constexpr std::string_view kTooLarge = "document is over the 100 MB limit";
+
+bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+// Only regular files are read: a FIFO or a device would block the window or
+// never end.
+std::optional<Failure> refuse_kind(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return file_io::io_failure(EISDIR);
+  if (!S_ISREG(st.st_mode)) return file_io::io_failure(file_io::kNotRegular);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::int64_t mtime_ms(const struct timespec& ts) {
+  if (ts.tv_nsec < 0 || ts.tv_nsec >= 1000000000) return 0;
+  // Whole nanoseconds first, then milliseconds truncated toward zero, so that
+  // times before the epoch round toward it as later ones do.
+  const __int128 ns = static_cast<__int128>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  const __int128 ms = ns / 1000000;
+  constexpr auto lo = std::numeric_limits<std::int64_t>::min();
+  constexpr auto hi = std::numeric_limits<std::int64_t>::max();
+  if (ms < lo) return lo;
+  if (ms > hi) return hi;
+  return static_cast<std::int64_t>(ms);
+}
+
+Status replace_file(const std::string& path, std::string_view bytes) {
+  return file_io::replace_file_parts(path, {bytes});
+}
+
+Result<ReadResult> read_document(const std::string& path) {
+  if (has_nul(path)) return file_io::io_failure(EINVAL);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return file_io::io_failure(errno);
+  if (auto refused = refuse_kind(st)) return *refused;
+  if (static_cast<std::uint64_t>(st.st_size) > kSizeLimit) return fail(std::string(kTooLarge));
+
+  // O_NONBLOCK: should the path have become a FIFO since the check, opening
+  // it still returns at once, and the check below refuses it.
+  file_io::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return file_io::io_failure(errno);
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return file_io::io_failure(errno);
+  if (auto refused = refuse_kind(opened)) return *refused;
+
+  auto bytes = file_io::read_limited(fd.get(), static_cast<std::uint64_t>(opened.st_size), kSizeLimit);
+  if (!bytes) return fail(bytes.error());
+  fd.close();
+  const std::uint64_t size = bytes->size();
+
+  auto decoded = decode_buffer(std::move(*bytes));
+  if (!decoded) return fail(decoded.error());
+  const Eol eol = detect_eol(decoded->text);
+  normalize_eol_in_place(decoded->text);
+  return ReadResult{std::move(decoded->text), decoded->encoding, eol, size, mtime_ms(st.st_mtim)};
+}
+
+Result<std::int64_t> write_document(const std::string& path, std::string_view content, std::string_view encoding,
+                                    std::string_view eol) {
+  const auto enc = parse_encoding(encoding);
+  if (!enc) {
+    return fail("unsupported encoding: unknown variant `" + std::string(encoding) +
+                "`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`");
+  }
+  const auto style = parse_eol(eol);
+  if (!style) return fail("unsupported line ending: unknown variant `" + std::string(eol) + "`, expected `lf` or `crlf`");
+  if (content.size() > kSizeLimit) return fail(std::string(kTooLarge));
+  // Text from the page is always UTF-8; anything else would be written as a
+  // file that no later read accepts.
+  if (!utf::valid_utf8(content)) return fail("file is not valid UTF-8 or UTF-16 text");
+
+  // The common case (line feeds only, written as they are) takes no copy.
+  std::string shaped;
+  std::string_view text = content;
+  if (text.find('\r') != std::string_view::npos) {
+    shaped = normalize_eol(text);
+    text = shaped;
+  }
+  if (*style == Eol::Crlf) {
+    shaped = to_crlf(text);
+    text = shaped;
+  }
+
+  Status written = Done{};
+  switch (*enc) {
+    case Encoding::Utf8:
+      written = file_io::replace_file_parts(path, {text});
+      break;
+    case Encoding::Utf8Bom:
+      written = file_io::replace_file_parts(path, {std::string_view("\xEF\xBB\xBF"), text});
+      break;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be:
+      written = replace_file(path, encode_document(text, *enc));
+      break;
+  }
+  if (!written) return fail(written.error());
+
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return file_io::io_failure(errno);
+  return mtime_ms(st.st_mtim);
+}
+
+Result<StatResult> stat_document(const std::string& path) {
+  if (has_nul(path)) return file_io::io_failure(EINVAL);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return StatResult{false, std::nullopt, std::nullopt};
+    return file_io::io_failure(errno);
+  }
+  return StatResult{true, mtime_ms(st.st_mtim), static_cast<std::uint64_t>(st.st_size)};
+}
+
+}  // namespace tolvane::documents

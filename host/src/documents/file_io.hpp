@@ -1,0 +1,44 @@
+#pragma once
+// File-system pieces of the document service, shared by its sources and
+// reachable from tests: failure texts of system errors, bounded reading of an
+// open file, and the parts of a replacing write.
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+
+namespace tolvane::documents::file_io {
+
+inline constexpr std::string_view kFileErrorPrefix = "file error: ";
+inline constexpr std::string_view kNoFileName = "path has no file name";
+inline constexpr std::string_view kNotRegular = "not a regular file";
+
+// "No such file or directory (os error 2)": the system's text for errno err.
+std::string os_error_text(int err);
+// "file error: " + os_error_text(err).
+Failure io_failure(int err);
+Failure io_failure(std::string_view own_text);
+
+// Reads fd to its end, but never more than limit + 1 bytes: a file that grew
+// past the limit since its size was taken is refused with the size-limit text
+// instead of being read on. size_hint sizes the first buffer.
+Result<std::string> read_limited(int fd, std::uint64_t size_hint, std::uint64_t limit);
+
+struct TargetName {
+  std::string folder;  // "." when the path has no parent
+  std::string name;    // the last component, as bytes
+};
+// Splits a path the way the write needs it; nullopt when the path has no file
+// name (empty, the root, or ending in "." or "..").
+std::optional<TargetName> split_target(std::string_view path);
+// The temporary sibling that a write goes through: folder/.name.tmp-<pid>.
+std::string temp_path(const TargetName& target, long pid);
+
+// replace_file over several pieces written back to back (a byte-order mark
+// and the text, for example) so that large texts are not copied first.
+Status replace_file_parts(const std::string& path, std::initializer_list<std::string_view> parts);
+
+}  // namespace tolvane::documents::file_io

@@ -1,0 +1,855 @@
+// Document files: decoding and its refusals, line endings, and reading,
+// replacing and stat-ing real files on disk.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "documents/document_file.hpp"
+#include "documents/file_io.hpp"
+#include "documents/utf_codec.hpp"
+
+namespace fs = std::filesystem;
+using namespace tolvane::documents;
+
+namespace {
+
+constexpr const char* kBinary = "file contains NUL bytes, refusing to open it as text";
+constexpr const char* kDump =
+    "this is a PostgreSQL custom-format dump, not plain SQL. Export it with pg_dump --format=plain and open that file";
+constexpr const char* kNotText = "file is not valid UTF-8 or UTF-16 text";
+constexpr const char* kTooLarge = "document is over the 100 MB limit";
+
+// "61 0A FF" -> the three bytes.
+std::string hex(const char* spaced) {
+  std::string out;
+  std::istringstream in(spaced);
+  std::string byte;
+  while (in >> byte) out.push_back(static_cast<char>(std::stoi(byte, nullptr, 16)));
+  return out;
+}
+
+std::string show(std::string_view bytes) {
+  std::string out;
+  char buf[4];
+  for (unsigned char c : bytes.substr(0, 64)) {
+    std::snprintf(buf, sizeof buf, "%02X ", c);
+    out += buf;
+  }
+  return bytes.size() > 64 ? out + "..." : out;
+}
+
+std::string utf8_of(const std::u32string& cps) {
+  std::string out;
+  for (char32_t c : cps) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string utf16_of(const std::u32string& cps, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  auto unit = [&](unsigned u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += big_endian ? hi : lo;
+    out += big_endian ? lo : hi;
+  };
+  for (char32_t c : cps) {
+    if (c < 0x10000) {
+      unit(c);
+    } else {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/tolvane-documents-XXXXXX";
+    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto& e : fs::recursive_directory_iterator(path_, ec))
+      if (e.is_directory(ec) && !e.is_symlink(ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+  const std::string& path() const { return path_; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  std::string path_;
+};
+
+void put(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::string get(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode;
+}
+
+std::int64_t stat_mtime(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return mtime_ms(st.st_mtim);
+}
+
+// Root passes every permission check, so the cases about permission bits run
+// in a child that has dropped to the unprivileged "nobody" user. fn's answer
+// travels back through a pipe.
+constexpr uid_t kNobody = 65534;
+bool running_as_root() { return ::geteuid() == 0; }
+
+std::string as_unprivileged(const std::function<std::string()>& fn) {
+  if (!running_as_root()) return fn();
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+    const std::string answer = fn();
+    if (::write(pipe_fds[1], answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string answer;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  return answer;
+}
+
+void give_to_nobody(const std::string& path) {
+  if (running_as_root()) {
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+  }
+}
+
+std::string outcome(const tolvane::Result<std::int64_t>& r) { return r ? "ok" : r.error(); }
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  const char* error;  // nullptr: decodes
+  std::string text;
+  Encoding encoding;
+};
+
+void expect_decodes(const DecodeCase& c) {
+  SCOPED_TRACE(c.name);
+  auto r = decode_document(c.bytes);
+  if (c.error) {
+    ASSERT_FALSE(r) << "decoded to " << show(r ? r->text : "");
+    EXPECT_EQ(r.error(), c.error);
+  } else {
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(show(r->text), show(c.text));
+    EXPECT_EQ(r->text, c.text);
+    EXPECT_EQ(encoding_id(r->encoding), encoding_id(c.encoding));
+  }
+  // The buffer-taking form used by reads answers the same.
+  auto owned = decode_buffer(std::string(c.bytes));
+  ASSERT_EQ(owned.ok(), r.ok());
+  if (owned) {
+    EXPECT_EQ(owned->text, r->text);
+    EXPECT_EQ(owned->encoding, r->encoding);
+  } else {
+    EXPECT_EQ(owned.error(), r.error());
+  }
+}
+
+TEST(Decode, StartOfFileDecidesInOrder) {
+  using E = Encoding;
+  const DecodeCase cases[] = {
+      {"empty file", "", nullptr, "", E::Utf8},
+      {"ascii", "hello\n", nullptr, "hello\n", E::Utf8},
+      {"multibyte", hex("C3 A9 E2 82 AC F0 9F 98 80"), nullptr, "\u00e9\u20ac\U0001F600", E::Utf8},
+      {"largest code point", hex("F4 8F BF BF"), nullptr, hex("F4 8F BF BF"), E::Utf8},
+      {"dump signature", "PGDMP\x01\x0e\x00", kDump, "", E::Utf8},
+      {"dump signature on valid text", "PGDMP is plain text here", kDump, "", E::Utf8},
+      {"dump signature before NUL and bad bytes", std::string("PGDMP\0\xFF", 7), kDump, "", E::Utf8},
+      {"four bytes PGDM are text", "PGDM", nullptr, "PGDM", E::Utf8},
+      {"signature is case-sensitive", "pgdmp", nullptr, "pgdmp", E::Utf8},
+      {"mark then signature", hex("EF BB BF") + "PGDMP", nullptr, "PGDMP", E::Utf8Bom},
+      {"utf-8 mark only", hex("EF BB BF"), nullptr, "", E::Utf8Bom},
+      {"utf-8 mark and text", hex("EF BB BF 61 0A"), nullptr, "a\n", E::Utf8Bom},
+      {"utf-8 mark twice keeps the second", hex("EF BB BF EF BB BF"), nullptr, hex("EF BB BF"), E::Utf8Bom},
+      {"utf-8 mark then bad byte", hex("EF BB BF FF"), kNotText, "", E::Utf8},
+      {"utf-8 mark then NUL", hex("EF BB BF 00"), kBinary, "", E::Utf8},
+      {"two bytes of a utf-8 mark", hex("EF BB"), kNotText, "", E::Utf8},
+      {"utf-16le mark only", hex("FF FE"), nullptr, "", E::Utf16Le},
+      {"utf-16be mark only", hex("FE FF"), nullptr, "", E::Utf16Be},
+      {"utf-16le", hex("FF FE 61 00 AC 20 3D D8 00 DE"), nullptr, "a\u20ac\U0001F600", E::Utf16Le},
+      {"utf-16be", hex("FE FF 00 61 20 AC D8 3D DE 00"), nullptr, "a\u20ac\U0001F600", E::Utf16Be},
+      {"utf-16 keeps U+0000", hex("FF FE 00 00 61 00"), nullptr, std::string("\0a", 2), E::Utf16Le},
+      {"utf-16le odd length", hex("FF FE 61"), kNotText, "", E::Utf8},
+      {"utf-16be odd length", hex("FE FF 00 61 00"), kNotText, "", E::Utf8},
+      {"high surrogate at the end", hex("FF FE 3D D8"), kNotText, "", E::Utf8},
+      {"high surrogate before a letter", hex("FF FE 3D D8 61 00"), kNotText, "", E::Utf8},
+      {"lone low surrogate", hex("FE FF DE 00 00 61"), kNotText, "", E::Utf8},
+      {"surrogates in the wrong order", hex("FF FE 00 DE 3D D8"), kNotText, "", E::Utf8},
+      {"NUL in utf-8", std::string("a\0b", 3), kBinary, "", E::Utf8},
+      {"NUL is found before bad bytes", std::string("\0\xFF", 2), kBinary, "", E::Utf8},
+      {"overlong two-byte", hex("C0 80"), kNotText, "", E::Utf8},
+      {"overlong three-byte", hex("E0 80 80"), kNotText, "", E::Utf8},
+      {"overlong four-byte", hex("F0 80 80 80"), kNotText, "", E::Utf8},
+      {"encoded surrogate", hex("ED A0 80"), kNotText, "", E::Utf8},
+      {"above U+10FFFF", hex("F4 90 80 80"), kNotText, "", E::Utf8},
+      {"lead byte F5", hex("F5 80 80 80"), kNotText, "", E::Utf8},
+      {"truncated sequence", hex("61 E2 82"), kNotText, "", E::Utf8},
+      {"stray continuation", hex("61 80 62"), kNotText, "", E::Utf8},
+      {"single FF", hex("FF"), kNotText, "", E::Utf8},
+  };
+  for (const auto& c : cases) expect_decodes(c);
+}
+
+TEST(Decode, BinaryWindowIsTheFirst8192BytesAfterTheMark) {
+  using E = Encoding;
+  const std::string nul(1, '\0');
+  const std::string bom = hex("EF BB BF");
+  const DecodeCase cases[] = {
+      {"NUL at 8191", std::string(8191, 'a') + nul, kBinary, "", E::Utf8},
+      {"first NUL at 8192", std::string(8192, 'a') + nul, nullptr, std::string(8192, 'a') + nul, E::Utf8},
+      {"mark, NUL at file position 8193", bom + std::string(8190, 'a') + nul, kBinary, "", E::Utf8},
+      {"mark, NUL at file position 8194", bom + std::string(8191, 'a') + nul, kBinary, "", E::Utf8},
+      {"mark, NUL at file position 8195", bom + std::string(8192, 'a') + nul, nullptr,
+       std::string(8192, 'a') + nul, E::Utf8Bom},
+      {"bad byte beyond the window", std::string(9000, 'a') + "\xFF", kNotText, "", E::Utf8},
+      {"utf-16 is never scanned for NUL", hex("FF FE") + std::string(100, '\0'), nullptr, std::string(50, '\0'),
+       E::Utf16Le},
+  };
+  for (const auto& c : cases) expect_decodes(c);
+}
+
+// The fast paths take 8, 16 or 32 bytes at a time: put every kind of sequence
+// at every offset of an ASCII run, and at its very end.
+TEST(Decode, SequencesAtEveryOffsetOfAnAsciiRun) {
+  const std::string good[] = {hex("C3 A9"), hex("E2 82 AC"), hex("F0 9F 98 80"), hex("ED 9F BF"), hex("F4 8F BF BF")};
+  const std::string bad[] = {hex("FF"),    hex("80"),       hex("E2 82"),    hex("ED A0 80"), hex("C1 81"),
+                             hex("F0 8F BF BF"), hex("F4 90 80 80"), hex("E0 9F BF"), hex("C3"),  hex("F0 9F 98")};
+  for (std::size_t len : {40u, 71u, 130u}) {
+    for (std::size_t at = 0; at <= len; ++at) {
+      const std::string before(at, 'x'), after(len - at, 'y');
+      for (const auto& g : good) {
+        const std::string s = before + g + after;
+        ASSERT_TRUE(utf::valid_utf8(s)) << "at " << at << ": " << show(g);
+        ASSERT_TRUE(utf::valid_utf8_scalar(s)) << "at " << at << ": " << show(g);
+      }
+      for (const auto& b : bad) {
+        const std::string s = before + b + after;
+        ASSERT_FALSE(utf::valid_utf8(s)) << "at " << at << ": " << show(b);
+        ASSERT_FALSE(utf::valid_utf8_scalar(s)) << "at " << at << ": " << show(b);
+      }
+    }
+  }
+}
+
+TEST(Decode, VectorAndScalarValidationAgreeOnRandomText) {
+  // Pieces that exercise every branch: ASCII runs of many lengths, good
+  // sequences, and each kind of fault.
+  const std::vector<std::string> pieces = {
+      "a", "hello world ", std::string(37, 'z'), hex("C3 A9"), hex("E2 82 AC"), hex("F0 9F 98 80"),
+      hex("EF BF BF"), hex("F4 8F BF BF"), hex("E0 A0 80"), hex("ED 9F BF"), hex("80"), hex("BF"),
+      hex("C0 AF"), hex("E0 80 AF"), hex("ED A0 80"), hex("F4 90 80 80"), hex("F8 88 80 80 80"), hex("FE"),
+      hex("C3"), hex("E2 82"), hex("F0 9F 98")};
+  std::mt19937 rng(20240611);
+  int valid = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    const int count = static_cast<int>(rng() % 40);
+    // Mostly good pieces, so that long valid stretches reach the vector path.
+    for (int i = 0; i < count; ++i) {
+      const std::size_t pick = rng() % 100 < 97 ? rng() % 10 : rng() % pieces.size();
+      s += pieces[pick];
+    }
+    const bool scalar = utf::valid_utf8_scalar(s);
+    valid += scalar;
+    ASSERT_EQ(utf::valid_utf8(s), scalar) << show(s);
+  }
+  EXPECT_GT(valid, 1000);
+  EXPECT_LT(valid, 19000);
+}
+
+// Encoding and decoding against independent reference encoders, over runs
+// that cross the 16-byte steps of the vector paths.
+TEST(Decode, Utf16BothWaysMatchReferenceEncoders) {
+  std::u32string text;
+  const char32_t specials[] = {U'\u00e9', U'\u20ac', U'\U0001F600', U'\u07ff', U'\u0800', U'\uffff', U'\U00010000',
+                               U'\U0010FFFF', U'\u007f', U'\0'};
+  for (int run = 0; run < 60; ++run) {
+    for (int i = 0; i < run; ++i) text += static_cast<char32_t>('A' + (run + i) % 26);
+    text += specials[run % std::size(specials)];
+  }
+  const std::string utf8 = utf8_of(text);
+  for (bool be : {false, true}) {
+    SCOPED_TRACE(be ? "utf-16be" : "utf-16le");
+    const std::string utf16 = utf16_of(text, be);
+    const Encoding enc = be ? Encoding::Utf16Be : Encoding::Utf16Le;
+    EXPECT_EQ(encode_document(utf8, enc), utf16);
+    auto back = decode_document(utf16);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->text, utf8);
+    EXPECT_EQ(back->encoding, enc);
+  }
+  EXPECT_EQ(encode_document(utf8, Encoding::Utf8), utf8);
+  EXPECT_EQ(encode_document(utf8, Encoding::Utf8Bom), hex("EF BB BF") + utf8);
+}
+
+// ---------------------------------------------------------------------------
+// Line endings
+
+TEST(LineEndings, StyleIsWeighedFromTheCounts) {
+  struct Case {
+    const char* text;
+    Eol eol;
+    const char* normalized;
+  };
+  const Case cases[] = {
+      {"", Eol::Lf, ""},
+      {"no break", Eol::Lf, "no break"},
+      {"a\nb\n", Eol::Lf, "a\nb\n"},
+      {"a\r\nb\n", Eol::Crlf, "a\nb\n"},               // one CRLF ties one lone LF
+      {"a\r\nb\nc\n", Eol::Lf, "a\nb\nc\n"},           // one CRLF, two lone LFs
+      {"a\rb\r", Eol::Crlf, "a\nb\n"},                 // only lone CRs
+      {"a\rb\n", Eol::Lf, "a\nb\n"},                   // one lone CR, one lone LF
+      {"a\r", Eol::Crlf, "a\n"},                       // a CR at the very end
+      {"\n\r", Eol::Lf, "\n\n"},                       // LF then CR is not a pair
+      {"\r\r\n", Eol::Crlf, "\n\n"},                   // lone CR, then a pair
+      {"\r\n\r", Eol::Crlf, "\n\n"},                   // fewer lone LFs than lone CRs
+      {"\r\n\n\r", Eol::Crlf, "\n\n\n"},               // CRLF count reaches the larger count
+      {"\r\n\n\n\r", Eol::Lf, "\n\n\n\n"},             // 1 CRLF, 2 LF, 1 CR
+      {"\r\n\r\n\n\n\n\r\r\r", Eol::Lf, "\n\n\n\n\n\n\n\n"},
+      {"\r\n\r\n\n\n\r\r\r\r", Eol::Crlf, "\n\n\n\n\n\n\n\n"},  // 2 CRLF, 2 LF, 4 CR
+      {"x\r\ny\r\nz", Eol::Crlf, "x\ny\nz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(show(c.text));
+    EXPECT_EQ(eol_id(detect_eol(c.text)), eol_id(c.eol));
+    EXPECT_EQ(normalize_eol(c.text), c.normalized);
+  }
+}
+
+TEST(LineEndings, LongTextsCountPastTheVectorSteps) {
+  // 300 CRLF lines and 299 LF lines of odd lengths: a tie-break far apart
+  // from the start, so every 16-byte step and the pair across steps counts.
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += std::string(static_cast<std::size_t>(i % 23), 'q') + "\r\n";
+  std::string lf_lines;
+  for (int i = 0; i < 299; ++i) lf_lines += std::string(static_cast<std::size_t>(i % 17), 'w') + "\n";
+  EXPECT_EQ(detect_eol(text + lf_lines), Eol::Crlf);
+  EXPECT_EQ(detect_eol(text + lf_lines + "\n\n"), Eol::Lf);
+  const std::string normalized = normalize_eol(text + lf_lines);
+  EXPECT_EQ(normalized.find('\r'), std::string::npos);
+  EXPECT_EQ(normalized.size(), text.size() - 300 + lf_lines.size());
+  EXPECT_EQ(to_crlf("a\n\nb\n"), "a\r\n\r\nb\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// Modification times
+
+TEST(MtimeMs, MillisecondsTruncatedTowardZeroAndClamped) {
+  struct Case {
+    std::int64_t sec;
+    long nsec;
+    std::int64_t ms;
+  };
+  constexpr auto max = std::numeric_limits<std::int64_t>::max();
+  constexpr auto min = std::numeric_limits<std::int64_t>::min();
+  const Case cases[] = {
+      {0, 0, 0},
+      {1, 999999999, 1999},
+      {1700000000, 123456789, 1700000000123},
+      {-1, 0, -1000},
+      {-1, 500000000, -500},
+      {-1, 500500000, -499},  // -0.4995 s
+      {-1, 999999999, 0},     // -1 ns
+      {max, 0, max},
+      {max / 1000 + 1, 0, max},
+      {min, 0, min},
+      {5, 1000000000, 0},  // sub-second part out of range
+      {5, -1, 0},
+  };
+  for (const auto& c : cases) {
+    struct timespec ts {};
+    ts.tv_sec = static_cast<time_t>(c.sec);
+    ts.tv_nsec = c.nsec;
+    EXPECT_EQ(mtime_ms(ts), c.ms) << c.sec << " s " << c.nsec << " ns";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reading files
+
+TEST(ReadDocument, AnswersNormalisedTextWithItsForm) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* content;
+    const char* encoding;
+    const char* eol;
+  };
+  const Case cases[] = {
+      {"empty", "", "", "utf-8", "lf"},
+      {"one CRLF, one LF", "a\r\nb\nc", "a\nb\nc", "utf-8", "crlf"},
+      {"one CRLF, two LFs", "a\r\nb\nc\n", "a\nb\nc\n", "utf-8", "lf"},
+      {"two lone CRs", "a\rb\r", "a\nb\n", "utf-8", "crlf"},
+      {"one CR, one LF", "a\rb\n", "a\nb\n", "utf-8", "lf"},
+      {"utf-8 mark only", hex("EF BB BF"), "", "utf-8-bom", "lf"},
+      {"utf-16le mark only", hex("FF FE"), "", "utf-16le", "lf"},
+      {"utf-16be CRLF", hex("FE FF 00 61 00 0D 00 0A 00 62"), "a\nb", "utf-16be", "crlf"},
+      {"utf-16le CRLF", hex("FF FE 61 00 0D 00 0A 00 62 00"), "a\nb", "utf-16le", "crlf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / "doc.txt";
+    put(path, c.bytes);
+    auto r = read_document(path);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->content, c.content);
+    EXPECT_EQ(encoding_id(r->encoding), c.encoding);
+    EXPECT_EQ(eol_id(r->eol), c.eol);
+    EXPECT_EQ(r->size, c.bytes.size());
+    EXPECT_EQ(r->mtime_ms, stat_mtime(path));
+  }
+}
+
+TEST(ReadDocument, RefusalsCarryTheirTexts) {
+  TempDir dir;
+  put(dir / "dump", "PGDMP\x01\x0e");
+  put(dir / "binary", std::string("ab\0cd", 5));
+  put(dir / "latin1", "caf\xE9");
+  put(dir / "plain", "x");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {dir / "dump", kDump},
+      {dir / "binary", kBinary},
+      {dir / "latin1", kNotText},
+      {dir / "missing", "file error: No such file or directory (os error 2)"},
+      {dir / "folder", "file error: Is a directory (os error 21)"},
+      {dir / "plain/inside", "file error: Not a directory (os error 20)"},
+      {"", "file error: No such file or directory (os error 2)"},
+      {(dir / "plain") + std::string("\0.txt", 5), "file error: Invalid argument (os error 22)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = read_document(c.path);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+TEST(ReadDocument, SpecialFilesAreRefusedWithoutBlocking) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string socket_path = dir / "sock";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string link_to_fifo = dir / "link";
+  ASSERT_EQ(::symlink(fifo.c_str(), link_to_fifo.c_str()), 0);
+
+  // A FIFO without a writer would block a plain open for ever; the alarm
+  // turns such a fault into a failed run instead of a hung one.
+  ::alarm(20);
+  for (const std::string& path : {fifo, socket_path, link_to_fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+    auto r = read_document(path);
+    ASSERT_FALSE(r) << path;
+    EXPECT_EQ(r.error(), "file error: not a regular file") << path;
+  }
+  ::alarm(0);
+  ::close(sock);
+}
+
+TEST(ReadDocument, SizeLimitIsInclusive) {
+  TempDir dir;
+  // Sparse files: text in the binary-detection window, zeros after it.
+  auto sparse = [&](const std::string& path, off_t size) {
+    put(path, std::string(kBinaryWindow, 'a'));
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+  };
+  const std::string at_limit = dir / "at-limit";
+  sparse(at_limit, static_cast<off_t>(kSizeLimit));
+  auto r = read_document(at_limit);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->size, 104857600u);
+  EXPECT_EQ(r->content.size(), 104857600u);
+  EXPECT_EQ(r->content.substr(0, 3), "aaa");
+
+  const std::string over = dir / "over";
+  sparse(over, static_cast<off_t>(kSizeLimit) + 1);
+  auto refused = read_document(over);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), kTooLarge);
+}
+
+// A file that grows between the size check and the read is read no further
+// than one byte past the limit, then refused.
+TEST(ReadDocument, GrowthPastTheLimitWhileReadingIsRefused) {
+  TempDir dir;
+  const std::string path = dir / "growing";
+  put(path, std::string(300000, 'g'));
+  struct Case {
+    std::uint64_t size_hint, limit;
+    const char* error;
+  };
+  const Case cases[] = {
+      {10, 299999, kTooLarge},  // the file is bigger than its size said
+      {10, 300000, nullptr},    // exactly at the limit
+      {0, 1000000, nullptr},    // a size of 0 (as /proc reports) reads on
+      {300000, 100, kTooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    auto r = file_io::read_limited(fd, c.size_hint, c.limit);
+    ::close(fd);
+    if (c.error) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), c.error);
+    } else {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(*r, std::string(300000, 'g'));
+    }
+  }
+}
+
+TEST(ReadDocument, UnreadableFileFailsWithTheSystemText) {
+  TempDir dir;
+  give_to_nobody(dir.path());
+  const std::string path = dir / "secret";
+  put(path, "x");
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  const std::string answer = as_unprivileged([&] {
+    auto r = read_document(path);
+    return r ? std::string("ok") : r.error();
+  });
+  EXPECT_EQ(answer, "file error: Permission denied (os error 13)");
+}
+
+// ---------------------------------------------------------------------------
+// Writing files
+
+TEST(WriteDocument, EveryEncodingAndStyleByteForByte) {
+  TempDir dir;
+  struct Case {
+    const char* content;
+    const char* encoding;
+    const char* eol;
+    const char* bytes;
+    const char* read_back;
+  };
+  const char* mixed = "a\nb\r\nc\u20ac\U0001F600";
+  const char* mixed_lf = "a\nb\nc\u20ac\U0001F600";
+  const Case cases[] = {
+      {mixed, "utf-8", "lf", "61 0A 62 0A 63 E2 82 AC F0 9F 98 80", mixed_lf},
+      {mixed, "utf-8", "crlf", "61 0D 0A 62 0D 0A 63 E2 82 AC F0 9F 98 80", mixed_lf},
+      {mixed, "utf-8-bom", "lf", "EF BB BF 61 0A 62 0A 63 E2 82 AC F0 9F 98 80", mixed_lf},
+      {mixed, "utf-8-bom", "crlf", "EF BB BF 61 0D 0A 62 0D 0A 63 E2 82 AC F0 9F 98 80", mixed_lf},
+      {mixed, "utf-16le", "lf", "FF FE 61 00 0A 00 62 00 0A 00 63 00 AC 20 3D D8 00 DE", mixed_lf},
+      {mixed, "utf-16le", "crlf", "FF FE 61 00 0D 00 0A 00 62 00 0D 00 0A 00 63 00 AC 20 3D D8 00 DE", mixed_lf},
+      {mixed, "utf-16be", "lf", "FE FF 00 61 00 0A 00 62 00 0A 00 63 20 AC D8 3D DE 00", mixed_lf},
+      {mixed, "utf-16be", "crlf", "FE FF 00 61 00 0D 00 0A 00 62 00 0D 00 0A 00 63 20 AC D8 3D DE 00", mixed_lf},
+      {"a\nb", "utf-16be", "crlf", "FE FF 00 61 00 0D 00 0A 00 62", "a\nb"},
+      {"x\r\ny\r\n", "utf-8", "lf", "78 0A 79 0A", "x\ny\n"},
+      {"x\ry\r\rz", "utf-8", "lf", "78 0A 79 0A 0A 7A", "x\ny\n\nz"},
+      {"", "utf-16le", "crlf", "FF FE", ""},
+      {"", "utf-8", "lf", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.encoding) + " " + c.eol + " " + show(c.content));
+    const std::string path = dir / "out.txt";
+    auto w = write_document(path, c.content, c.encoding, c.eol);
+    ASSERT_TRUE(w) << w.error();
+    EXPECT_EQ(*w, stat_mtime(path));
+    EXPECT_EQ(show(get(path)), show(hex(c.bytes)));
+
+    auto r = read_document(path);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->content, c.read_back);
+    EXPECT_EQ(encoding_id(r->encoding), c.encoding);
+    if (std::strchr(c.read_back, '\n')) {
+      EXPECT_EQ(eol_id(r->eol), c.eol);
+    }
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
+}
+
+TEST(WriteDocument, ArgumentErrorsComeFirstAndTouchNothing) {
+  TempDir dir;
+  struct Case {
+    std::string path, encoding, eol, error;
+  };
+  const Case cases[] = {
+      {dir / "a", "UTF-8", "lf",
+       "unsupported encoding: unknown variant `UTF-8`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`"},
+      {dir / "a", "utf-8", "LF", "unsupported line ending: unknown variant `LF`, expected `lf` or `crlf`"},
+      {dir / "a", "utf8", "cr",
+       "unsupported encoding: unknown variant `utf8`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`"},
+      {dir / "a", "", "", "unsupported encoding: unknown variant ``, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`"},
+      {dir / "a", "utf-16le", "crlf ", "unsupported line ending: unknown variant `crlf `, expected `lf` or `crlf`"},
+      // Arguments are checked before the path.
+      {"", "utf-16", "lf",
+       "unsupported encoding: unknown variant `utf-16`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`"},
+  };
+  for (const auto& c : cases) {
+    auto w = write_document(c.path, "text", c.encoding, c.eol);
+    ASSERT_FALSE(w) << c.encoding << " " << c.eol;
+    EXPECT_EQ(w.error(), c.error);
+  }
+  EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(WriteDocument, PathsWithoutAFileName) {
+  for (const char* path : {"", "..", "/", ".", "./", "a/..", "/tmp/..", "//"}) {
+    auto w = write_document(path, "x", "utf-8", "lf");
+    ASSERT_FALSE(w) << path;
+    EXPECT_EQ(w.error(), "file error: path has no file name") << path;
+  }
+}
+
+TEST(WriteDocument, TargetNamesAndTemporaryNames) {
+  struct Case {
+    const char* path;
+    const char* temp;  // for process 417
+  };
+  const Case cases[] = {
+      {"/notes/plan.md", "/notes/.plan.md.tmp-417"},
+      {"plan.md", "./.plan.md.tmp-417"},
+      {"/plan.md", "/.plan.md.tmp-417"},
+      {"a//b/", "a/.b.tmp-417"},
+      {"a/b/.", "a/.b.tmp-417"},
+      {"./c", "./.c.tmp-417"},
+      {"d/caf\xE9.md", "d/.caf\xEF\xBF\xBD.md.tmp-417"},  // a name that is not UTF-8
+  };
+  for (const auto& c : cases) {
+    auto target = file_io::split_target(c.path);
+    ASSERT_TRUE(target) << c.path;
+    EXPECT_EQ(file_io::temp_path(*target, 417), c.temp) << c.path;
+  }
+}
+
+TEST(WriteDocument, ReplacesThroughTheTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir / "plan.md";
+  put(path, "old");
+  // A leftover of a crashed write by a process with our id is overwritten.
+  const std::string leftover = dir / (".plan.md.tmp-" + std::to_string(::getpid()));
+  put(leftover, "junk from an earlier crash, longer than the new text");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  auto w = write_document(path, "new", "utf-8", "lf");
+  ASSERT_TRUE(w) << w.error();
+  EXPECT_EQ(get(path), "new");
+  EXPECT_EQ(mode_of(path) & 07777, 0640u);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"plan.md"});
+
+  // A new file gets rw-rw-rw- less the creation mask.
+  const mode_t old_mask = ::umask(027);
+  auto created = write_document(dir / "new.md", "n", "utf-8", "lf");
+  ::umask(old_mask);
+  ASSERT_TRUE(created) << created.error();
+  EXPECT_EQ(mode_of(dir / "new.md") & 07777, 0640u);
+
+  // A relative path is taken against the working directory.
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir.path());
+  auto relative = write_document("rel.md", "r", "utf-8-bom", "lf");
+  fs::current_path(old_cwd);
+  ASSERT_TRUE(relative) << relative.error();
+  EXPECT_EQ(get(dir / "rel.md"), "\xEF\xBB\xBFr");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"new.md", "plan.md", "rel.md"}));
+}
+
+TEST(WriteDocument, SymbolicLinkIsReplacedByARegularFile) {
+  TempDir dir;
+  const std::string target = dir / "target.txt", link = dir / "link.txt";
+  put(target, "target text");
+  ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
+  ASSERT_EQ(::symlink("target.txt", link.c_str()), 0);
+  auto w = write_document(link, "through the link", "utf-8", "lf");
+  ASSERT_TRUE(w) << w.error();
+  EXPECT_TRUE(S_ISREG(mode_of(link)));
+  EXPECT_EQ(mode_of(link) & 07777, 0604u);
+  EXPECT_EQ(get(link), "through the link");
+  EXPECT_EQ(get(target), "target text");
+}
+
+TEST(WriteDocument, MissingFolderFailsAndCreatesNothing) {
+  TempDir dir;
+  auto w = write_document(dir / "missing/doc.md", "x", "utf-8", "lf");
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error(), "file error: No such file or directory (os error 2)");
+  EXPECT_TRUE(dir.names().empty());
+
+  put(dir / "file", "f");
+  auto through_file = write_document(dir / "file/doc.md", "x", "utf-8", "lf");
+  ASSERT_FALSE(through_file);
+  EXPECT_EQ(through_file.error(), "file error: Not a directory (os error 20)");
+
+  // A folder where the file should be: the rename fails and the temporary
+  // file goes away.
+  fs::create_directory(dir / "folder");
+  auto over_folder = write_document(dir / "folder", "x", "utf-8", "lf");
+  ASSERT_FALSE(over_folder);
+  EXPECT_EQ(over_folder.error(), "file error: Is a directory (os error 21)");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"file", "folder"}));
+}
+
+TEST(WriteDocument, ReadOnlyFileInWritableFolderIsReplacedKeepingItsBits) {
+  TempDir dir;
+  give_to_nobody(dir.path());
+  const std::string path = dir / "locked.md";
+  put(path, "old");
+  give_to_nobody(path);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(as_unprivileged([&] { return outcome(write_document(path, "new", "utf-16le", "lf")); }), "ok");
+  EXPECT_EQ(get(path), hex("FF FE 6E 00 65 00 77 00"));
+  EXPECT_EQ(mode_of(path) & 07777, 0444u);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"locked.md"});
+}
+
+TEST(WriteDocument, ReadOnlyFolderFailsAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string folder = dir / "ro";
+  fs::create_directory(folder);
+  put(folder + "/doc.md", "old");
+  give_to_nobody(folder);
+  give_to_nobody(folder + "/doc.md");
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  for (const char* name : {"/doc.md", "/new.md"}) {
+    EXPECT_EQ(as_unprivileged([&] { return outcome(write_document(folder + name, "new", "utf-8", "lf")); }),
+              "file error: Permission denied (os error 13)")
+        << name;
+  }
+  EXPECT_EQ(get(folder + "/doc.md"), "old");
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"doc.md"});
+}
+
+TEST(WriteDocument, TextOverTheLimitIsNotWritten) {
+  TempDir dir;
+  const std::string path = dir / "big.txt";
+  std::string content(kSizeLimit + 1, 'a');
+  auto w = write_document(path, content, "utf-8", "lf");
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error(), kTooLarge);
+  EXPECT_TRUE(dir.names().empty());
+  // Text that is not UTF-8 never reaches the disk either.
+  auto bad = write_document(path, "caf\xE9", "utf-16le", "lf");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), kNotText);
+  EXPECT_TRUE(dir.names().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Stat
+
+TEST(StatDocument, ExistenceTimeAndSize) {
+  TempDir dir;
+  put(dir / "file", "12345");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    bool exists;
+    std::optional<std::uint64_t> size;
+  };
+  const Case cases[] = {
+      {dir / "file", true, 5u},
+      {dir / "missing", false, std::nullopt},
+      {dir / "missing/inside", false, std::nullopt},
+      {dir / "folder", true, std::nullopt},  // size is the folder's own
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto s = stat_document(c.path);
+    ASSERT_TRUE(s) << s.error();
+    EXPECT_EQ(s->exists, c.exists);
+    if (!c.exists) {
+      EXPECT_FALSE(s->mtime_ms);
+      EXPECT_FALSE(s->size);
+    } else {
+      ASSERT_TRUE(s->mtime_ms && s->size);
+      EXPECT_EQ(*s->mtime_ms, stat_mtime(c.path));
+      if (c.size) {
+        EXPECT_EQ(*s->size, *c.size);
+      }
+    }
+  }
+  auto through_file = stat_document(dir / "file/inside");
+  ASSERT_FALSE(through_file);
+  EXPECT_EQ(through_file.error(), "file error: Not a directory (os error 20)");
+}
+
+}  // namespace
