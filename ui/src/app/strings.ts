@@ -34,6 +34,17 @@ export const strings = {
     openFailed: (name: string, reason: string) => `Could not open ${name}: ${reason}`,
     saveFailed: (name: string, reason: string) => `Could not save ${name}: ${reason}`,
     noEditor: (name: string) => `Could not save ${name}: no editor is mounted`,
+    saved: 'Saved',
+    readOnly: 'Read-only: this file is over 50 MB',
+    dialogTitle: 'Tolvane',
+    confirmUnsaved: (name: string) => `Save changes to ${name} before closing?`,
+    closeWithoutSaving: (name: string) => `Close ${name} without saving?`,
+    save: 'Save',
+    dontSave: "Don't Save",
+    cancel: 'Cancel',
+    changedOnDisk: (name: string) => `${name} changed on disk. Reload it?`,
+    reload: 'Reload',
+    keepMine: 'Keep Mine',
   },
   // workspace: modes and editors
   workspace: {
