@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bundle/bundle.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/menu_bar.hpp"
 #include "shell/opener.hpp"
@@ -36,6 +37,19 @@ std::string css_color(const GdkRGBA& c) {
 
 // Perceived lightness decides whether the menu bar needs light text.
 bool is_dark(const GdkRGBA& c) { return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue < 0.5; }
+
+// The application mark travels inside the page bundle, so the window has its
+// icon even when the program is run from the build folder.
+void set_window_icon(GtkWindow* window) {
+  gtk_window_set_icon_name(window, Identity::kIdentifier);
+  auto png = bundle::read_file("/tolvane.png");
+  if (!png) return;
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
+  }
+}
 
 }  // namespace
 
@@ -154,7 +168,7 @@ void Application::build_window(const std::vector<std::string>& args) {
   hints.min_width = 480;
   hints.min_height = 360;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_window_set_icon_name(GTK_WINDOW(window_), Identity::kIdentifier);
+  set_window_icon(GTK_WINDOW(window_));
 
   css_ = gtk_css_provider_new();
   gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css_),
