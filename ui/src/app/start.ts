@@ -5,6 +5,7 @@
 import type { Extension } from '@codemirror/state';
 import { hostBridge, type HostBridge } from './bridge';
 import { createDocumentStore, type DocumentStore } from './documents';
+import { createFlows, type Flows } from './flows';
 import { errorText } from './names';
 import { platform as chosenPlatform } from './platform';
 import {
@@ -14,7 +15,7 @@ import {
   updatePrefs as changePrefs,
   type PrefsEffects,
 } from './prefs';
-import { createSnapshotStore, offerRecovery, type SnapshotStore } from './snapshots';
+import { createSnapshotStore, offerRecovery } from './snapshots';
 import { strings } from './strings';
 import type { DocumentRecord, Platform, Prefs, ThemeId, ThemePref, ViewMode } from './types';
 import { createWorkspace, type Workspace } from './workspace';
@@ -292,75 +293,6 @@ export function installDropTarget(t: DropTargets): void {
 // Collaborators whose modules have not landed yet. Each stand-in does nothing
 // visible; its call sites already have the final shape.
 
-/** Per-document state of the flows, kept here so that saves and closes can clear it. */
-export interface AutosaveState {
-  timers: Map<string, ReturnType<typeof setTimeout>>;
-  reportedFailures: Set<string>;
-  lastGuessTimes: Map<string, number>;
-}
-
-interface FlowsOptions {
-  platform: Platform;
-  prefs: Prefs;
-  docs: DocumentStore;
-  workspace: Workspace;
-  shell: Shell;
-  snapshots: SnapshotStore;
-  autosave: AutosaveState;
-  toast(text: string): void;
-}
-
-interface Flows {
-  openFiles(): Promise<void>;
-  openPaths(paths: string[]): Promise<void>;
-  importAndOpen(paths: string[]): Promise<void>;
-  openRecentFile(path: string): Promise<void>;
-  saveActive(): Promise<void>;
-  saveActiveAs(): Promise<void>;
-  closeActive(): Promise<void>;
-  shareActive(): Promise<void>;
-  confirmUnsaved(name: string): Promise<'save' | 'discard' | 'cancel'>;
-  afterEdit(id: string): void;
-  checkExternalChange(): Promise<void>;
-  requestQuit(): Promise<void>;
-}
-
-// wired when app/flows.ts lands
-function createFlows(options: FlowsOptions): Flows {
-  const idle = async () => {};
-  return {
-    openFiles: idle,
-    openPaths: idle,
-    importAndOpen: idle,
-    openRecentFile: idle,
-    saveActive: idle,
-    saveActiveAs: idle,
-    closeActive: idle,
-    shareActive: idle,
-    // Keeping a document is the answer that can never lose text.
-    confirmUnsaved: async () => 'cancel',
-    afterEdit: () => {},
-    checkExternalChange: idle,
-    // The window must stay closable: close what is open, then end.
-    async requestQuit() {
-      await options.snapshots.flush().catch(() => {});
-      for (const id of options.docs.getAll().map((d) => d.id)) {
-        try {
-          if ((await options.docs.close(id)) === 'cancelled') return;
-        } catch (err) {
-          options.toast(errorText(err));
-          return;
-        }
-      }
-      try {
-        await hostBridge()?.invoke('quit_app');
-      } catch (err) {
-        options.toast(errorText(err));
-      }
-    },
-  };
-}
-
 export interface CommandRecord {
   id: string;
   title: string;
@@ -496,7 +428,6 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   // 5. Page state. Objects made in later steps are reached through these
   // bindings; nothing calls them before start-up has finished.
   const toast = (text: string) => showToast(text);
-  const autosave: AutosaveState = { timers: new Map(), reportedFailures: new Set(), lastGuessTimes: new Map() };
   let paletteKind: PaletteKind = 'commands';
   let workspace: Workspace | null = null;
   let flows: Flows | null = null;
@@ -529,27 +460,15 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   };
   const updatePrefs = (change: (p: Prefs) => void) => changePrefs(prefsEffects, change);
 
-  // 6. Document store.
-  const forgetAutosave = (id: string) => {
-    const timer = autosave.timers.get(id);
-    if (timer !== undefined) clearTimeout(timer);
-    autosave.timers.delete(id);
-    autosave.reportedFailures.delete(id);
-  };
+  // 6. Document store. The flows are made once the workspace exists; the
+  // store calls back into them only after start-up has finished.
   const docs = createDocumentStore({
     platform,
     prefs,
     getEditorText: (id) => workspace?.editorText(id) ?? null,
     dialogs: { confirmUnsaved: (name) => (flows ? flows.confirmUnsaved(name) : 'cancel') },
-    onSaved: (doc: DocumentRecord) => {
-      snapshots.clear(doc.id).catch(() => {});
-      forgetAutosave(doc.id);
-    },
-    onClosed: (id) => {
-      snapshots.clear(id).catch(() => {});
-      forgetAutosave(id);
-      autosave.lastGuessTimes.delete(id);
-    },
+    onSaved: (doc: DocumentRecord) => flows?.documentSaved(doc.id),
+    onClosed: (id) => flows?.documentClosed(id),
     onChanged: () => workspace?.refreshWorkspace(),
   });
 
@@ -629,7 +548,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     readView,
   });
   workspace = ws;
-  const fl = createFlows({ platform, prefs, docs, workspace: ws, shell, snapshots, autosave, toast });
+  const fl = createFlows({ platform, prefs, docs, workspace: ws, shell, snapshots, bridge, toast });
   flows = fl;
 
   // 12. Accessory bar on phone-sized screens.
