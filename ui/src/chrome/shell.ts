@@ -7,6 +7,7 @@ import { baseName } from '../app/names';
 import { strings } from '../app/strings';
 import type { ViewMode } from '../app/types';
 import { createAppMark, createIcon } from './icons';
+import { formatKeys, usesMacLabels } from './keys';
 
 export interface ShellOptions {
   /** The page's mount element; the shell becomes its only child. */
@@ -126,7 +127,8 @@ export function createShell(options: ShellOptions): Shell {
   const themeButton = iconButton(doc, 'ne-theme', t.switchTheme);
   themeButton.append(createIcon('sun', doc), createIcon('moon', doc));
   themeButton.addEventListener('click', send('view.theme'));
-  const paletteButton = iconButton(doc, 'ne-palette', t.commandPalette, t.paletteKey);
+  const paletteKey = formatKeys('Mod-k', usesMacLabels(options.platform.isMobile, win?.navigator.userAgent));
+  const paletteButton = iconButton(doc, 'ne-palette', t.commandPalette, paletteKey);
   paletteButton.addEventListener('click', send('palette.toggle'));
   const newFileButton = iconButton(doc, 'ne-newfile', t.newOrOpen, '+');
   newFileButton.setAttribute('aria-haspopup', 'menu');
