@@ -19,7 +19,9 @@ function sunRays(): string[] {
 
 const ICON_PATHS: Record<IconName, () => string[]> = {
   sun: sunRays,
-  moon: () => ['M 13.84 9.36 A 6 6 0 1 0 6.46 2.2 A 5.4 5.4 0 0 1 13.84 9.36 Z'],
+  // Traced from the upper tip: with these arc flags, starting from the lower
+  // tip would swing the outer arc round the wrong centre, out of the box.
+  moon: () => ['M 6.46 2.2 A 6 6 0 1 0 13.84 9.36 A 5.4 5.4 0 0 1 6.46 2.2 Z'],
   back: () => ['M 10 3 L 5 8 L 10 13'],
   plus: () => ['M 8 3.5 L 8 12.5', 'M 3.5 8 L 12.5 8'],
 };
