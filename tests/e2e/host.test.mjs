@@ -141,3 +141,35 @@ test('a second launch hands its files to the running instance', async () => {
     await sandbox.remove();
   }
 });
+
+test('without --automation the window cannot be driven', async () => {
+  const sandbox = await makeSandbox('tolvane-noauto');
+  const { spawn: spawnProc } = await import('node:child_process');
+  const port = 40000 + Math.floor(Math.random() * 20000);
+  const driver = spawnProc('WebKitWebDriver', [`--port=${port}`], {
+    cwd: sandbox.files, env: { ...process.env, ...sandbox.env }, stdio: 'ignore', detached: true,
+  });
+  try {
+    await waitFor(async () => { try { return (await fetch(`http://127.0.0.1:${port}/status`)).ok; } catch { return false; } },
+      { what: 'WebKitWebDriver' });
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(), 8000);
+    let outcome;
+    try {
+      const r = await fetch(`http://127.0.0.1:${port}/session`, {
+        method: 'POST', signal: controller.signal, headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ capabilities: { alwaysMatch: { browserName: 'tolvane', 'webkitgtk:browserOptions': { binary, args: [] } } } }),
+      });
+      const body = await r.json();
+      outcome = body.value?.sessionId ? 'session' : 'refused';
+    } catch {
+      outcome = 'no session';
+    } finally {
+      clearTimeout(timer);
+    }
+    assert.notEqual(outcome, 'session');
+  } finally {
+    try { process.kill(-driver.pid, 'SIGKILL'); } catch {}
+    await sandbox.remove();
+  }
+});
