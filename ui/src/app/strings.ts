@@ -75,7 +75,6 @@ export const strings = {
     openDocuments: 'Open documents',
     switchTheme: 'Switch theme',
     commandPalette: 'Command palette',
-    paletteKey: '\u2318K',
     newOrOpen: 'New or open a file',
     moreActions: 'More actions',
     openFile: 'Open file',
