@@ -280,6 +280,19 @@ describe('recents screen', () => {
       expect(q('.ne-back').title).toBe('Back to recents');
     }
   });
+
+  it('brings the status bar back with the editor', () => {
+    active = { name: 'Untitled', path: null };
+    const shell = makeShell();
+    shell.setStatus({ ...status, name: 'Untitled' });
+    shell.renderEmptyState(['/d/a.md']);
+    expect(q('.ne-statusbar').hidden).toBe(true);
+    expect(q('.ne-name').hidden).toBe(true);
+    shell.resumeEditor();
+    expect(q('.ne-statusbar').hidden).toBe(false);
+    expect(q('.ne-name').textContent).toBe('Untitled');
+    expect(q('.ne-words').textContent).toBe('1 word');
+  });
 });
 
 describe('new sheet', () => {

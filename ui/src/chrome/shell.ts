@@ -177,6 +177,7 @@ export function createShell(options: ShellOptions): Shell {
   let lastMode: ViewMode | null = null;
   let lastRecents: readonly string[] = [];
   let sheetIsOpen = false;
+  let hasStatus = false;
 
   const isShowingRecents = () => shell.dataset.view === 'empty';
 
@@ -284,6 +285,7 @@ export function createShell(options: ShellOptions): Shell {
 
   // ---- status bar ----
   function setStatus(status: StatusRecord): void {
+    hasStatus = true;
     statusbar.hidden = false;
     setText(nameEl, status.name);
     setText(languageEl, status.language);
@@ -382,7 +384,14 @@ export function createShell(options: ShellOptions): Shell {
     },
     isShowingRecents,
     resumeEditor: () => {
-      if (docs.getActive()) shell.dataset.view = 'editor';
+      const current = docs.getActive();
+      if (current) {
+        shell.dataset.view = 'editor';
+        // The recents screen hid the bar and blanked the name; bring them back
+        // now rather than at the next cursor move.
+        statusbar.hidden = !hasStatus;
+        setText(nameEl, current.name);
+      }
       updateBack();
     },
     setPrintTarget: (target) => {
