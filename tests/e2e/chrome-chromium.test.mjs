@@ -146,6 +146,32 @@ describe('layout', () => {
     await close();
   });
 
+  test('the accessory row shows only narrow, with content, beside an editor', async () => {
+    const fill = (page) =>
+      page.evaluate(() => {
+        const bar = document.createElement('div');
+        bar.className = 'ne-accessory-bar';
+        bar.innerHTML = '<button type="button" class="ne-accessory-button">B</button>';
+        document.querySelector('.ne-accessory').appendChild(bar);
+      });
+    for (const [width, scene, filled, expected] of [
+      [600, 'source', false, false],
+      [600, 'source', true, true],
+      [600, 'recents', true, false],
+      [900, 'source', true, false],
+    ]) {
+      const { page, close } = await openScene({ scene, platform: 'mobile' }, { width, height: 800 });
+      if (filled) await fill(page);
+      assert.equal(await shown(page, '.ne-accessory'), expected, `${width}px ${scene} ${filled ? 'filled' : 'empty'}`);
+      if (expected) {
+        const row = await box(page, '.ne-accessory');
+        const status = await box(page, '.ne-statusbar');
+        assert.equal(row.bottom, status.top, 'the row sits on the status bar');
+      }
+      await close();
+    }
+  });
+
   test('an on-screen keyboard of 300 px ends the shell 300 px above the bottom', async () => {
     const { page, close } = await openScene({ scene: 'source', platform: 'mobile' }, { width: 400, height: 800 });
     const before = await box(page, '.ne-statusbar');
