@@ -11,7 +11,7 @@ import { settle } from './snapshots-memory-store';
 
 let fx: FlowsFixture;
 let log: string[];
-let a: DocumentRecord, b: DocumentRecord, c: DocumentRecord;
+let b: DocumentRecord, c: DocumentRecord;
 
 /** A dialog answer that the test gives later. */
 function pending<T>() {
@@ -38,7 +38,7 @@ beforeEach(async () => {
     await set(key, value);
     log.push(`${key} ${value === null ? 'removed' : `written ${(value as { id: string }).id}`}`);
   };
-  a = await fx.open('a.md', 'a\n');
+  await fx.open('a.md', 'a\n');
   b = await fx.open('b.md', 'b\n');
   c = await fx.open('c.md', 'c\n');
   fx.type(b, ' edited');
