@@ -96,6 +96,8 @@ const std::vector<FacilityOp>& facility_ops() {
       {"app.getVersion", {}},
       {"app.getIdentifier", {}},
       {"event.emit", {{"event", ArgType::String, true}, {"payload", ArgType::Any, false}}},
+      // Only answered when the program runs under automation (benchmarks).
+      {"automation.servedPaths", {}},
   };
   return ops;
 }

@@ -132,6 +132,7 @@ void Application::build_window(const std::vector<std::string>& args) {
   register_page_scheme(context_);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (options_.automation) {
+    record_served_paths(true);
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
   }
@@ -413,6 +414,10 @@ void Application::facility(const std::string& op, const Json& args, bridge::Repl
       g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
       return reply(Json(dark ? "dark" : "light"));
     }
+  }
+  if (op == "automation.servedPaths") {
+    if (!options_.automation) return reply(fail(op + " is not allowed: the page has no permission for it"));
+    return reply(Json(served_paths()));
   }
   if (op == "app.getName") return reply(Json(Identity::kProductName));
   if (op == "app.getVersion") return reply(Json(Identity::kVersion));

@@ -10,6 +10,9 @@
 namespace tolvane::shell {
 namespace {
 
+bool g_record = false;
+std::vector<std::string> g_served;
+
 // Only the page's own scripts run; inline styles stay allowed (the editor
 // sets them), images may come from anywhere a Markdown document points.
 constexpr const char* kContentPolicy =
@@ -53,11 +56,15 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     respond(request, 404, "Not Found", "not found", "text/plain; charset=utf-8");
     return;
   }
+  if (g_record) g_served.push_back(p);
   const std::string type(bundle::content_type_for(p));
   respond(request, 200, "OK", std::move(*file), type.c_str());
 }
 
 }  // namespace
+
+void record_served_paths(bool on) { g_record = on; }
+const std::vector<std::string>& served_paths() { return g_served; }
 
 bool is_page_uri(const char* uri) {
   if (!uri) return false;
