@@ -17,8 +17,16 @@ import {
 } from './prefs';
 import { createSnapshotStore, offerRecovery } from './snapshots';
 import { strings } from './strings';
-import type { DocumentRecord, Platform, Prefs, ThemeId, ThemePref, ViewMode } from './types';
+import type { DocumentRecord, Platform, Prefs, ThemeId, ThemePref } from './types';
 import { createWorkspace, type Workspace } from './workspace';
+import {
+  commandKeymap,
+  createCommandTable,
+  formatKeys,
+  type CommandContext,
+  type CommandTable,
+  type PaletteKind,
+} from '../chrome/commands';
 import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
 import { createShell, trackKeyboardInset, type Shell } from '../chrome/shell';
@@ -293,61 +301,6 @@ export function installDropTarget(t: DropTargets): void {
 // Collaborators whose modules have not landed yet. Each stand-in does nothing
 // visible; its call sites already have the final shape.
 
-export interface CommandRecord {
-  id: string;
-  title: string;
-  keys?: string;
-  run(): unknown;
-}
-
-export type PaletteKind = 'commands' | 'languages';
-
-/** The record through which the commands reach the rest of the interface. */
-export interface CommandContext {
-  platform: Platform;
-  docs: DocumentStore;
-  prefs: Prefs;
-  openFiles(): Promise<void>;
-  saveActive(): Promise<void>;
-  saveActiveAs(): Promise<void>;
-  closeActive(): Promise<void>;
-  shareActive(): Promise<void>;
-  setMode(mode: ViewMode): void;
-  cycleTheme(): void;
-  remountEditor(): void;
-  activeEditor(): EditorHandle | null;
-  activeText(): string | null;
-  ensureReadView(): Promise<void>;
-  preparePrint(): Promise<void>;
-  format(id: string): void;
-  updatePrefs(change: (prefs: Prefs) => void): void;
-  openPalette(kind: PaletteKind): void;
-  togglePalette(): void;
-  toast(text: string): void;
-  shell: Shell;
-}
-
-interface CommandTable {
-  commands: CommandRecord[];
-  languageCommands: CommandRecord[];
-  find(id: string): CommandRecord | undefined;
-}
-
-// wired when chrome/commands.ts lands
-function createCommandTable(_ctx: CommandContext): CommandTable {
-  return { commands: [], languageCommands: [], find: () => undefined };
-}
-
-// wired when chrome/commands.ts lands
-function commandKeymap(_commands: readonly CommandRecord[], _run: (id: string) => Promise<void>): Extension {
-  return [];
-}
-
-// wired when chrome/commands.ts lands; until then key bindings show as written
-function formatKeys(keys: string, _mac: boolean): string {
-  return keys;
-}
-
 interface ReadView {
   refreshReadView(focus: boolean): unknown;
   leaveReadView(): unknown;
@@ -583,13 +536,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       palette.toggle();
     },
     toast,
-    shell,
   };
   const commands = createCommandTable(context);
   table = commands;
   keymap = commandKeymap(commands.commands, runCommand);
   const palette = createPalette({
-    commands: (): PaletteEntry[] =>
+    commands: (): readonly PaletteEntry[] =>
       paletteKind === 'languages'
         ? commands.languageCommands
         : [...commands.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))],
