@@ -32,16 +32,18 @@ export type PaletteKind = 'commands' | 'languages';
 export interface CommandContext {
   platform: Pick<
     Platform,
-    'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument' | 'shareDocument'
+    'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument'
   >;
-  docs: Pick<DocumentStore, 'getActive' | 'newUntitled' | 'close' | 'overrideLanguage'>;
+  docs: Pick<DocumentStore, 'getActive' | 'newUntitled' | 'overrideLanguage'>;
   /** The live preferences record. */
   prefs: Prefs;
   /** Pick files and open them. */
   openFiles(): Promise<void> | void;
-  /** Save and Save As of the active document, with their own toasts. */
+  /** Save, Save As, Close and Share of the active document; each reports its own failures. */
   saveActive(): Promise<void> | void;
   saveActiveAs(): Promise<void> | void;
+  closeActive(): Promise<void> | void;
+  shareActive(): Promise<void> | void;
   /** Request a view mode; the workspace may refuse it with a toast. */
   setMode(mode: ViewMode): void;
   cycleTheme(): void;
@@ -99,16 +101,6 @@ export function runFormatCommand(ctx: Pick<CommandContext, 'docs' | 'format' | '
   ctx.format(id);
 }
 
-async function closeActive(ctx: CommandContext): Promise<void> {
-  const doc = ctx.docs.getActive();
-  if (!doc) return;
-  try {
-    await ctx.docs.close(doc.id);
-  } catch (err) {
-    ctx.toast(errorText(err));
-  }
-}
-
 async function print(ctx: CommandContext): Promise<void> {
   try {
     await ctx.preparePrint();
@@ -148,16 +140,6 @@ async function copyHtml(ctx: CommandContext): Promise<void> {
   }
 }
 
-async function shareActive(ctx: CommandContext): Promise<void> {
-  const path = ctx.docs.getActive()?.path;
-  if (!path) return;
-  try {
-    await ctx.platform.shareDocument(path);
-  } catch (err) {
-    ctx.toast(errorText(err));
-  }
-}
-
 type Action = (ctx: CommandContext) => unknown;
 
 const format = (id: string): Action => (ctx) => runFormatCommand(ctx, id);
@@ -169,7 +151,7 @@ const TABLE: ReadonlyArray<{ id: keyof typeof t.titles; keys?: string; action: A
   { id: 'file.new', keys: 'Mod-n', action: (ctx) => void ctx.docs.newUntitled() },
   { id: 'file.save', keys: 'Mod-s', action: (ctx) => ctx.saveActive() },
   { id: 'file.saveAs', keys: 'Mod-Shift-s', action: (ctx) => ctx.saveActiveAs() },
-  { id: 'file.close', keys: 'Mod-w', action: closeActive },
+  { id: 'file.close', keys: 'Mod-w', action: (ctx) => ctx.closeActive() },
   { id: 'mode.source', keys: 'Mod-1', action: mode('source') },
   { id: 'mode.live', keys: 'Mod-2', action: mode('live') },
   { id: 'mode.read', keys: 'Mod-3', action: mode('read') },
@@ -209,7 +191,7 @@ export function createCommandTable(
   const commands = TABLE.filter(
     (c) => !(isMobile && c.id === 'read.print') && !(!canExportPdf && c.id === 'file.exportPdf'),
   ).map((c) => record(ctx, c.id, c.action, c.keys));
-  if (isMobile) commands.push(record(ctx, 'file.share', shareActive));
+  if (isMobile) commands.push(record(ctx, 'file.share', (c) => c.shareActive()));
 
   const languageCommands: CommandRecord[] = registry.map((lang) => ({
     id: `lang.set:${lang.id}`,
