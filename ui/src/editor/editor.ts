@@ -174,16 +174,20 @@ export function createEditor(options: EditorOptions): EditorHandle {
     if (destroyed) return;
     const doc = view.state.doc;
     const n = Math.min(doc.lines, Math.max(1, Math.round(line) || 1));
-    view.dispatch({ effects: EditorView.scrollIntoView(doc.line(n).from, { y: 'start' }) });
+    // No margin, so that topVisibleLine reads the same line back; for the
+    // first line, enough to take the content's top padding along.
+    const yMargin = n === 1 ? view.documentPadding.top + view.defaultLineHeight : 0;
+    view.dispatch({ effects: EditorView.scrollIntoView(doc.line(n).from, { y: 'start', yMargin }) });
   }
 
   // The line at the top edge of the scroller. The first visible range starts
-  // at the rendered viewport, which reaches well above the visible area, so
-  // the height at the scroller's top is used to find the line there.
+  // where the rendered viewport does, which reaches well above the visible
+  // area, so the line is found by its height at the scroller's top instead.
+  // A sliver under a pixel of the line above does not count.
   function topVisibleLine(): number {
     if (view.visibleRanges.length === 0) return 1;
     const top = view.scrollDOM.getBoundingClientRect().top - view.documentTop;
-    const block = view.lineBlockAtHeight(Math.max(0, top));
+    const block = view.lineBlockAtHeight(Math.max(0, top + 1));
     return view.state.doc.lineAt(Math.min(block.from, view.state.doc.length)).number;
   }
 
