@@ -87,6 +87,11 @@ const Fixture& fixture(Kind kind, std::size_t size) {
     slot = std::make_unique<Fixture>();
     slot->text = make_text(kind, size);
     slot->bytes = kind == Kind::Utf16Le ? encode_document(slot->text, Encoding::Utf16Le) : slot->text;
+    if (slot->bytes.size() > size) {
+      // UTF-16 of this mix is larger than its UTF-8 form: size the file, not the text.
+      slot->text = make_text(kind, size * size / slot->bytes.size() - 256);
+      slot->bytes = encode_document(slot->text, Encoding::Utf16Le);
+    }
     slot->path = bench_dir() + "/" + kind_name(kind) + "-" + std::to_string(size);
     if (!replace_file(slot->path, slot->bytes)) std::abort();
   }
@@ -158,8 +163,8 @@ void BM_Read(benchmark::State& state, Kind kind) {
     if (!r || r->content.size() != f.text.size()) state.SkipWithError("read_document failed");
     state.SetIterationTime(d);
   }
-  report(state, std::string("read ") + kind_name(kind) + " " + std::to_string(size >> 20) + " MB", doc_s, plain_s,
-         f.bytes.size());
+  report(state, std::string("read ") + kind_name(kind) + " " + std::to_string((size + 1024) >> 20) + " MB", doc_s,
+         plain_s, f.bytes.size());
 }
 
 void BM_Write(benchmark::State& state, Kind kind) {
@@ -180,16 +185,15 @@ void BM_Write(benchmark::State& state, Kind kind) {
     if (!w) state.SkipWithError(w.error().c_str());
     state.SetIterationTime(d);
   }
-  report(state, std::string("write ") + kind_name(kind) + " " + std::to_string(size >> 20) + " MB", doc_s, plain_s,
-         f.bytes.size());
+  report(state, std::string("write ") + kind_name(kind) + " " + std::to_string((size + 1024) >> 20) + " MB", doc_s,
+         plain_s, f.bytes.size());
 }
 
 constexpr std::int64_t kOneMb = 1 << 20, kHundredMb = 100 << 20;
 
 void register_all() {
   for (Kind kind : {Kind::Ascii, Kind::Multilingual, Kind::Utf16Le}) {
-    // UTF-16 of this mix is smaller than its UTF-8 form; stay under the limit.
-    const std::int64_t big = kind == Kind::Ascii ? kHundredMb - kOneMb : kHundredMb - 8 * kOneMb;
+    const std::int64_t big = kHundredMb - kOneMb;  // just under the size limit
     benchmark::RegisterBenchmark((std::string("read/") + kind_name(kind)).c_str(), BM_Read, kind)
         ->Arg(kOneMb)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
     benchmark::RegisterBenchmark((std::string("read/") + kind_name(kind)).c_str(), BM_Read, kind)

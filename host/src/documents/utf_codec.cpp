@@ -223,15 +223,39 @@ inline unsigned unit_at(const Byte* p) {
   return BigEndian ? (unsigned{p[0]} << 8 | p[1]) : (unsigned{p[1]} << 8 | p[0]);
 }
 
+// One code unit (or a surrogate pair) at p -> UTF-8 at o; false on an
+// unpaired surrogate.
 template <bool BigEndian>
-bool utf16_to_utf8_impl(std::string_view bytes, std::string& out) {
-  if (bytes.size() % 2 != 0) return false;
-  const std::size_t base = out.size();
-  // One pass into room for the worst case (three bytes per unit), then cut.
-  out.resize(base + bytes.size() / 2 * 3);
-  Byte* o = reinterpret_cast<Byte*>(out.data()) + base;
-  const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
-  const Byte* const end = p + bytes.size();
+inline bool convert_unit(const Byte*& p, const Byte* end, Byte*& o) {
+  const unsigned u = unit_at<BigEndian>(p);
+  p += 2;
+  if (u < 0x80) {
+    *o++ = static_cast<Byte>(u);
+  } else if (u < 0x800) {
+    *o++ = static_cast<Byte>(0xC0 | u >> 6);
+    *o++ = static_cast<Byte>(0x80 | (u & 0x3F));
+  } else if (u < 0xD800 || u > 0xDFFF) {
+    *o++ = static_cast<Byte>(0xE0 | u >> 12);
+    *o++ = static_cast<Byte>(0x80 | (u >> 6 & 0x3F));
+    *o++ = static_cast<Byte>(0x80 | (u & 0x3F));
+  } else {
+    if (u > 0xDBFF || end - p < 2) return false;
+    const unsigned low = unit_at<BigEndian>(p);
+    if (low < 0xDC00 || low > 0xDFFF) return false;
+    p += 2;
+    const std::uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+    *o++ = static_cast<Byte>(0xF0 | cp >> 18);
+    *o++ = static_cast<Byte>(0x80 | (cp >> 12 & 0x3F));
+    *o++ = static_cast<Byte>(0x80 | (cp >> 6 & 0x3F));
+    *o++ = static_cast<Byte>(0x80 | (cp & 0x3F));
+  }
+  return true;
+}
+
+// Units to UTF-8 from p to end into o; answers the end of the output, or
+// nullptr on an unpaired surrogate.
+template <bool BigEndian>
+Byte* utf16_to_utf8_scalar(const Byte* p, const Byte* end, Byte* o) {
   while (p < end) {
 #if defined(__SSE2__)
     // Runs of units below 0x80, eight at a time.
@@ -255,36 +279,119 @@ bool utf16_to_utf8_impl(std::string_view bytes, std::string& out) {
     }
 #endif
     if (p == end) break;
-    const unsigned u = unit_at<BigEndian>(p);
-    p += 2;
-    if (u < 0x80) {
-      *o++ = static_cast<Byte>(u);
-    } else if (u < 0x800) {
-      *o++ = static_cast<Byte>(0xC0 | u >> 6);
-      *o++ = static_cast<Byte>(0x80 | (u & 0x3F));
-    } else if (u < 0xD800 || u > 0xDFFF) {
-      *o++ = static_cast<Byte>(0xE0 | u >> 12);
-      *o++ = static_cast<Byte>(0x80 | (u >> 6 & 0x3F));
-      *o++ = static_cast<Byte>(0x80 | (u & 0x3F));
-    } else {
-      if (u > 0xDBFF || end - p < 2) {
-        out.resize(base);
-        return false;
-      }
-      const unsigned low = unit_at<BigEndian>(p);
-      if (low < 0xDC00 || low > 0xDFFF) {
-        out.resize(base);
-        return false;
-      }
-      p += 2;
-      const std::uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-      *o++ = static_cast<Byte>(0xF0 | cp >> 18);
-      *o++ = static_cast<Byte>(0x80 | (cp >> 12 & 0x3F));
-      *o++ = static_cast<Byte>(0x80 | (cp >> 6 & 0x3F));
-      *o++ = static_cast<Byte>(0x80 | (cp & 0x3F));
-    }
+    if (!convert_unit<BigEndian>(p, end, o)) return nullptr;
   }
-  out.resize(static_cast<std::size_t>(o - reinterpret_cast<Byte*>(out.data())));
+  return o;
+}
+
+#if TOLVANE_X86
+// Eight units at a time when none of them is a surrogate: each unit is
+// spread to 32 bits holding its one to three UTF-8 bytes, and a byte shuffle
+// chosen by the units' lengths packs four of them together.
+namespace sse {
+
+struct PackTable {
+  alignas(16) Byte shuffle[256][16];
+  Byte length[256];
+};
+
+// Index: bit k set when unit k needs two or more bytes, bit 4 + k when it
+// needs three.
+const PackTable& pack_table() {
+  static const PackTable table = [] {
+    PackTable t{};
+    for (unsigned index = 0; index < 256; ++index) {
+      unsigned pos = 0;
+      for (unsigned k = 0; k < 4; ++k) {
+        const unsigned len = 1 + (index >> k & 1) + (index >> (4 + k) & 1);
+        for (unsigned j = 0; j < len; ++j) t.shuffle[index][pos++] = static_cast<Byte>(4 * k + j);
+      }
+      for (unsigned j = pos; j < 16; ++j) t.shuffle[index][j] = 0x80;
+      t.length[index] = static_cast<Byte>(pos);
+    }
+    return t;
+  }();
+  return table;
+}
+
+__attribute__((target("ssse3,sse4.1"))) inline Byte* pack_four(__m128i u, const PackTable& table, Byte* o) {
+  // u: four units in 32-bit lanes, none a surrogate.
+  const __m128i low6 = _mm_set1_epi32(0x3F);
+  const __m128i a = _mm_srli_epi32(u, 12);
+  const __m128i b = _mm_and_si128(_mm_srli_epi32(u, 6), low6);
+  const __m128i c = _mm_and_si128(u, low6);
+  const __m128i three = _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(b, 8)),
+                                     _mm_or_si128(_mm_slli_epi32(c, 16), _mm_set1_epi32(0x8080E0)));
+  const __m128i two = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(c, 8)), _mm_set1_epi32(0x80C0));
+  const __m128i is2 = _mm_cmpgt_epi32(u, _mm_set1_epi32(0x7F));
+  const __m128i is3 = _mm_cmpgt_epi32(u, _mm_set1_epi32(0x7FF));
+  const __m128i word = _mm_blendv_epi8(_mm_blendv_epi8(u, two, is2), three, is3);
+  const unsigned index = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(is2)) |
+                                               _mm_movemask_ps(_mm_castsi128_ps(is3)) << 4);
+  const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(table.shuffle[index]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(word, shuffle));
+  return o + table.length[index];
+}
+
+// As utf16_to_utf8_scalar; o needs 16 bytes of room past the worst case.
+template <bool BigEndian>
+__attribute__((target("ssse3,sse4.1"))) Byte* utf16_to_utf8(const Byte* p, const Byte* end, Byte* o) {
+  const PackTable& table = pack_table();
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (BigEndian) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                              _mm_set1_epi16(static_cast<short>(0xD800)));
+    if (_mm_movemask_epi8(surrogate) != 0) {
+      // Pairs (and faults) one unit at a time, to the end of this block.
+      const Byte* const stop = p + 16;
+      while (p < stop)
+        if (!convert_unit<BigEndian>(p, end, o)) return nullptr;
+      continue;
+    }
+    if (_mm_testz_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)))) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+      o += 8;
+    } else {
+      o = pack_four(_mm_unpacklo_epi16(v, zero), table, o);
+      o = pack_four(_mm_unpackhi_epi16(v, zero), table, o);
+    }
+    p += 16;
+  }
+  return p < end ? utf16_to_utf8_scalar<BigEndian>(p, end, o) : o;
+}
+
+bool available() {
+  static const bool yes = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+  return yes;
+}
+
+}  // namespace sse
+#endif
+
+template <bool BigEndian>
+bool utf16_to_utf8_impl(std::string_view bytes, std::string& out) {
+  if (bytes.size() % 2 != 0) return false;
+  const std::size_t base = out.size();
+  // One pass into room for the worst case (three bytes per unit, and the
+  // vector stores' overhang), then cut to what was written.
+  out.resize(base + bytes.size() / 2 * 3 + 16);
+  Byte* const o = reinterpret_cast<Byte*>(out.data()) + base;
+  const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
+  const Byte* const end = p + bytes.size();
+  Byte* done;
+#if TOLVANE_X86
+  if (sse::available())
+    done = sse::utf16_to_utf8<BigEndian>(p, end, o);
+  else
+#endif
+    done = utf16_to_utf8_scalar<BigEndian>(p, end, o);
+  if (!done) {
+    out.resize(base);
+    return false;
+  }
+  out.resize(base + static_cast<std::size_t>(done - o));
   return true;
 }
 
@@ -296,49 +403,87 @@ inline Byte* put_unit(Byte* o, unsigned u) {
 }
 
 template <bool BigEndian>
-void utf8_to_utf16_impl(std::string_view text, std::string& out) {
-  const std::size_t base = out.size();
-  // Every input byte needs at most two output bytes.
-  out.resize(base + text.size() * 2);
-  Byte* o = reinterpret_cast<Byte*>(out.data()) + base;
-  const Byte* p = reinterpret_cast<const Byte*>(text.data());
-  const Byte* const end = p + text.size();
-  while (p < end) {
+inline Byte* put_code_point(Byte* o, std::uint32_t cp) {
+  if (cp < 0x10000) return put_unit<BigEndian>(o, cp);
+  o = put_unit<BigEndian>(o, 0xD800 + ((cp - 0x10000) >> 10));
+  return put_unit<BigEndian>(o, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+}
+
+// Copies runs of ASCII bytes as units, sixteen at a time; answers the new
+// input position.
+template <bool BigEndian>
+inline const Byte* ascii_run_to_utf16(const Byte* p, const Byte* end, Byte*& o) {
 #if defined(__SSE2__)
-    while (end - p >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      if (_mm_movemask_epi8(v) != 0) break;
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i lo = BigEndian ? _mm_unpacklo_epi8(zero, v) : _mm_unpacklo_epi8(v, zero);
-      const __m128i hi = BigEndian ? _mm_unpackhi_epi8(zero, v) : _mm_unpackhi_epi8(v, zero);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), hi);
-      p += 16;
-      o += 32;
-    }
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(v) != 0) break;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = BigEndian ? _mm_unpacklo_epi8(zero, v) : _mm_unpacklo_epi8(v, zero);
+    const __m128i hi = BigEndian ? _mm_unpackhi_epi8(zero, v) : _mm_unpackhi_epi8(v, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), hi);
+    p += 16;
+    o += 32;
+  }
 #endif
-    if (p == end) break;
-    if (*p < 0x80) {
-      o = put_unit<BigEndian>(o, *p++);
-      continue;
+  return p;
+}
+
+// Input already known to be well-formed: the lead byte alone gives the
+// length. The vector run is tried only after an ASCII byte, so that text
+// made mostly of other scripts does not pay for it on every character.
+template <bool BigEndian>
+Byte* valid_utf8_to_utf16(const Byte* p, const Byte* end, Byte* o) {
+  p = ascii_run_to_utf16<BigEndian>(p, end, o);
+  while (p < end) {
+    const unsigned c = *p;
+    if (c < 0x80) {
+      o = put_unit<BigEndian>(o, c);
+      p = ascii_run_to_utf16<BigEndian>(p + 1, end, o);
+    } else if (c < 0xE0) {
+      o = put_unit<BigEndian>(o, (c & 0x1Fu) << 6 | (p[1] & 0x3Fu));
+      p += 2;
+    } else if (c < 0xF0) {
+      o = put_unit<BigEndian>(o, (c & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu));
+      p += 3;
+    } else {
+      o = put_code_point<BigEndian>(o, decode_sequence(p, 4));
+      p += 4;
     }
+  }
+  return o;
+}
+
+// Any input: ill-formed sequences become U+FFFD.
+template <bool BigEndian>
+Byte* lossy_utf8_to_utf16(const Byte* p, const Byte* end, Byte* o) {
+  while (p < end) {
+    p = ascii_run_to_utf16<BigEndian>(p, end, o);
+    if (p == end) break;
     std::size_t bad;
     const std::size_t n = sequence_length(p, end, &bad);
     if (n == 0) {
       o = put_unit<BigEndian>(o, 0xFFFD);
       p += bad;
-      continue;
-    }
-    const std::uint32_t cp = decode_sequence(p, n);
-    p += n;
-    if (cp < 0x10000) {
-      o = put_unit<BigEndian>(o, cp);
     } else {
-      o = put_unit<BigEndian>(o, 0xD800 + ((cp - 0x10000) >> 10));
-      o = put_unit<BigEndian>(o, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+      o = put_code_point<BigEndian>(o, decode_sequence(p, n));
+      p += n;
     }
   }
-  out.resize(static_cast<std::size_t>(o - reinterpret_cast<Byte*>(out.data())));
+  return o;
+}
+
+template <bool BigEndian>
+void utf8_to_utf16_impl(std::string_view text, std::string& out) {
+  const std::size_t base = out.size();
+  // Every input byte needs at most two output bytes.
+  out.resize(base + text.size() * 2);
+  Byte* const o = reinterpret_cast<Byte*>(out.data()) + base;
+  const Byte* p = reinterpret_cast<const Byte*>(text.data());
+  const Byte* const end = p + text.size();
+  Byte* const done = valid_utf8(text) ? valid_utf8_to_utf16<BigEndian>(p, end, o)
+                                      : lossy_utf8_to_utf16<BigEndian>(p, end, o);
+  out.resize(base + static_cast<std::size_t>(done - o));
 }
 
 }  // namespace
