@@ -121,24 +121,50 @@ test('setLanguage: the last request wins whatever order the loads finish in', as
   }
 });
 
-test('the Markdown setup is its own chunk, fetched once on first use, and highlights fenced code', async (t) => {
+test('the Markdown setup is its own chunk, fetched once on first use, with GFM, fenced code, its keymap and link pasting', async (t) => {
   const { page, errors, requests } = await freshPage(t);
   const setupChunk = (p) => /\/markdown-setup-[^/]*\.js$/.test(p);
   assert.equal(requests.filter(setupChunk).length, 0);
 
-  const colors = await page.evaluate(async () => {
+  const result = await page.evaluate(async () => {
     const fx = window.editorFixture;
     const a = fx.mount({ languageId: 'markdown' });
     const b = fx.mount({ languageId: 'markdown' });
-    a.setText('# Title\n\n```python\ndef f():\n    return "s"\n```\n');
+    a.setText('# Title\n\n```python\ndef f():\n    return "s"\n```\n\n- [ ] task\n\n~~gone~~ www.example.com\n\n| a | b |\n|---|---|\n| 1 | 2 |\n');
     await a.setLanguage('markdown');
     await b.setLanguage('markdown');
     // The fenced block's own language arrives later and is parsed in then.
     await fx.until(() => fx.tokenColor(a.view, 'def') !== null);
-    return { name: fx.languageName(a.view), def: fx.tokenColor(a.view, 'def'), str: fx.tokenColor(a.view, '"s"') };
+    window.a = a;
+    return {
+      name: fx.languageName(a.view),
+      def: fx.tokenColor(a.view, 'def'),
+      str: fx.tokenColor(a.view, '"s"'),
+      nodes: fx.nodeNames(a.view),
+    };
   });
   assert.equal(requests.filter(setupChunk).length, 1);
-  assert.deepEqual(colors, { name: 'markdown', def: rgb('#C792EA'), str: rgb('#9ECE6A') });
+  assert.equal(result.name, 'markdown');
+  assert.equal(result.def, rgb('#C792EA'));
+  assert.equal(result.str, rgb('#9ECE6A'));
+  for (const node of ['Table', 'Task', 'Strikethrough', 'URL']) assert.ok(result.nodes.includes(node), node);
+
+  // Enter continues the task list; pasting an address over "task" links it.
+  await page.evaluate(() => {
+    const text = window.a.getText();
+    window.a.view.dispatch({ selection: { anchor: text.indexOf('task') + 4 } });
+    window.a.focus();
+  });
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('next');
+  const edited = await page.evaluate(() => {
+    const text = window.a.getText();
+    const from = text.indexOf('task');
+    window.a.view.dispatch({ selection: { anchor: from, head: from + 4 } });
+    window.editorFixture.paste(window.a.view, 'https://example.com/x');
+    return window.a.getText();
+  });
+  assert.ok(edited.includes('- [ ] [task](https://example.com/x)\n- [ ] next\n'), edited);
   assert.deepEqual(errors, []);
 });
 

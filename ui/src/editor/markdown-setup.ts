@@ -5,7 +5,7 @@ import type { Extension } from '@codemirror/state';
 import type { LanguageSupport } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
 import { GFM } from '@lezer/markdown';
-import { resolveCodeLanguage } from './languages';
+import { codeLanguageResolver } from './languages';
 
 /**
  * What the language slot of a Markdown editor holds: CommonMark (the loaded
@@ -17,6 +17,6 @@ export function mdExtensions(support: LanguageSupport): Extension {
   return markdown({
     base: support.language,
     extensions: GFM,
-    codeLanguages: (info: string) => resolveCodeLanguage(info) ?? null,
+    codeLanguages: codeLanguageResolver(),
   });
 }
