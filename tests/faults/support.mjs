@@ -1,0 +1,158 @@
+// Shared pieces of the fault tests: a seeded random source, the editor's own
+// process behind a WebDriver session, mounts made for one test, and the
+// page's visible state (toasts, tabs, badge, editor).
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync } from 'node:fs';
+import { waitFor, sleep } from '../e2e/support/app.mjs';
+
+// mulberry32: small, fast and the same on every machine, so a failing run can
+// be repeated with its seed.
+export function prng(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+export function seedFromEnv(fallback) {
+  const given = Number(process.env.TOLVANE_FAULT_SEED);
+  return Number.isInteger(given) ? given : fallback;
+}
+
+// One line per measured figure, visible in the runner's output.
+export function report(line) {
+  console.log(line);
+}
+
+// The editor process that WebKitWebDriver started for this session.
+export function editorPid(app) {
+  const out = execFileSync('ps', ['-o', 'pid=,comm=', '--ppid', String(app.driverProc.pid)]).toString();
+  for (const row of out.trim().split('\n')) {
+    const [pid, comm] = row.trim().split(/\s+/);
+    if (comm === 'tolvane') return Number(pid);
+  }
+  throw new Error(`no tolvane process under WebKitWebDriver ${app.driverProc.pid}:\n${out}`);
+}
+
+export const alive = (pid) => existsSync(`/proc/${pid}`) && !readZombie(pid);
+
+function readZombie(pid) {
+  try {
+    return /\)\s+Z\s/.test(execFileSync('cat', [`/proc/${pid}/stat`]).toString());
+  } catch {
+    return true;
+  }
+}
+
+// SIGKILL to the editor, then the session's driver (and whatever of its
+// group is left); nothing else is touched.
+export async function crash(app, pid = editorPid(app)) {
+  try { process.kill(pid, 'SIGKILL'); } catch {}
+  await waitFor(() => !alive(pid), { timeout: 10000, what: `tolvane ${pid} gone` });
+  try { process.kill(-app.driverProc.pid, 'SIGKILL'); } catch {}
+}
+
+// ---- mounts ----
+
+export function tryMount(args) {
+  try {
+    execFileSync('mount', args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    return null;
+  } catch (e) {
+    return String(e.stderr || e.message).trim();
+  }
+}
+
+// Unmounts, retrying while a process that just died still holds the mount.
+export async function unmount(dir) {
+  for (let i = 0; i < 50; i++) {
+    try {
+      execFileSync('umount', [dir], { stdio: ['ignore', 'ignore', 'pipe'] });
+      return;
+    } catch (e) {
+      if (!/busy/i.test(String(e.stderr))) return;
+      await sleep(100);
+    }
+  }
+}
+
+// A tmpfs of the given size on dir; a failure text when mounting is impossible.
+export function mountTmpfs(dir, size) {
+  return tryMount(['-t', 'tmpfs', '-o', `size=${size}`, 'tmpfs', dir]);
+}
+
+// dir (or a file) bound read-only over itself.
+export function bindReadOnly(target) {
+  const failed = tryMount(['--bind', target, target]);
+  if (failed) return failed;
+  const ro = tryMount(['-o', 'remount,bind,ro', target]);
+  if (ro) {
+    try { execFileSync('umount', [target]); } catch {}
+  }
+  return ro;
+}
+
+export function tempLeftovers(dir, name) {
+  const prefix = `.${name}.tmp-`;
+  return readdirSync(dir).filter((f) => f.startsWith(prefix));
+}
+
+// ---- the page ----
+
+export async function openInPage(app, file) {
+  await app.invoke('event.emit', { event: 'ne:open-files', payload: [file] });
+}
+
+export async function runCommand(app, id) {
+  await app.invoke('event.emit', { event: 'ne:menu', payload: id });
+}
+
+// The text of the toast now on screen, or null.
+export async function visibleToast(app) {
+  return app.exec(`const t = document.querySelector('.ne-toast');
+    return t && t.classList.contains('ne-toast-visible') ? t.textContent : null;`);
+}
+
+export async function waitForToast(app, expected, what = 'toast') {
+  return waitFor(async () => {
+    const text = await visibleToast(app);
+    if (text === null) return null;
+    if (typeof expected === 'string' ? text === expected : expected.test(text)) return text;
+    return null;
+  }, { timeout: 20000, what: `${what} ${expected}` });
+}
+
+// Hides the current toast so that the next one can be told apart.
+export async function dismissToast(app) {
+  await app.exec(`const t = document.querySelector('.ne-toast');
+    if (t) { t.classList.remove('ne-toast-visible'); t.textContent = ''; }`);
+}
+
+export async function activeTabName(app) {
+  return app.exec(`const t = document.querySelector('.ne-tab[data-active="true"] .ne-tab-label');
+    return t ? t.textContent : null;`);
+}
+
+export async function waitForActiveTab(app, name, timeout = 60000) {
+  return waitFor(async () => (await activeTabName(app)) === name, { timeout, what: `tab ${name}` });
+}
+
+// The visible editor: its text length, the text (up to maxText characters),
+// and whether it can be edited.
+export async function activeEditorState(app, maxText = 10000) {
+  return app.exec(`const eds = [...document.querySelectorAll('.ne-editor-area .cm-editor')].filter((e) => !e.hidden);
+    if (eds.length !== 1) return null;
+    const content = eds[0].querySelector('.cm-content');
+    // What EditorView.findFromDOM does, without the module at hand.
+    const view = content.cmTile.root.view;
+    const doc = view.state.doc;
+    return {
+      editable: content.getAttribute('contenteditable') === 'true',
+      length: doc.length,
+      text: doc.sliceString(0, arguments[0]),
+    };`, maxText);
+}
