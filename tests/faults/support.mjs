@@ -2,7 +2,7 @@
 // process behind a WebDriver session, mounts made for one test, and the
 // page's visible state (toasts, tabs, badge, editor).
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { waitFor, sleep } from '../e2e/support/app.mjs';
 
 // mulberry32: small, fast and the same on every machine, so a failing run can
@@ -38,13 +38,12 @@ export function editorPid(app) {
   throw new Error(`no tolvane process under WebKitWebDriver ${app.driverProc.pid}:\n${out}`);
 }
 
-export const alive = (pid) => existsSync(`/proc/${pid}`) && !readZombie(pid);
-
-function readZombie(pid) {
+// A process that died but was not yet reaped counts as gone.
+export function alive(pid) {
   try {
-    return /\)\s+Z\s/.test(execFileSync('cat', [`/proc/${pid}/stat`]).toString());
+    return !/\)\s+Z\s/.test(readFileSync(`/proc/${pid}/stat`, 'latin1'));
   } catch {
-    return true;
+    return false;
   }
 }
 

@@ -1,0 +1,165 @@
+// kill -9 of the editor while it saves a 50 MB document through the page's
+// bridge: the target must hold exactly the old or exactly the new bytes, and
+// a killed save leaves at most its own temporary file, which the next save of
+// a process with that id replaces.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { watch } from 'node:fs';
+import { readFile, writeFile, rename, unlink, stat } from 'node:fs/promises';
+import path from 'node:path';
+import { launch, makeSandbox, withTimeout } from '../e2e/support/app.mjs';
+import { prng, seedFromEnv, report, editorPid, crash, tempLeftovers } from './support.mjs';
+
+const RUNS = Number(process.env.TOLVANE_KILL_RUNS ?? 30);
+const SIZE = 50 * 1048576;
+const NAME = 'big.txt';
+
+// Run i writes a header naming the run, then one letter repeated up to SIZE.
+function contentOf(i) {
+  const header = `run ${i}\n`;
+  const letter = String.fromCharCode(97 + (i % 26));
+  return { header, letter };
+}
+
+function bytesOf({ header, letter }) {
+  const buf = Buffer.alloc(SIZE, letter);
+  buf.write(header, 0, 'latin1');
+  return buf;
+}
+
+// Starts a save of run i's text in the page; resolves with the time from the
+// call to the reply, or rejects when the editor dies under it.
+function startSave(app, file, content) {
+  return app.driver.executeAsyncScript(
+    `const [file, header, letter, size, done] = arguments;
+     const text = header + letter.repeat(size - header.length);
+     const t0 = performance.now();
+     window.__TOLVANE__.invoke('write_document', { path: file, content: text, encoding: 'utf-8', eol: 'lf' })
+       .then(() => done({ ok: true, ms: performance.now() - t0 }), (e) => done({ ok: false, error: String(e) }));`,
+    file, content.header, content.letter, SIZE);
+}
+
+// Resolves with the time at which the temporary file of this save appeared.
+function watchTemp(dir) {
+  let stop;
+  const seen = new Promise((resolve) => {
+    const w = watch(dir, (_type, filename) => {
+      if (filename && filename.startsWith(`.${NAME}.tmp-`)) {
+        w.close();
+        resolve({ at: performance.now(), name: filename });
+      }
+    });
+    stop = () => w.close();
+  });
+  return { seen, stop };
+}
+
+let sandbox;
+after(async () => { await sandbox?.remove(); });
+
+test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
+  const seed = seedFromEnv(20261216);
+  const random = prng(seed);
+  sandbox = await makeSandbox('tolvane-kill');
+  const file = path.join(sandbox.files, NAME);
+  let onDisk = bytesOf({ header: 'initial\n', letter: '#' });
+  await writeFile(file, onDisk);
+
+  // A first, whole save measures how long the bytes take from the temporary
+  // file's creation to the reply: the window the kills are spread over.
+  let writeWindow;
+  {
+    const app = await launch({ sandbox });
+    try {
+      const content = contentOf(0);
+      const temp = watchTemp(sandbox.files);
+      const result = await startSave(app, file, content);
+      const replied = performance.now();
+      temp.stop();
+      assert.equal(result.ok, true, result.error);
+      const created = await withTimeout(temp.seen, 1000, 'temporary file event').catch(() => null);
+      assert.ok(created, 'the save went through a temporary file');
+      onDisk = bytesOf(content);
+      assert.ok((await readFile(file)).equals(onDisk));
+      assert.deepEqual(tempLeftovers(sandbox.files, NAME), []);
+      // From the creation to the reply; the reply's own way back is short.
+      writeWindow = Math.max(20, replied - created.at);
+    } finally {
+      await app.close();
+    }
+  }
+
+  const counts = { old: 0, new: 0, torn: 0, leftovers: 0 };
+  const leftoverSizes = [];
+  let kept = null; // the latest leftover, for the replacement check below
+  const firstTempAfterMs = [];
+  for (let i = 1; i <= RUNS; i++) {
+    const app = await launch({ sandbox });
+    const pid = editorPid(app);
+    const content = contentOf(i);
+    const expectedNew = bytesOf(content);
+    // The window varies from run to run with the disk's flushing: spread
+    // the kills well past the measured one so that both outcomes occur.
+    const delay = random() * 2.5 * writeWindow;
+    const temp = watchTemp(sandbox.files);
+    const t0 = performance.now();
+    const saving = startSave(app, file, content).catch((e) => ({ ok: false, error: String(e) }));
+    let created;
+    try {
+      created = await withTimeout(temp.seen, 60000, `run ${i}: temporary file`);
+    } catch (e) {
+      temp.stop();
+      await crash(app, pid);
+      throw e;
+    }
+    firstTempAfterMs.push(created.at - t0);
+    await new Promise((r) => setTimeout(r, delay));
+    await crash(app, pid);
+    await saving;
+
+    assert.equal(created.name, `.${NAME}.tmp-${pid}`, 'the temporary file is named after the process');
+    const disk = await readFile(file);
+    let outcome;
+    if (disk.equals(onDisk)) outcome = 'old';
+    else if (disk.equals(expectedNew)) outcome = 'new';
+    else outcome = 'torn';
+    counts[outcome]++;
+
+    const left = tempLeftovers(sandbox.files, NAME).filter((f) => kept === null || f !== path.basename(kept));
+    assert.ok(left.length <= 1, `run ${i}: at most one temporary file is left, found ${left}`);
+    if (left.length === 1) {
+      assert.equal(left[0], `.${NAME}.tmp-${pid}`);
+      assert.equal(outcome, 'old', 'a leftover temporary file means the rename did not happen');
+      counts.leftovers++;
+      const leftPath = path.join(sandbox.files, left[0]);
+      leftoverSizes.push((await stat(leftPath)).size);
+      if (kept) await unlink(kept);
+      kept = leftPath;
+    }
+    assert.notEqual(outcome, 'torn', `run ${i} (seed ${seed}, kill ${delay.toFixed(0)} ms after the temporary file): torn file of ${disk.length} bytes`);
+    if (outcome === 'new') onDisk = expectedNew;
+  }
+
+  report(`kill during save: ${RUNS} runs, ${counts.old} old, ${counts.new} new, ${counts.torn} torn (seed ${seed})`);
+  report(`kill during save: write window ${writeWindow.toFixed(0)} ms, temporary file after ${Math.min(...firstTempAfterMs).toFixed(0)}-${Math.max(...firstTempAfterMs).toFixed(0)} ms of the call`);
+  report(`kill during save: ${counts.leftovers} runs left a temporary file (sizes ${leftoverSizes.join(', ') || 'none'})`);
+
+  // The next save by a process with the same id replaces the leftover. A
+  // restarted editor has another id, so the latest real leftover is given
+  // the running process's id, as if the id had come round again.
+  const app = await launch({ sandbox });
+  try {
+    const pid = editorPid(app);
+    const leftover = path.join(sandbox.files, `.${NAME}.tmp-${pid}`);
+    if (kept) await rename(kept, leftover);
+    else await writeFile(leftover, 'partial bytes of an earlier save');
+    const content = contentOf(RUNS + 1);
+    const result = await startSave(app, file, content);
+    assert.equal(result.ok, true, result.error);
+    assert.ok((await readFile(file)).equals(bytesOf(content)));
+    assert.deepEqual(tempLeftovers(sandbox.files, NAME), []);
+    report(`kill during save: the next save replaced the leftover ${kept ? 'of a killed save' : '(none left by the kills; a planted one)'}`);
+  } finally {
+    await app.close();
+  }
+});
