@@ -1,0 +1,63 @@
+// A damaged or foreign prefs.json: the editor starts with its defaults, says
+// nothing, leaves the file alone, and the next change writes a whole, valid
+// store file in its exact pretty form.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { launch, makeSandbox, waitFor } from '../e2e/support/app.mjs';
+import { prng, seedFromEnv, report, runCommand, visibleToast } from './support.mjs';
+
+function randomBytes(seed, n) {
+  const random = prng(seed);
+  const out = Buffer.alloc(n);
+  for (let i = 0; i < n; i++) out[i] = Math.floor(random() * 256);
+  // A leading brace or bracket could still start something JSON-like.
+  out[0] = 0xfe;
+  return out;
+}
+
+test('a damaged prefs.json gives the defaults silently, and the next change writes a valid file', async () => {
+  const seed = seedFromEnv(7);
+  const cases = [
+    ['half an object', Buffer.from('{\n  "prefs": {\n    "theme": "ink",\n    "fontSize": 18')],
+    ['an array', Buffer.from('[]')],
+    ['null', Buffer.from('null')],
+    ['a number', Buffer.from('1')],
+    ['random bytes', randomBytes(seed, 512)],
+  ];
+  for (const [name, damaged] of cases) {
+    const sandbox = await makeSandbox('tolvane-prefs');
+    let app;
+    try {
+      await mkdir(sandbox.dataDir, { recursive: true });
+      await writeFile(sandbox.prefsFile, damaged);
+      app = await launch({ sandbox });
+      const theme = () => app.exec('return document.documentElement.dataset.theme');
+      assert.equal(await theme(), 'night', `${name}: default theme`);
+      assert.equal(await visibleToast(app), null, `${name}: no message`);
+      assert.ok((await readFile(sandbox.prefsFile)).equals(damaged), `${name}: the file is left alone until a save`);
+
+      await runCommand(app, 'view.theme');
+      await waitFor(async () => (await theme()) === 'ink', { what: `${name}: ink theme` });
+      const written = await waitFor(async () => {
+        const textNow = await readFile(sandbox.prefsFile, 'utf8');
+        try {
+          return JSON.parse(textNow)?.prefs?.theme === 'ink' ? textNow : null;
+        } catch { return null; }
+      }, { what: `${name}: prefs.json rewritten` });
+      const stored = JSON.parse(written);
+      assert.equal(typeof stored, 'object');
+      assert.ok(!Array.isArray(stored));
+      assert.deepEqual(Object.keys(stored.prefs).sort(),
+        ['autosave', 'fontSize', 'lineNumbers', 'math', 'overrides', 'recentFiles', 'theme', 'wrap']);
+      assert.equal(stored.prefs.fontSize, 15, `${name}: nothing of the damaged file survives`);
+      // The store's written form: two-space pretty JSON, no final line feed.
+      assert.equal(written, JSON.stringify(stored, null, 2));
+      assert.equal(await visibleToast(app), null, `${name}: still no message`);
+      report(`damaged prefs.json (${name}): started night, no toast, next change wrote a valid file of ${written.length} bytes`);
+    } finally {
+      await app?.close();
+      await sandbox.remove();
+    }
+  }
+});
