@@ -1,93 +1,75 @@
-// Helpers for crash-recovery tests of the real editor under Xvfb: the native
-// GTK dialogs found and answered with xdotool, the editor process killed
-// outright, and the snapshot slots read straight from prefs.json.
+// Helpers for crash-recovery tests of the real editor under Xvfb: the editor
+// process killed outright, the snapshot slots read straight from prefs.json,
+// and the recovery question found right after a restart. Keys, typing, tabs
+// and toasts come from desktop.mjs.
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import { By } from 'selenium-webdriver';
-import { waitFor } from './app.mjs';
+import { sleep, waitFor } from './app.mjs';
+import { windowsNamed, xdotool } from './desktop.mjs';
 
 export const SLOTS = 8;
 
-function run(cmd, args) {
+// The question and the main window both carry the product's name, and the
+// question may be up before a test has seen the main window alone, so the
+// box is told apart by its window type.
+function isDialog(id) {
   try {
-    return execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+    return execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { stdio: ['ignore', 'pipe', 'ignore'] })
+      .toString()
+      .includes('_NET_WM_WINDOW_TYPE_DIALOG');
   } catch {
-    return '';
+    return false; // gone meanwhile
   }
 }
 
-const lines = (text) => text.split('\n').map((s) => s.trim()).filter(Boolean);
-
-/** Visible top-level windows titled exactly `name`. */
-export function windowsNamed(name = 'Tolvane') {
-  return lines(run('xdotool', ['search', '--onlyvisible', '--name', `^${name}$`]));
+/** The native question or message box on screen, or null. */
+export function nativeDialog() {
+  return windowsNamed('^Tolvane$').find(isDialog) ?? null;
 }
 
-function isDialog(id) {
-  return run('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']).includes('_NET_WM_WINDOW_TYPE_DIALOG');
-}
-
-/** The editor's main window (the visible one that is not a dialog). */
-export function mainWindow() {
-  return windowsNamed().find((id) => !isDialog(id)) ?? null;
-}
-
-/** The one native message or question box on screen, or null. */
-export function currentDialog() {
-  return windowsNamed().find(isDialog) ?? null;
-}
-
-/** Waits for a native message or question box to show and gives its window id. */
-export function waitForDialog({ timeout = 15000, what = 'a native dialog' } = {}) {
-  return waitFor(() => currentDialog(), { timeout, interval: 100, what });
+/** Waits for the recovery question after a start and gives its window id. */
+export async function recoveryQuestion(timeout = 15000) {
+  const id = await waitFor(() => nativeDialog(), { timeout, interval: 100, what: 'the recovery question' });
+  await sleep(300); // mapped a moment before it takes keys
+  return id;
 }
 
 /**
- * Answers a box with real key presses. The boxes open with their default
- * button focused (Save, Restore), so Return takes it and Tab then Return
- * takes the button after it (Don't Save, Discard).
+ * Answers the recovery question from the keyboard. It opens on Restore, its
+ * default; Tab moves to Discard.
  */
-export async function answerDialog(id, keys) {
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  for (const key of keys) execFileSync('xdotool', ['key', '--clearmodifiers', key]);
-  await waitFor(() => !windowsNamed().includes(id), { timeout: 5000, what: 'the dialog to close' });
-}
-
-export const RESTORE = ['Return'];
-export const DISCARD = ['Tab', 'Return'];
-export const SAVE = ['Return'];
-export const DONT_SAVE = ['Tab', 'Return'];
-
-/** A key chord pressed in the main window, where the menu bar's accelerators live. */
-export function pressInMainWindow(chord) {
-  const id = mainWindow();
-  if (!id) throw new Error('no main window on screen');
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
+export async function answerRecovery(id, choice) {
+  xdotool('windowfocus', '--sync', id);
+  for (const key of choice === 'restore' ? ['Return'] : ['Tab', 'Return']) {
+    xdotool('key', key);
+    await sleep(80);
+  }
+  await waitFor(() => !windowsNamed('.').includes(id), { what: 'the recovery question to close' });
 }
 
 /** The editor process: the browser that WebKitWebDriver started. */
 export function editorPid(app) {
-  const pids = lines(run('pgrep', ['-P', String(app.driverProc.pid)])).map(Number);
+  const out = execFileSync('pgrep', ['-P', String(app.driverProc.pid)]).toString();
+  const pids = out.split('\n').filter(Boolean).map(Number);
   if (pids.length !== 1) throw new Error(`expected one editor process, found ${pids.length}`);
   return pids[0];
 }
 
+/** False once the process has ended (a zombie waiting for its parent counts as ended). */
 export function isAlive(pid) {
   try {
-    process.kill(pid, 0);
-    return true;
+    const state = execFileSync('ps', ['-o', 'stat=', '-p', String(pid)], { stdio: ['ignore', 'pipe', 'ignore'] });
+    return !state.toString().trim().startsWith('Z');
   } catch {
     return false;
   }
 }
 
-/** Kills the editor with SIGKILL, as a crash would end it, then the driver. */
+/** Kills the editor with SIGKILL, as a crash ends it, then ends the driver. */
 export async function crash(app) {
   const pid = editorPid(app);
   process.kill(pid, 'SIGKILL');
-  await waitFor(() => !isAlive(pid) || run('ps', ['-o', 'stat=', '-p', String(pid)]).startsWith('Z'),
-    { what: 'the killed editor to end' });
+  await waitFor(() => !isAlive(pid), { what: 'the killed editor to end' });
   await app.close();
 }
 
@@ -120,38 +102,21 @@ export function waitForSnapshots(sandbox, check, { timeout = 15000, what = 'the 
   }, { timeout, interval: 100, what });
 }
 
-/** Types into the editor on show, through real key events. */
-export async function typeInEditor(app, text) {
-  const content = await app.driver.findElement(By.css('.cm-editor:not([hidden]) .cm-content'));
-  await content.sendKeys(text);
-}
-
 /** The page's clock, the one that stamps the snapshots. */
 export function pageNow(app) {
   return app.exec('return Date.now()');
 }
 
-/** What the tab strip, the status bar and the visible editor show. */
-export function pageState(app) {
+/** What the page shows besides the tabs: screen, status bar name and language. */
+export function statusOf(app) {
   return app.exec(`
-    const tabs = [...document.querySelectorAll('.ne-tab')].map((tab) => ({
-      name: tab.querySelector('.ne-tab-label').textContent,
-      active: tab.dataset.active === 'true',
-      dirty: !tab.querySelector('.ne-tab-dirty').hidden,
-    }));
     const status = (cls) => {
       const el = document.querySelector('.ne-statusbar .' + cls);
       return el && !el.hidden ? el.textContent : null;
     };
-    const editor = document.querySelector('.cm-editor:not([hidden])');
     return {
       view: document.querySelector('.ne-shell').dataset.view,
-      tabs,
       name: status('ne-name'),
       language: status('ne-language'),
-      // Plain text only: Live hides markup, so tests type none.
-      text: editor ? [...editor.querySelectorAll('.cm-line')].map((l) => l.textContent).join('\\n') : null,
-      toasts: [...document.querySelectorAll('.ne-toast')].map((t) => t.textContent),
-    };
-  `);
+    };`);
 }
