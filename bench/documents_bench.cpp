@@ -87,7 +87,7 @@ const Fixture& fixture(Kind kind, std::size_t size) {
     slot = std::make_unique<Fixture>();
     slot->text = make_text(kind, size);
     slot->bytes = kind == Kind::Utf16Le ? encode_document(slot->text, Encoding::Utf16Le) : slot->text;
-    if (slot->bytes.size() > size) {
+    if (kind == Kind::Utf16Le && slot->bytes.size() > size) {
       // UTF-16 of this mix is larger than its UTF-8 form: size the file, not the text.
       slot->text = make_text(kind, size * size / slot->bytes.size() - 256);
       slot->bytes = encode_document(slot->text, Encoding::Utf16Le);
@@ -160,7 +160,8 @@ void BM_Read(benchmark::State& state, Kind kind) {
     auto r = read_document(f.path);
     const double d = seconds_since(t0);
     doc_s += d;
-    if (!r || r->content.size() != f.text.size()) state.SkipWithError("read_document failed");
+    if (!r) state.SkipWithError(r.error().c_str());
+    else if (r->content.size() != f.text.size()) state.SkipWithError("read_document answered the wrong text");
     state.SetIterationTime(d);
   }
   report(state, std::string("read ") + kind_name(kind) + " " + std::to_string((size + 1024) >> 20) + " MB", doc_s,

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "documents/document_file.hpp"
+#include "documents/text_decoder.hpp"
 #include "documents/utf_codec.hpp"
 
 using namespace tolvane::documents;
@@ -55,13 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(utf::valid_utf8(bytes) == utf::valid_utf8_scalar(bytes), "vector and scalar validation agree");
 
   auto decoded = decode_document(bytes);
-  auto owned = decode_buffer(std::string(bytes));
-  check(decoded.ok() == owned.ok(), "both decoders accept the same bytes");
+  // Reads decode piece by piece; the piece sizes come from the input itself.
+  TextDecoder decoder;
+  const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 13;
+  for (std::size_t at = 0; at < size; at += piece) decoder.feed(bytes.substr(at, piece));
+  auto pieced = decoder.finish();
+  check(decoded.ok() == pieced.ok(), "pieces are accepted as the whole is");
   if (!decoded) {
-    check(decoded.error() == owned.error(), "both decoders refuse alike");
+    check(decoded.error() == pieced.error(), "pieces are refused as the whole is");
     return 0;
   }
-  check(owned->text == decoded->text && owned->encoding == decoded->encoding, "both decoders answer alike");
+  check(pieced->text == decoded->text && pieced->encoding == decoded->encoding, "pieces decode as the whole does");
   check(utf::valid_utf8(decoded->text), "decoded text is UTF-8");
 
   const Eol eol = detect_eol(decoded->text);

@@ -24,6 +24,7 @@
 
 #include "documents/document_file.hpp"
 #include "documents/file_io.hpp"
+#include "documents/text_decoder.hpp"
 #include "documents/utf_codec.hpp"
 
 namespace fs = std::filesystem;
@@ -209,14 +210,18 @@ void expect_decodes(const DecodeCase& c) {
     EXPECT_EQ(r->text, c.text);
     EXPECT_EQ(encoding_id(r->encoding), encoding_id(c.encoding));
   }
-  // The buffer-taking form used by reads answers the same.
-  auto owned = decode_buffer(std::string(c.bytes));
-  ASSERT_EQ(owned.ok(), r.ok());
-  if (owned) {
-    EXPECT_EQ(owned->text, r->text);
-    EXPECT_EQ(owned->encoding, r->encoding);
-  } else {
-    EXPECT_EQ(owned.error(), r.error());
+  // Reads decode piece by piece as the bytes arrive: any split answers the same.
+  for (std::size_t piece : {1u, 2u, 3u, 5u, 4096u}) {
+    TextDecoder decoder;
+    for (std::size_t at = 0; at < c.bytes.size(); at += piece) decoder.feed(std::string_view(c.bytes).substr(at, piece));
+    auto pieced = decoder.finish();
+    ASSERT_EQ(pieced.ok(), r.ok()) << "pieces of " << piece;
+    if (pieced) {
+      EXPECT_EQ(pieced->text, r->text) << "pieces of " << piece;
+      EXPECT_EQ(pieced->encoding, r->encoding) << "pieces of " << piece;
+    } else {
+      EXPECT_EQ(pieced.error(), r.error()) << "pieces of " << piece;
+    }
   }
 }
 
@@ -558,29 +563,37 @@ TEST(ReadDocument, SizeLimitIsInclusive) {
 TEST(ReadDocument, GrowthPastTheLimitWhileReadingIsRefused) {
   TempDir dir;
   const std::string path = dir / "growing";
-  put(path, std::string(300000, 'g'));
+  std::string content;
+  for (int i = 0; content.size() < 300000; ++i) content += std::to_string(i) + ' ';
+  put(path, content);
   struct Case {
-    std::uint64_t size_hint, limit;
-    const char* error;
+    std::uint64_t limit;
+    bool fits;
   };
   const Case cases[] = {
-      {10, 299999, kTooLarge},  // the file is bigger than its size said
-      {10, 300000, nullptr},    // exactly at the limit
-      {0, 1000000, nullptr},    // a size of 0 (as /proc reports) reads on
-      {300000, 100, kTooLarge},
+      {content.size() - 1, false},
+      {content.size(), true},
+      {content.size() + 1, true},
+      {100, false},
+      {0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    auto r = file_io::read_limited(fd, c.size_hint, c.limit);
+    std::string got;
+    auto r = file_io::read_chunks(fd, c.limit, [&](std::string_view piece) { got += piece; });
+    const off_t consumed = ::lseek(fd, 0, SEEK_CUR);
     ::close(fd);
-    if (c.error) {
-      ASSERT_FALSE(r);
-      EXPECT_EQ(r.error(), c.error);
-    } else {
+    if (c.fits) {
       ASSERT_TRUE(r) << r.error();
-      EXPECT_EQ(*r, std::string(300000, 'g'));
+      EXPECT_EQ(*r, content.size());
+      EXPECT_EQ(got, content);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), kTooLarge);
+      EXPECT_EQ(static_cast<std::uint64_t>(consumed), c.limit + 1);
+      EXPECT_LE(got.size(), c.limit);
     }
   }
 }

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "documents/file_io.hpp"
+#include "documents/text_decoder.hpp"
 #include "documents/utf_codec.hpp"
 
 namespace tolvane::documents {
@@ -75,29 +77,23 @@ Failure io_failure(int err) { return fail(std::string(kFileErrorPrefix) + os_err
 
 Failure io_failure(std::string_view own_text) { return fail(std::string(kFileErrorPrefix).append(own_text)); }
 
-Result<std::string> read_limited(int fd, std::uint64_t size_hint, std::uint64_t limit) {
-  // Room for the expected size plus one byte: the end shows as a zero-length
-  // read and growth past the limit as a full buffer.
-  std::string buf;
-  buf.resize(static_cast<std::size_t>(std::min(size_hint, limit) + 1));
-  std::size_t total = 0;
-  for (;;) {
-    if (total == buf.size()) {
-      if (total > limit) break;
-      const std::uint64_t grown = std::max<std::uint64_t>(std::uint64_t{total} * 2, 65536);
-      buf.resize(static_cast<std::size_t>(std::min(grown, limit + 1)));
-    }
-    const ssize_t n = ::read(fd, buf.data() + total, buf.size() - total);
+Result<std::uint64_t> read_chunks(int fd, std::uint64_t limit, const std::function<void(std::string_view)>& sink) {
+  // Small enough to stay in the cache while it is decoded.
+  constexpr std::size_t kChunk = 128 * 1024;
+  const std::unique_ptr<char[]> buf(new char[kChunk]);
+  std::uint64_t total = 0;
+  while (total <= limit) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, limit + 1 - total));
+    const ssize_t n = ::read(fd, buf.get(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
       return io_failure(errno);
     }
-    if (n == 0) break;
-    total += static_cast<std::size_t>(n);
+    if (n == 0) return total;
+    total += static_cast<std::uint64_t>(n);
+    if (total <= limit) sink(std::string_view(buf.get(), static_cast<std::size_t>(n)));
   }
-  if (total > limit) return fail("document is over the 100 MB limit");
-  buf.resize(total);
-  return buf;
+  return fail("document is over the 100 MB limit");
 }
 
 std::optional<TargetName> split_target(std::string_view path) {
@@ -216,16 +212,21 @@ Result<ReadResult> read_document(const std::string& path) {
   if (::fstat(fd.get(), &opened) != 0) return file_io::io_failure(errno);
   if (auto refused = refuse_kind(opened)) return *refused;
 
-  auto bytes = file_io::read_limited(fd.get(), static_cast<std::uint64_t>(opened.st_size), kSizeLimit);
-  if (!bytes) return fail(bytes.error());
+  TextDecoder decoder(static_cast<std::size_t>(std::min<std::uint64_t>(opened.st_size, kSizeLimit)));
+  // A refusal found early does not end the read: a read failure or growth
+  // past the limit later in the file is reported first.
+  auto size = file_io::read_chunks(fd.get(), kSizeLimit, [&](std::string_view piece) { decoder.feed(piece); });
+  if (!size) return fail(size.error());
   fd.close();
-  const std::uint64_t size = bytes->size();
 
-  auto decoded = decode_buffer(std::move(*bytes));
+  auto decoded = decoder.finish();
   if (!decoded) return fail(decoded.error());
-  const Eol eol = detect_eol(decoded->text);
-  normalize_eol_in_place(decoded->text);
-  return ReadResult{std::move(decoded->text), decoded->encoding, eol, size, mtime_ms(st.st_mtim)};
+  Eol eol = Eol::Lf;
+  if (decoder.saw_cr()) {
+    eol = detect_eol(decoded->text);
+    normalize_eol_in_place(decoded->text);
+  }
+  return ReadResult{std::move(decoded->text), decoded->encoding, eol, *size, mtime_ms(st.st_mtim)};
 }
 
 Result<std::int64_t> write_document(const std::string& path, std::string_view content, std::string_view encoding,

@@ -44,9 +44,6 @@ struct StatResult {
 
 // Bytes of a whole file -> UTF-8 text and encoding, or the refusal text.
 Result<Decoded> decode_document(std::string_view bytes);
-// The same, taking over the buffer: UTF-8 files become their own text
-// without a copy.
-Result<Decoded> decode_buffer(std::string&& bytes);
 Eol detect_eol(std::string_view text);
 std::string normalize_eol(std::string_view text);
 void normalize_eol_in_place(std::string& text);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "documents/document_file.hpp"
+#include "documents/text_decoder.hpp"
 #include "documents/utf_codec.hpp"
 
 #if defined(__SSE2__)
@@ -28,6 +29,10 @@ struct Start {
   Encoding encoding;
   std::size_t mark;  // bytes of the byte-order mark
 };
+
+// Enough bytes to settle every check on the file's start: a three-byte mark
+// and the binary-detection window after it.
+constexpr std::size_t kHeadBytes = 3 + kBinaryWindow;
 
 bool nul_in_window(std::string_view text) {
   const std::size_t n = std::min(text.size(), kBinaryWindow);
@@ -112,32 +117,134 @@ std::optional<Eol> parse_eol(std::string_view id) {
   return std::nullopt;
 }
 
-Result<Decoded> decode_document(std::string_view bytes) {
-  auto start = classify(bytes);
-  if (!start) return fail(start.error());
-  const std::string_view body = bytes.substr(start->mark);
-  Decoded out{std::string(), start->encoding};
-  if (is_utf16(start->encoding)) {
-    if (!utf::utf16_to_utf8(body, start->encoding == Encoding::Utf16Be, out.text)) return fail(std::string(kNotText));
-  } else {
-    if (!utf::valid_utf8(body)) return fail(std::string(kNotText));
-    out.text.assign(body);
+TextDecoder::TextDecoder(std::size_t size_hint) : size_hint_(size_hint) {}
+
+void TextDecoder::feed(std::string_view bytes) {
+  switch (state_) {
+    case State::Refused:
+      return;
+    case State::Body:
+      return body(bytes);
+    case State::Head:
+      // A first piece that settles the start on its own is not copied.
+      if (head_.empty() && bytes.size() >= kHeadBytes) return start(bytes);
+      head_.append(bytes);
+      if (head_.size() >= kHeadBytes) {
+        const std::string head = std::move(head_);
+        head_.clear();
+        start(head);
+      }
+      return;
   }
-  return out;
 }
 
-Result<Decoded> decode_buffer(std::string&& bytes) {
-  auto start = classify(bytes);
-  if (!start) return fail(start.error());
-  const std::string_view body = std::string_view(bytes).substr(start->mark);
-  if (is_utf16(start->encoding)) {
-    Decoded out{std::string(), start->encoding};
-    if (!utf::utf16_to_utf8(body, start->encoding == Encoding::Utf16Be, out.text)) return fail(std::string(kNotText));
-    return out;
+Result<Decoded> TextDecoder::finish() {
+  if (state_ == State::Head) {
+    // A file shorter than the head.
+    const std::string head = std::move(head_);
+    head_.clear();
+    start(head);
   }
-  if (!utf::valid_utf8(body)) return fail(std::string(kNotText));
-  bytes.erase(0, start->mark);
-  return Decoded{std::move(bytes), start->encoding};
+  if (state_ == State::Body && !carry_.empty()) {
+    // A character cut by the end of the file.
+    const std::string rest = std::move(carry_);
+    carry_.clear();
+    emit(rest);
+  }
+  if (state_ == State::Refused) return fail(refusal_);
+  return Decoded{std::move(text_), encoding_};
+}
+
+void TextDecoder::start(std::string_view head) {
+  auto begin = classify(head);
+  if (!begin) return refuse(begin.error());
+  encoding_ = begin->encoding;
+  state_ = State::Body;
+  // Room for the whole text; memory reserved but never written costs nothing.
+  const std::size_t body_hint = size_hint_ > begin->mark ? size_hint_ - begin->mark : 0;
+  text_.reserve(is_utf16(encoding_) ? body_hint / 2 * 3 : body_hint);
+  body(head.substr(begin->mark));
+}
+
+void TextDecoder::body(std::string_view bytes) {
+  if (!carry_.empty()) {
+    // Finish the cut character with the first bytes of this piece. Four more
+    // bytes always complete it, because a cut lies within a piece's last three.
+    std::string joined = carry_;
+    joined.append(bytes.substr(0, 4));
+    const std::size_t k = complete_prefix(joined);
+    if (k < carry_.size()) {
+      // Still cut: the whole piece was shorter than four bytes.
+      carry_ = std::move(joined);
+      return;
+    }
+    const std::size_t used = k - carry_.size();
+    carry_.clear();
+    if (!emit(std::string_view(joined).substr(0, k))) return;
+    bytes.remove_prefix(used);
+  }
+  const std::size_t k = complete_prefix(bytes);
+  if (!emit(bytes.substr(0, k))) return;
+  carry_.assign(bytes.substr(k));
+}
+
+// How much of bytes ends on a character boundary: all of it, less a
+// character (or UTF-16 unit, or high surrogate) cut at the end.
+std::size_t TextDecoder::complete_prefix(std::string_view bytes) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  if (is_utf16(encoding_)) {
+    const std::size_t even = n & ~std::size_t{1};
+    if (even >= 2) {
+      const unsigned u = encoding_ == Encoding::Utf16Be ? (p[even - 2] << 8 | p[even - 1])
+                                                        : (p[even - 1] << 8 | p[even - 2]);
+      if (u >= 0xD800 && u <= 0xDBFF) return even - 2;
+    }
+    return even;
+  }
+  for (std::size_t k = 1; k <= 3 && k <= n; ++k) {
+    const unsigned char b = p[n - k];
+    if (b < 0x80) break;
+    if (b >= 0xC0) {
+      const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      return len > k ? n - k : n;
+    }
+  }
+  return n;
+}
+
+bool TextDecoder::emit(std::string_view complete) {
+  if (complete.empty()) return true;
+  const std::size_t before = text_.size();
+  if (is_utf16(encoding_)) {
+    if (!utf::utf16_to_utf8(complete, encoding_ == Encoding::Utf16Be, text_)) {
+      refuse(kNotText);
+      return false;
+    }
+  } else {
+    if (!utf::valid_utf8(complete)) {
+      refuse(kNotText);
+      return false;
+    }
+    text_.append(complete);
+  }
+  // Looked for while the new text is still in the cache.
+  if (!saw_cr_ && std::memchr(text_.data() + before, '\r', text_.size() - before)) saw_cr_ = true;
+  return true;
+}
+
+void TextDecoder::refuse(std::string_view text) {
+  state_ = State::Refused;
+  refusal_ = std::string(text);
+  text_ = std::string();
+  head_.clear();
+  carry_.clear();
+}
+
+Result<Decoded> decode_document(std::string_view bytes) {
+  TextDecoder decoder(bytes.size());
+  decoder.feed(bytes);
+  return decoder.finish();
 }
 
 Eol detect_eol(std::string_view text) {

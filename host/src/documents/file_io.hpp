@@ -3,6 +3,7 @@
 // reachable from tests: failure texts of system errors, bounded reading of an
 // open file, and the parts of a replacing write.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -22,10 +23,11 @@ std::string os_error_text(int err);
 Failure io_failure(int err);
 Failure io_failure(std::string_view own_text);
 
-// Reads fd to its end, but never more than limit + 1 bytes: a file that grew
-// past the limit since its size was taken is refused with the size-limit text
-// instead of being read on. size_hint sizes the first buffer.
-Result<std::string> read_limited(int fd, std::uint64_t size_hint, std::uint64_t limit);
+// Reads fd to its end in pieces handed to sink, and answers the number of
+// bytes read. Never reads more than limit + 1 bytes: a file that grew past
+// the limit since its size was taken is refused with the size-limit text
+// instead of being read on (the piece over the limit is not handed on).
+Result<std::uint64_t> read_chunks(int fd, std::uint64_t limit, const std::function<void(std::string_view)>& sink);
 
 struct TargetName {
   std::string folder;  // "." when the path has no parent

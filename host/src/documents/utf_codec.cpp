@@ -180,18 +180,28 @@ __attribute__((target("avx2"))) bool validate(const Byte* p, std::size_t n, std:
   __m256i pending = _mm256_setzero_si256();
   __m256i error = _mm256_setzero_si256();
   std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    if (_mm256_movemask_epi8(input) == 0) {
+  // Two blocks per step: the ASCII shortcut is taken only when both are,
+  // which spares text in other scripts a mispredicted branch per block.
+  for (; i + 64 <= n; i += 64) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    if (_mm256_movemask_epi8(_mm256_or_si256(first, second)) == 0) {
       // All ASCII: fine unless the block before stopped mid-sequence.
       error = _mm256_or_si256(error, pending);
     } else {
-      error = _mm256_or_si256(error, block_errors(input, previous));
-      pending = incomplete_tail(input);
+      error = _mm256_or_si256(error, block_errors(first, previous));
+      error = _mm256_or_si256(error, block_errors(second, first));
+      pending = incomplete_tail(second);
     }
-    previous = input;
+    previous = second;
     // Check now and then so that a fault near the start ends the scan early.
     if ((i & 0xFFFF) == 0 && !_mm256_testz_si256(error, error)) return false;
+  }
+  for (; i + 32 <= n; i += 32) {
+    const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    error = _mm256_or_si256(error, block_errors(input, previous));
+    pending = incomplete_tail(input);
+    previous = input;
   }
   if (!_mm256_testz_si256(error, error)) return false;
   // A sequence cut by the last block boundary is left to the scalar loop,
@@ -252,14 +262,21 @@ inline bool convert_unit(const Byte*& p, const Byte* end, Byte*& o) {
   return true;
 }
 
-// Units to UTF-8 from p to end into o; answers the end of the output, or
-// nullptr on an unpaired surrogate.
+// Where a conversion step stopped: input and output positions, or p ==
+// nullptr after an unpaired surrogate.
+struct Step {
+  const Byte* p;
+  Byte* o;
+};
+
+// Converts the units from p up to limit (a surrogate pair may run two bytes
+// past it; end is where the input really ends) into o.
 template <bool BigEndian>
-Byte* utf16_to_utf8_scalar(const Byte* p, const Byte* end, Byte* o) {
-  while (p < end) {
+Step utf16_to_utf8_scalar(const Byte* p, const Byte* limit, const Byte* end, Byte* o) {
+  while (p < limit) {
 #if defined(__SSE2__)
     // Runs of units below 0x80, eight at a time.
-    while (end - p >= 16) {
+    while (limit - p >= 16) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       if (BigEndian) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
       const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
@@ -269,7 +286,7 @@ Byte* utf16_to_utf8_scalar(const Byte* p, const Byte* end, Byte* o) {
       o += 8;
     }
 #else
-    while (end - p >= 8) {
+    while (limit - p >= 8) {
       const std::uint64_t w = load64(p);
       const std::uint64_t mask = BigEndian ? 0x80FF80FF80FF80FFULL : 0xFF80FF80FF80FF80ULL;
       if (w & mask) break;
@@ -278,10 +295,10 @@ Byte* utf16_to_utf8_scalar(const Byte* p, const Byte* end, Byte* o) {
       o += 4;
     }
 #endif
-    if (p == end) break;
-    if (!convert_unit<BigEndian>(p, end, o)) return nullptr;
+    if (p >= limit) break;
+    if (!convert_unit<BigEndian>(p, end, o)) return Step{nullptr, o};
   }
-  return o;
+  return Step{p, o};
 }
 
 #if TOLVANE_X86
@@ -335,10 +352,11 @@ __attribute__((target("ssse3,sse4.1"))) inline Byte* pack_four(__m128i u, const 
 
 // As utf16_to_utf8_scalar; o needs 16 bytes of room past the worst case.
 template <bool BigEndian>
-__attribute__((target("ssse3,sse4.1"))) Byte* utf16_to_utf8(const Byte* p, const Byte* end, Byte* o) {
+__attribute__((target("ssse3,sse4.1"))) Step utf16_to_utf8(const Byte* p, const Byte* limit, const Byte* end,
+                                                            Byte* o) {
   const PackTable& table = pack_table();
   const __m128i zero = _mm_setzero_si128();
-  while (end - p >= 16) {
+  while (limit - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if (BigEndian) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
     const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))),
@@ -347,7 +365,7 @@ __attribute__((target("ssse3,sse4.1"))) Byte* utf16_to_utf8(const Byte* p, const
       // Pairs (and faults) one unit at a time, to the end of this block.
       const Byte* const stop = p + 16;
       while (p < stop)
-        if (!convert_unit<BigEndian>(p, end, o)) return nullptr;
+        if (!convert_unit<BigEndian>(p, end, o)) return Step{nullptr, o};
       continue;
     }
     if (_mm_testz_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)))) {
@@ -359,7 +377,7 @@ __attribute__((target("ssse3,sse4.1"))) Byte* utf16_to_utf8(const Byte* p, const
     }
     p += 16;
   }
-  return p < end ? utf16_to_utf8_scalar<BigEndian>(p, end, o) : o;
+  return p < limit ? utf16_to_utf8_scalar<BigEndian>(p, limit, end, o) : Step{p, o};
 }
 
 bool available() {
@@ -367,31 +385,117 @@ bool available() {
   return yes;
 }
 
+// The same with sixteen units per step: the byte shuffle works within each
+// 128-bit half, so each half packs its own four units.
+__attribute__((target("avx2"))) inline __m256i spread_bytes(__m256i u, unsigned* low_index, unsigned* high_index) {
+  const __m256i low6 = _mm256_set1_epi32(0x3F);
+  const __m256i a = _mm256_srli_epi32(u, 12);
+  const __m256i b = _mm256_and_si256(_mm256_srli_epi32(u, 6), low6);
+  const __m256i c = _mm256_and_si256(u, low6);
+  const __m256i three = _mm256_or_si256(_mm256_or_si256(a, _mm256_slli_epi32(b, 8)),
+                                        _mm256_or_si256(_mm256_slli_epi32(c, 16), _mm256_set1_epi32(0x8080E0)));
+  const __m256i two = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(c, 8)), _mm256_set1_epi32(0x80C0));
+  const __m256i is2 = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7F));
+  const __m256i is3 = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7FF));
+  const unsigned m2 = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(is2)));
+  const unsigned m3 = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(is3)));
+  *low_index = (m2 & 15) | (m3 & 15) << 4;
+  *high_index = (m2 >> 4) | (m3 >> 4) << 4;
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(u, two, is2), three, is3);
+}
+
+__attribute__((target("avx2"))) inline __m256i packed(__m256i word, const PackTable& table, unsigned low_index,
+                                                      unsigned high_index) {
+  const __m256i shuffle = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table.shuffle[low_index]))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(table.shuffle[high_index])), 1);
+  return _mm256_shuffle_epi8(word, shuffle);
+}
+
+template <bool BigEndian>
+__attribute__((target("avx2"))) Step utf16_to_utf8_avx2(const Byte* p, const Byte* limit, const Byte* end, Byte* o) {
+  const PackTable& table = pack_table();
+  const __m256i zero = _mm256_setzero_si256();
+  while (limit - p >= 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if (BigEndian) v = _mm256_or_si256(_mm256_slli_epi16(v, 8), _mm256_srli_epi16(v, 8));
+    const __m256i surrogate =
+        _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                           _mm256_set1_epi16(static_cast<short>(0xD800)));
+    if (!_mm256_testz_si256(surrogate, surrogate)) {
+      const Byte* const stop = p + 32;
+      while (p < stop)
+        if (!convert_unit<BigEndian>(p, end, o)) return Step{nullptr, o};
+      continue;
+    }
+    if (_mm256_testz_si256(v, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
+      // Bytes 0-7 of each half hold that half's eight units.
+      const __m256i narrow = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(narrow));
+      o += 16;
+    } else {
+      // lo: units 0-3 and 8-11; hi: units 4-7 and 12-15.
+      unsigned lo_a, lo_b, hi_a, hi_b;
+      const __m256i lo_word = spread_bytes(_mm256_unpacklo_epi16(v, zero), &lo_a, &lo_b);
+      const __m256i hi_word = spread_bytes(_mm256_unpackhi_epi16(v, zero), &hi_a, &hi_b);
+      const __m256i lo_bytes = packed(lo_word, table, lo_a, lo_b);
+      const __m256i hi_bytes = packed(hi_word, table, hi_a, hi_b);
+      // Lengths first: a store through a byte pointer could alias the
+      // table, which would hold every later load back behind it.
+      Byte* const o1 = o + table.length[lo_a];
+      Byte* const o2 = o1 + table.length[hi_a];
+      Byte* const o3 = o2 + table.length[lo_b];
+      Byte* const o4 = o3 + table.length[hi_b];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(lo_bytes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o1), _mm256_castsi256_si128(hi_bytes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o2), _mm256_extracti128_si256(lo_bytes, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o3), _mm256_extracti128_si256(hi_bytes, 1));
+      o = o4;
+    }
+    p += 32;
+  }
+  return p < limit ? utf16_to_utf8<BigEndian>(p, limit, end, o) : Step{p, o};
+}
+
 }  // namespace sse
 #endif
+
+// Output is built in small chunks on the stack and appended to a string
+// that has reserved room for the worst case: no pass over the output beyond
+// the one that writes it, and reserved room that is never used is never
+// touched.
+constexpr std::size_t kChunk = 4096;  // input bytes per chunk
 
 template <bool BigEndian>
 bool utf16_to_utf8_impl(std::string_view bytes, std::string& out) {
   if (bytes.size() % 2 != 0) return false;
   const std::size_t base = out.size();
-  // One pass into room for the worst case (three bytes per unit, and the
-  // vector stores' overhang), then cut to what was written.
-  out.resize(base + bytes.size() / 2 * 3 + 16);
-  Byte* const o = reinterpret_cast<Byte*>(out.data()) + base;
+  out.reserve(base + bytes.size() / 2 * 3);
+  // Three bytes per unit, a pair past the chunk's end, the vector overhang.
+  alignas(16) Byte buf[kChunk / 2 * 3 + 4 + 16];
   const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
   const Byte* const end = p + bytes.size();
-  Byte* done;
 #if TOLVANE_X86
-  if (sse::available())
-    done = sse::utf16_to_utf8<BigEndian>(p, end, o);
-  else
+  const bool vector = sse::available(), wide = vector && have_avx2();
 #endif
-    done = utf16_to_utf8_scalar<BigEndian>(p, end, o);
-  if (!done) {
-    out.resize(base);
-    return false;
+  while (p < end) {
+    const Byte* const limit = end - p > static_cast<std::ptrdiff_t>(kChunk) ? p + kChunk : end;
+    Step step;
+#if TOLVANE_X86
+    if (wide)
+      step = sse::utf16_to_utf8_avx2<BigEndian>(p, limit, end, buf);
+    else if (vector)
+      step = sse::utf16_to_utf8<BigEndian>(p, limit, end, buf);
+    else
+#endif
+      step = utf16_to_utf8_scalar<BigEndian>(p, limit, end, buf);
+    if (!step.p) {
+      out.resize(base);
+      return false;
+    }
+    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(step.o - buf));
+    p = step.p;
   }
-  out.resize(base + static_cast<std::size_t>(done - o));
   return true;
 }
 
@@ -412,9 +516,9 @@ inline Byte* put_code_point(Byte* o, std::uint32_t cp) {
 // Copies runs of ASCII bytes as units, sixteen at a time; answers the new
 // input position.
 template <bool BigEndian>
-inline const Byte* ascii_run_to_utf16(const Byte* p, const Byte* end, Byte*& o) {
+inline const Byte* ascii_run_to_utf16(const Byte* p, const Byte* limit, Byte*& o) {
 #if defined(__SSE2__)
-  while (end - p >= 16) {
+  while (limit - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if (_mm_movemask_epi8(v) != 0) break;
     const __m128i zero = _mm_setzero_si128();
@@ -431,15 +535,16 @@ inline const Byte* ascii_run_to_utf16(const Byte* p, const Byte* end, Byte*& o) 
 
 // Input already known to be well-formed: the lead byte alone gives the
 // length. The vector run is tried only after an ASCII byte, so that text
-// made mostly of other scripts does not pay for it on every character.
+// made mostly of other scripts does not pay for it on every character. A
+// sequence that starts before limit is finished past it.
 template <bool BigEndian>
-Byte* valid_utf8_to_utf16(const Byte* p, const Byte* end, Byte* o) {
-  p = ascii_run_to_utf16<BigEndian>(p, end, o);
-  while (p < end) {
+Step valid_utf8_to_utf16(const Byte* p, const Byte* limit, Byte* o) {
+  p = ascii_run_to_utf16<BigEndian>(p, limit, o);
+  while (p < limit) {
     const unsigned c = *p;
     if (c < 0x80) {
       o = put_unit<BigEndian>(o, c);
-      p = ascii_run_to_utf16<BigEndian>(p + 1, end, o);
+      p = ascii_run_to_utf16<BigEndian>(p + 1, limit, o);
     } else if (c < 0xE0) {
       o = put_unit<BigEndian>(o, (c & 0x1Fu) << 6 | (p[1] & 0x3Fu));
       p += 2;
@@ -451,15 +556,15 @@ Byte* valid_utf8_to_utf16(const Byte* p, const Byte* end, Byte* o) {
       p += 4;
     }
   }
-  return o;
+  return Step{p, o};
 }
 
 // Any input: ill-formed sequences become U+FFFD.
 template <bool BigEndian>
-Byte* lossy_utf8_to_utf16(const Byte* p, const Byte* end, Byte* o) {
-  while (p < end) {
-    p = ascii_run_to_utf16<BigEndian>(p, end, o);
-    if (p == end) break;
+Step lossy_utf8_to_utf16(const Byte* p, const Byte* limit, const Byte* end, Byte* o) {
+  while (p < limit) {
+    p = ascii_run_to_utf16<BigEndian>(p, limit, o);
+    if (p >= limit) break;
     std::size_t bad;
     const std::size_t n = sequence_length(p, end, &bad);
     if (n == 0) {
@@ -470,20 +575,26 @@ Byte* lossy_utf8_to_utf16(const Byte* p, const Byte* end, Byte* o) {
       p += n;
     }
   }
-  return o;
+  return Step{p, o};
 }
 
 template <bool BigEndian>
 void utf8_to_utf16_impl(std::string_view text, std::string& out) {
   const std::size_t base = out.size();
   // Every input byte needs at most two output bytes.
-  out.resize(base + text.size() * 2);
-  Byte* const o = reinterpret_cast<Byte*>(out.data()) + base;
+  out.reserve(base + text.size() * 2);
+  // Two bytes per input byte, and a sequence finished past the chunk's end.
+  alignas(16) Byte buf[kChunk * 2 + 8];
   const Byte* p = reinterpret_cast<const Byte*>(text.data());
   const Byte* const end = p + text.size();
-  Byte* const done = valid_utf8(text) ? valid_utf8_to_utf16<BigEndian>(p, end, o)
-                                      : lossy_utf8_to_utf16<BigEndian>(p, end, o);
-  out.resize(base + static_cast<std::size_t>(done - o));
+  const bool valid = valid_utf8(text);
+  while (p < end) {
+    const Byte* const limit = end - p > static_cast<std::ptrdiff_t>(kChunk) ? p + kChunk : end;
+    const Step step = valid ? valid_utf8_to_utf16<BigEndian>(p, limit, buf)
+                            : lossy_utf8_to_utf16<BigEndian>(p, limit, end, buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(step.o - buf));
+    p = step.p;
+  }
 }
 
 }  // namespace
