@@ -17,7 +17,8 @@ import {
   editorPid,
   isAlive,
   nativeDialog,
-  pageNow,
+  lastKeyAt,
+  recordKeyTimes,
   recoveryQuestion,
   snapshotSlots,
   statusOf,
@@ -25,8 +26,8 @@ import {
   waitForSnapshots,
 } from './support/recovery.mjs';
 
-// A snapshot stamped earlier than this after the last key was written by a
-// flush: the debounce timer cannot have fired yet.
+// A snapshot stamped earlier than this after the last key was written at
+// once: its debounce timer cannot have fired yet.
 const DEBOUNCE_MS = 5000;
 const noSnapshots = Array(8).fill(null);
 const fields = (snaps, ...keys) => snaps.map((s) => Object.fromEntries(keys.map((k) => [k, s[k]])));
@@ -123,12 +124,13 @@ test('quitting writes pending snapshots first and leaves none once every documen
   const app = await launch({ sandbox, args: [file] });
   try {
     const desktop = await attachDesktop(app);
+    await recordKeyTimes(app);
     await waitTabs(app, ['>notes.md']);
     await typeInEditor(app, 'saved at quit ');
     await desktop.key('ctrl+n');
     await waitTabs(app, ['notes.md*', '>Untitled']);
     await typeInEditor(app, 'dropped at quit');
-    const typedAt = await pageNow(app);
+    const typedAt = await lastKeyAt(app);
     const pid = editorPid(app);
 
     await desktop.key('ctrl+q');
@@ -160,9 +162,10 @@ test('hiding the window and a resume write the snapshot at once, and a save remo
   const app = await launch({ sandbox, args: ['--automation-unique', file] });
   try {
     const desktop = await attachDesktop(app);
+    await recordKeyTimes(app);
     await waitTabs(app, ['>notes.md']);
     await typeInEditor(app, 'hidden ');
-    let typedAt = await pageNow(app);
+    let typedAt = await lastKeyAt(app);
     execFileSync('xdotool', ['windowunmap', '--sync', desktop.main]);
     let [snap] = await waitForSnapshots(sandbox, (s) => s.length === 1, { what: 'the snapshot on hiding' });
     assert.equal(snap.text, 'hidden kept\n');
@@ -172,7 +175,7 @@ test('hiding the window and a resume write the snapshot at once, and a save remo
     await typeInEditor(app, 'resumed ');
     const text = await editorText(app);
     assert.equal(text, 'hidden resumed kept\n');
-    typedAt = await pageNow(app);
+    typedAt = await lastKeyAt(app);
     const second = spawn(binary, [], { cwd: sandbox.files, env: { ...process.env, ...sandbox.env }, stdio: 'ignore' });
     assert.equal(await new Promise((resolve) => second.on('exit', resolve)), 0);
     [snap] = await waitForSnapshots(sandbox, (s) => s.length === 1 && s[0].text === text, { what: 'the snapshot on resume' });

@@ -102,9 +102,17 @@ export function waitForSnapshots(sandbox, check, { timeout = 15000, what = 'the 
   }, { timeout, interval: 100, what });
 }
 
-/** The page's clock, the one that stamps the snapshots. */
-export function pageNow(app) {
-  return app.exec('return Date.now()');
+/**
+ * Notes, on the page's clock (the one that stamps the snapshots), when each
+ * key goes down. A snapshot left to its debounce timer is stamped no earlier
+ * than the delay after the last key; one stamped before was written at once.
+ */
+export function recordKeyTimes(app) {
+  return app.exec(`document.addEventListener('keydown', () => { window.__lastKeyAt = Date.now(); }, true);`);
+}
+
+export function lastKeyAt(app) {
+  return app.exec('return window.__lastKeyAt ?? null');
 }
 
 /** What the page shows besides the tabs: screen, status bar name and language. */
