@@ -659,6 +659,51 @@ TEST(WriteDocument, EveryEncodingAndStyleByteForByte) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
 }
 
+// Large texts are shaped and encoded in pieces of 64 KiB as they are written;
+// the file must equal the whole text converted at once, with a CR LF pair
+// cut by a piece boundary, characters across boundaries and a lone CR at the
+// end of a piece.
+TEST(WriteDocument, LargeTextsWrittenInPiecesEqualTheWholeConverted) {
+  TempDir dir;
+  std::string text;
+  int line = 0;
+  // Lines of mixed text up to `offset`, padded exactly to it, then `s`.
+  auto put_at = [&](std::size_t offset, std::string_view s) {
+    for (;; ++line) {
+      const char* next = line % 3 ? "x\u00e9\u20ac line\n" : "\U0001F600 crlf\r\n";
+      if (text.size() + std::strlen(next) > offset) break;
+      text += next;
+    }
+    text.append(offset - text.size(), 'a');
+    text += s;
+  };
+  put_at(65535, "\r\n");        // the pair across the first boundary
+  put_at(131070, "\U0001F600");  // four bytes across the second
+  put_at(196605, "\rb");         // a lone CR closing the third piece
+  put_at(262141, "\u20ac");      // three bytes across the fourth
+  put_at(300000, "\n");
+  ASSERT_TRUE(utf::valid_utf8(text));
+  const std::string lf = normalize_eol(text);
+  for (const char* enc : {"utf-8", "utf-8-bom", "utf-16le", "utf-16be"}) {
+    for (const char* eol : {"lf", "crlf"}) {
+      SCOPED_TRACE(std::string(enc) + " " + eol);
+      const std::string path = dir / "big.txt";
+      auto w = write_document(path, text, enc, eol);
+      ASSERT_TRUE(w) << w.error();
+      const std::string expected =
+          encode_document(std::string(eol) == "crlf" ? to_crlf(lf) : lf, *parse_encoding(enc));
+      const std::string written = get(path);
+      ASSERT_EQ(written.size(), expected.size());
+      EXPECT_TRUE(written == expected);
+      // Read back across the reader's 128 KiB pieces.
+      auto r = read_document(path);
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_TRUE(r->content == lf);
+      EXPECT_EQ(eol_id(r->eol), eol);
+    }
+  }
+}
+
 TEST(WriteDocument, ArgumentErrorsComeFirstAndTouchNothing) {
   TempDir dir;
   struct Case {

@@ -126,7 +126,7 @@ std::string temp_path(const TargetName& target, long pid) {
   return out;
 }
 
-Status replace_file_parts(const std::string& path, std::initializer_list<std::string_view> parts) {
+Status replace_file_streamed(const std::string& path, const std::function<void(const PieceWriter&)>& produce) {
   if (path.find('\0') != std::string::npos) return io_failure(EINVAL);
   const auto target = split_target(path);
   if (!target) return io_failure(kNoFileName);
@@ -139,8 +139,12 @@ Status replace_file_parts(const std::string& path, std::initializer_list<std::st
     ::unlink(temp.c_str());
     return io_failure(err);
   };
-  for (std::string_view part : parts)
-    if (int err = write_all(fd.get(), part)) return abandon(err);
+  int write_error = 0;
+  produce([&](std::string_view piece) {
+    if (write_error == 0) write_error = write_all(fd.get(), piece);
+    return write_error == 0;
+  });
+  if (write_error) return abandon(write_error);
   // An existing file keeps its permission bits; set before the flush so that
   // they reach the disk together with the bytes.
   struct stat old {};
@@ -170,6 +174,51 @@ constexpr std::string_view kTooLarge = "document is over the 100 MB limit";
 
 bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
+// Text is written in pieces of about this many bytes, each cut at a
+// character boundary.
+constexpr std::size_t kWritePiece = 64 * 1024;
+
+// Turns every line break of a text (CR LF, lone CR, lone LF) into the
+// style's break, piece by piece: a CR LF pair cut between two pieces still
+// counts once.
+class BreakShaper {
+ public:
+  explicit BreakShaper(Eol eol) : break_(eol == Eol::Crlf ? "\r\n" : "\n") {}
+
+  void shape(std::string_view in, std::string& out) {
+    std::size_t i = 0;
+    if (after_cr_ && !in.empty() && in[0] == '\n') i = 1;
+    after_cr_ = false;
+    std::size_t next_cr = find(in, '\r', i), next_lf = find(in, '\n', i);
+    while (i < in.size()) {
+      const std::size_t stop = std::min(next_cr, next_lf);
+      out.append(in.substr(i, stop - i));
+      if (stop == in.size()) break;
+      out.append(break_);
+      i = stop + 1;
+      if (stop == next_cr) {
+        if (i == in.size()) {
+          after_cr_ = true;
+        } else if (in[i] == '\n') {
+          next_lf = find(in, '\n', ++i);
+        }
+        next_cr = find(in, '\r', i);
+      } else {
+        next_lf = find(in, '\n', i);
+      }
+    }
+  }
+
+ private:
+  static std::size_t find(std::string_view in, char c, std::size_t from) {
+    const std::size_t at = in.find(c, from);
+    return at == std::string_view::npos ? in.size() : at;
+  }
+
+  std::string_view break_;
+  bool after_cr_ = false;
+};
+
 // Only regular files are read: a FIFO or a device would block the window or
 // never end.
 std::optional<Failure> refuse_kind(const struct stat& st) {
@@ -194,7 +243,7 @@ std::int64_t mtime_ms(const struct timespec& ts) {
 }
 
 Status replace_file(const std::string& path, std::string_view bytes) {
-  return file_io::replace_file_parts(path, {bytes});
+  return file_io::replace_file_streamed(path, [&](const file_io::PieceWriter& write) { write(bytes); });
 }
 
 Result<ReadResult> read_document(const std::string& path) {
@@ -243,31 +292,39 @@ Result<std::int64_t> write_document(const std::string& path, std::string_view co
   // file that no later read accepts.
   if (!utf::valid_utf8(content)) return fail("file is not valid UTF-8 or UTF-16 text");
 
-  // The common case (line feeds only, written as they are) takes no copy.
-  std::string shaped;
-  std::string_view text = content;
-  if (text.find('\r') != std::string_view::npos) {
-    shaped = normalize_eol(text);
-    text = shaped;
-  }
-  if (*style == Eol::Crlf) {
-    shaped = to_crlf(text);
-    text = shaped;
-  }
-
-  Status written = Done{};
-  switch (*enc) {
-    case Encoding::Utf8:
-      written = file_io::replace_file_parts(path, {text});
-      break;
-    case Encoding::Utf8Bom:
-      written = file_io::replace_file_parts(path, {std::string_view("\xEF\xBB\xBF"), text});
-      break;
-    case Encoding::Utf16Le:
-    case Encoding::Utf16Be:
-      written = replace_file(path, encode_document(text, *enc));
-      break;
-  }
+  const bool as_is = *style == Eol::Lf && content.find('\r') == std::string_view::npos;
+  const bool utf16 = *enc == Encoding::Utf16Le || *enc == Encoding::Utf16Be;
+  const Status written = file_io::replace_file_streamed(path, [&](const file_io::PieceWriter& write) {
+    const std::string_view mark = *enc == Encoding::Utf8Bom    ? "\xEF\xBB\xBF"
+                                  : *enc == Encoding::Utf16Le ? "\xFF\xFE"
+                                  : *enc == Encoding::Utf16Be ? "\xFE\xFF"
+                                                              : "";
+    if (!mark.empty() && !write(mark)) return;
+    // The common case (UTF-8 with line feeds only) is written as it stands.
+    if (as_is && !utf16) {
+      write(content);
+      return;
+    }
+    BreakShaper shaper(*style);
+    std::string shaped, encoded;
+    for (std::size_t pos = 0; pos < content.size();) {
+      std::size_t end = std::min(pos + kWritePiece, content.size());
+      while (end < content.size() && (static_cast<unsigned char>(content[end]) & 0xC0) == 0x80) --end;
+      std::string_view piece = content.substr(pos, end - pos);
+      pos = end;
+      if (!as_is) {
+        shaped.clear();
+        shaper.shape(piece, shaped);
+        piece = shaped;
+      }
+      if (utf16) {
+        encoded.clear();
+        utf::utf8_to_utf16(piece, *enc == Encoding::Utf16Be, encoded);
+        piece = encoded;
+      }
+      if (!write(piece)) return;
+    }
+  });
   if (!written) return fail(written.error());
 
   struct stat st {};

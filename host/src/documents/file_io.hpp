@@ -4,7 +4,6 @@
 // open file, and the parts of a replacing write.
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +38,13 @@ std::optional<TargetName> split_target(std::string_view path);
 // The temporary sibling that a write goes through: folder/.name.tmp-<pid>.
 std::string temp_path(const TargetName& target, long pid);
 
-// replace_file over several pieces written back to back (a byte-order mark
-// and the text, for example) so that large texts are not copied first.
-Status replace_file_parts(const std::string& path, std::initializer_list<std::string_view> parts);
+// Hands each piece of a file's new content to the file; false once a write
+// has failed (the producer may stop early then).
+using PieceWriter = std::function<bool(std::string_view)>;
+
+// replace_file with the content produced piece by piece, so that a large
+// text is encoded into a small buffer and written as it goes instead of
+// being converted whole first.
+Status replace_file_streamed(const std::string& path, const std::function<void(const PieceWriter&)>& produce);
 
 }  // namespace tolvane::documents::file_io
