@@ -115,7 +115,9 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
     firstTempAfterMs.push(created.at - t0);
     await new Promise((r) => setTimeout(r, delay));
     await crash(app, pid);
-    await saving;
+    // The pending call fails with the dead session; a connection dropped
+    // without an answer may never settle, so it is not waited for long.
+    await withTimeout(saving, 3000, 'the interrupted call').catch(() => {});
 
     assert.equal(created.name, `.${NAME}.tmp-${pid}`, 'the temporary file is named after the process');
     const disk = await readFile(file);
