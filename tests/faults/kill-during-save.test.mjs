@@ -27,15 +27,14 @@ function bytesOf({ header, letter }) {
   return buf;
 }
 
-// Starts a save of run i's text in the page; resolves with the time from the
-// call to the reply, or rejects when the editor dies under it.
+// Starts a save of run i's text in the page; resolves with the host's answer,
+// or rejects when the editor dies under it.
 function startSave(app, file, content) {
   return app.driver.executeAsyncScript(
     `const [file, header, letter, size, done] = arguments;
      const text = header + letter.repeat(size - header.length);
-     const t0 = performance.now();
      window.__TOLVANE__.invoke('write_document', { path: file, content: text, encoding: 'utf-8', eol: 'lf' })
-       .then(() => done({ ok: true, ms: performance.now() - t0 }), (e) => done({ ok: false, error: String(e) }));`,
+       .then(() => done({ ok: true }), (e) => done({ ok: false, error: String(e) }));`,
     file, content.header, content.letter, SIZE);
 }
 
