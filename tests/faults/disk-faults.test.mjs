@@ -74,7 +74,17 @@ test('a full disk: the write fails with the system text and the old file stays w
   const n = await write(path.join(dir, 'new.txt'), 'x'.repeat(100000));
   assert.equal(n.error, ENOSPC);
   assert.deepEqual((await readdir(dir)).sort(), ['doc.txt', 'filler']);
-  report('full disk: write_document refused with ENOSPC, old file intact, no temporary file');
+
+  // The page's own save says so in its words.
+  await openInPage(app, path.join(dir, 'doc.txt'));
+  await waitForActiveTab(app, 'doc.txt');
+  await dismissToast(app);
+  await runCommand(app, 'file.save');
+  await waitForToast(app, `Could not save doc.txt: ${ENOSPC}`);
+  assert.ok((await readFile(path.join(dir, 'doc.txt'))).equals(old));
+  assert.deepEqual((await readdir(dir)).sort(), ['doc.txt', 'filler']);
+  await runCommand(app, 'file.close');
+  report(`full disk: write_document refused with ENOSPC, old file intact, no temporary file; the page showed "Could not save doc.txt: ${ENOSPC}"`);
 });
 
 test('a full disk: a failing save of the store keeps the previous prefs.json', async (t) => {
