@@ -15,6 +15,7 @@ import {
   typeInEditor,
   waitTabs,
   waitToast,
+  xdotool,
 } from './support/desktop.mjs';
 
 /** Launches the editor on a fresh sandbox and gets the desktop helpers for it. */
@@ -101,6 +102,17 @@ test('a second launch hands its two files to the running editor, which opens the
   } finally {
     await stop(ctx);
   }
+});
+
+story('three files dropped on the window, one of them refused: two open and one toast says why', async ({ app, file }) => {
+  // The host turns a drop on the window into this event with the dropped paths.
+  await app.invoke('event.emit', { event: 'window:drop', payload: [file('one.md'), file('photo.png'), file('three.js')] });
+  await waitTabs(app, ['one.md', '>three.js']);
+  assert.deepEqual(await toasts(app), ["photo.png isn't a text or code file Tolvane can open."]);
+}, async () => {
+  const sandbox = await makeSandbox('tolvane-flows');
+  for (const n of ['one.md', 'photo.png', 'three.js']) await writeFile(path.join(sandbox.files, n), 'x\n');
+  return { sandbox };
 });
 
 story('a recent file that vanished is reported and stays in the list', async ({ app, file, sandbox }) => {
@@ -212,7 +224,12 @@ story("quitting with the second of three dirty: Cancel keeps two open, Don't Sav
   await waitTabs(app, ['a.txt', '>b.txt*', 'c.txt']);
 
   await desktop.key('ctrl+q');
-  await desktop.answer(await desktop.dialog(), 'Escape');
+  const question = await desktop.dialog();
+  // The system asking the editor to end while the question is up asks nothing more.
+  process.kill(Number(xdotool('getwindowpid', desktop.main)), 'SIGTERM');
+  await sleep(1000);
+  assert.deepEqual(desktop.dialogs(), [question]);
+  await desktop.answer(question, 'Escape');
   await waitTabs(app, ['>b.txt*', 'c.txt']);
   assert.ok(desktop.running());
   // The quit left b's text in a snapshot.
@@ -255,8 +272,13 @@ story('a dirty document changed on disk asks; Keep Mine holds until the file cha
   await typeInEditor(app, 'mine ');
   await changeOnDisk(file('a.txt'), 'theirs\n', 5);
   await desktop.refocus();
+  const question = await desktop.dialog();
+  // Coming back to the window while the question is up asks nothing more.
+  await desktop.refocus();
+  await sleep(1000);
+  assert.deepEqual(desktop.dialogs(), [question]);
   // Keep Mine is the button before the default Reload.
-  await desktop.answer(await desktop.dialog(), 'shift+Tab', 'Return');
+  await desktop.answer(question, 'shift+Tab', 'Return');
   await waitTabs(app, ['>a.txt*']);
   assert.equal(await editorText(app), 'mine a\n');
 
