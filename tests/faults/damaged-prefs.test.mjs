@@ -1,9 +1,11 @@
-// A damaged or foreign prefs.json: the editor starts with its defaults, says
-// nothing, leaves the file alone, and the next change writes a whole, valid
-// store file in its exact pretty form.
+// A damaged or foreign prefs.json, or something that is not a file in its
+// place: the editor starts with its defaults, says nothing, leaves the file
+// alone, and the next change writes a whole, valid store file in its exact
+// pretty form.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { mkdir, readFile, writeFile, symlink, lstat } from 'node:fs/promises';
 import { launch, makeSandbox, waitFor } from '../e2e/support/app.mjs';
 import { prng, seedFromEnv, report, runCommand, visibleToast } from './support.mjs';
 
@@ -24,22 +26,30 @@ test('a damaged prefs.json gives the defaults silently, and the next change writ
     ['null', Buffer.from('null')],
     ['a number', Buffer.from('1')],
     ['random bytes', randomBytes(seed, 512)],
+    // Not files at all: a start that opened these would wait for a writer
+    // for good, or read zeros without end.
+    ['a FIFO', (file) => execFileSync('mkfifo', [file])],
+    ['a link to /dev/zero', (file) => symlink('/dev/zero', file)],
   ];
   for (const [name, damaged] of cases) {
     const sandbox = await makeSandbox('tolvane-prefs');
     let app;
     try {
       await mkdir(sandbox.dataDir, { recursive: true });
-      await writeFile(sandbox.prefsFile, damaged);
+      if (typeof damaged === 'function') await damaged(sandbox.prefsFile);
+      else await writeFile(sandbox.prefsFile, damaged);
       app = await launch({ sandbox });
       const theme = () => app.exec('return document.documentElement.dataset.theme');
       assert.equal(await theme(), 'night', `${name}: default theme`);
       assert.equal(await visibleToast(app), null, `${name}: no message`);
-      assert.ok((await readFile(sandbox.prefsFile)).equals(damaged), `${name}: the file is left alone until a save`);
+      if (Buffer.isBuffer(damaged)) {
+        assert.ok((await readFile(sandbox.prefsFile)).equals(damaged), `${name}: the file is left alone until a save`);
+      }
 
       await runCommand(app, 'view.theme');
       await waitFor(async () => (await theme()) === 'ink', { what: `${name}: ink theme` });
       const written = await waitFor(async () => {
+        if (!(await lstat(sandbox.prefsFile)).isFile()) return null;
         const textNow = await readFile(sandbox.prefsFile, 'utf8');
         try {
           return JSON.parse(textNow)?.prefs?.theme === 'ink' ? textNow : null;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "documents/document_file.hpp"
@@ -144,11 +145,18 @@ struct FileContent {
 };
 
 FileContent read_store_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK and the kind check: a FIFO or a device in the file's place
+  // would otherwise block the start for good or be read without end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR) return {FileState::Missing, Json::object(), {}};
     return {FileState::Unreadable, Json::object(), std::strerror(err)};
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {FileState::Unreadable, Json::object(), "not a regular file"};
   }
   std::string bytes;
   char buf[65536];
