@@ -4,72 +4,32 @@
 // scenes in both themes, written to tests/artifacts/chrome/ for review.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
+import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { chromium } from 'playwright-core';
+import { collectErrors, startFixturePage } from './support/chromium.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const fixture = path.join(here, 'fixtures/chrome');
 const artifacts = path.resolve(here, '../artifacts/chrome');
-const chromiumPath = '/usr/bin/chromium';
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
-
-let outDir;
-let server;
-let baseUrl;
-let browser;
+let fixture;
 
 before(async () => {
-  assert.ok(existsSync(chromiumPath), `Chromium is expected at ${chromiumPath}`);
-  outDir = await mkdtemp(path.join(tmpdir(), 'tolvane-chrome-'));
-  await build({
-    configFile: false,
-    root: fixture,
-    base: './',
-    logLevel: 'warn',
-    build: { outDir, emptyOutDir: true, target: 'es2022', modulePreload: { polyfill: false }, chunkSizeWarningLimit: 4000 },
-  });
-  server = createServer(async (req, res) => {
-    const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.resolve(outDir, rel);
-    if (!file.startsWith(outDir + path.sep)) {
-      res.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  baseUrl = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({
-    executablePath: chromiumPath,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  fixture = await startFixturePage({
+    fixtureDir: path.join(here, 'fixtures/chrome'),
+    prefix: 'tolvane-chrome',
+    viteConfig: { build: { chunkSizeWarningLimit: 4000 } },
   });
   await mkdir(artifacts, { recursive: true });
 });
 
-after(async () => {
-  await browser?.close();
-  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+after(() => fixture?.close());
 
 async function openScene(query, viewport, extra = {}) {
-  const context = await browser.newContext({ viewport, ...extra });
+  const context = await fixture.browser.newContext({ viewport, ...extra });
   const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`${baseUrl}index.html?${new URLSearchParams(query)}`);
+  const errors = collectErrors(page);
+  await page.goto(`${fixture.baseUrl}index.html?${new URLSearchParams(query)}`);
   await page.waitForFunction(() => document.documentElement.dataset.ready !== undefined);
   assert.equal(await page.evaluate(() => document.documentElement.dataset.ready), 'true');
   // Fonts and the editor's first measure settle within a frame or two.

@@ -3,77 +3,28 @@
 // gets a fresh page, so the language and Markdown-setup caches start empty.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { chromium } from 'playwright-core';
+import { collectErrors, startFixturePage } from './support/chromium.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const fixture = path.join(here, 'fixtures/editor');
-const chromiumPath = '/usr/bin/chromium';
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
 
-let outDir;
-let server;
-let baseUrl;
-let browser;
+let fixture;
 
 before(async () => {
-  assert.ok(existsSync(chromiumPath), `Chromium is expected at ${chromiumPath}`);
-  outDir = await mkdtemp(path.join(tmpdir(), 'tolvane-editor-'));
-  await build({
-    configFile: false,
-    root: fixture,
-    base: './',
-    logLevel: 'warn',
-    build: { outDir, emptyOutDir: true, target: 'es2022', modulePreload: { polyfill: false } },
-  });
-  server = createServer(async (req, res) => {
-    const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    if (rel === 'favicon.ico') {
-      res.writeHead(204).end();
-      return;
-    }
-    const file = path.resolve(outDir, rel);
-    if (!file.startsWith(outDir + path.sep)) {
-      res.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  baseUrl = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({
-    executablePath: chromiumPath,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  fixture = await startFixturePage({ fixtureDir: path.join(here, 'fixtures/editor'), prefix: 'tolvane-editor' });
 });
 
-after(async () => {
-  await browser?.close();
-  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+after(() => fixture?.close());
 
 /** A fresh page on the fixture; `errors` collects uncaught errors and console errors. */
 async function freshPage(t) {
-  const page = await browser.newPage();
+  const page = await fixture.browser.newPage();
   t.after(() => page.close());
-  const errors = [];
+  const errors = collectErrors(page, { console: true });
   const requests = [];
-  page.on('pageerror', (err) => errors.push(String(err)));
-  page.on('console', (msg) => msg.type() === 'error' && errors.push(msg.text()));
   page.on('request', (req) => requests.push(new URL(req.url()).pathname));
-  await page.goto(baseUrl);
+  await page.goto(fixture.baseUrl);
   await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
   return { page, errors, requests };
 }

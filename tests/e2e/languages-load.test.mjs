@@ -3,71 +3,30 @@
 // fetched only when the language is first asked for.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { chromium } from 'playwright-core';
+import { collectErrors, startFixturePage } from './support/chromium.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const fixture = path.join(here, 'fixtures/languages');
-const chromiumPath = '/usr/bin/chromium';
 
 // Languages served by a module that an earlier language in the registry
 // already fetched: kotlin's (clike), fsharp's (mllike) and scheme's.
 const sharingModules = ['scala', 'dart', 'csharp', 'objectivec', 'ocaml', 'racket'];
 
-let outDir;
-let server;
-let baseUrl;
-let browser;
+let fixture;
 let manifest;
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.json': 'application/json', '.css': 'text/css' };
-
 before(async () => {
-  assert.ok(existsSync(chromiumPath), `Chromium is expected at ${chromiumPath}`);
-  outDir = await mkdtemp(path.join(tmpdir(), 'tolvane-languages-'));
-  await build({
-    configFile: false,
-    root: fixture,
-    base: './',
-    logLevel: 'warn',
-    build: { outDir, emptyOutDir: true, manifest: true, target: 'es2022', modulePreload: { polyfill: false } },
+  fixture = await startFixturePage({
+    fixtureDir: path.join(here, 'fixtures/languages'),
+    prefix: 'tolvane-languages',
+    viteConfig: { build: { manifest: true } },
   });
-  manifest = JSON.parse(await readFile(path.join(outDir, '.vite/manifest.json'), 'utf8'));
-
-  server = createServer(async (req, res) => {
-    const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.resolve(outDir, rel);
-    if (!file.startsWith(outDir + path.sep)) {
-      res.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  baseUrl = `http://127.0.0.1:${server.address().port}/`;
-
-  browser = await chromium.launch({
-    executablePath: chromiumPath,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  manifest = JSON.parse(await readFile(path.join(fixture.outDir, '.vite/manifest.json'), 'utf8'));
 });
 
-after(async () => {
-  await browser?.close();
-  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+after(() => fixture?.close());
 
 // Built file names of the entry and of everything it imports statically.
 function startupFiles() {
@@ -84,16 +43,15 @@ function startupFiles() {
 }
 
 test('every language support loads on first use from its own chunk', async () => {
-  const page = await browser.newPage();
-  const failures = [];
-  page.on('pageerror', (err) => failures.push(String(err)));
+  const page = await fixture.browser.newPage();
+  const failures = collectErrors(page);
   const requested = [];
   page.on('request', (req) => {
     const { pathname } = new URL(req.url());
     if (pathname.endsWith('.js')) requested.push(pathname.replace(/^\//, ''));
   });
 
-  await page.goto(baseUrl);
+  await page.goto(fixture.baseUrl);
   await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
   await page.waitForLoadState('networkidle');
 
