@@ -5,6 +5,8 @@
 // host's bridge is scripted: every call is recorded, and the answers of the
 // dialogs are queued by the test (a promise keeps its dialog open).
 
+import { defaultPrefs } from '../src/app/prefs';
+import './support/jsdom-layout';
 import { promises as fs } from 'node:fs';
 import type { HostBridge } from '../src/app/bridge';
 import { createDocumentStore, type DocumentStore } from '../src/app/documents';
@@ -83,23 +85,9 @@ export interface FlowsFixture {
 }
 
 export function flowPrefs(): Prefs {
-  return {
-    theme: 'night',
-    fontSize: 15,
-    wrap: true,
-    lineNumbers: true,
-    autosave: false,
-    math: true,
-    recentFiles: [],
-    overrides: {},
-  };
+  return defaultPrefs(false);
 }
 
-// jsdom lays nothing out; the editors only need these to answer with empty boxes.
-if (!Range.prototype.getClientRects) {
-  Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
-  Range.prototype.getBoundingClientRect = () => new DOMRect();
-}
 
 export async function createFlowsFixture(opts: { browser?: boolean; isMobile?: boolean } = {}): Promise<FlowsFixture> {
   document.body.innerHTML = '<div id="app"></div>';

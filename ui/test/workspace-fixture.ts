@@ -3,6 +3,8 @@
 // in a temporary folder, the real window chrome and real editors. Toasts and
 // the chrome's tab-strip updates are recorded for the tests to read.
 
+import { defaultPrefs } from '../src/app/prefs';
+import './support/jsdom-layout';
 import { promises as fs } from 'node:fs';
 import { createDocumentStore, type DocumentStore } from '../src/app/documents';
 import type { DocumentRecord, Prefs } from '../src/app/types';
@@ -29,23 +31,9 @@ export interface WorkspaceFixture {
 }
 
 export function testPrefs(): Prefs {
-  return {
-    theme: 'night',
-    fontSize: 15,
-    wrap: true,
-    lineNumbers: true,
-    autosave: false,
-    math: true,
-    recentFiles: [],
-    overrides: {},
-  };
+  return defaultPrefs(false);
 }
 
-// jsdom lays nothing out; the editors only need these to answer with empty boxes.
-if (!Range.prototype.getClientRects) {
-  Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
-  Range.prototype.getBoundingClientRect = () => new DOMRect();
-}
 
 export async function createWorkspaceFixture(): Promise<WorkspaceFixture> {
   document.body.innerHTML = '<div id="app"></div>';

@@ -13,27 +13,12 @@ import { errorText } from './names';
 import { strings } from './strings';
 import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
 import { languageById } from '../editor/languages';
-import { encodingLabel, eolLabel } from '../chrome/shell';
+import { encodingLabel, eolLabel, type StatusRecord, type TabRecord } from '../chrome/shell';
 
 /** Markdown texts longer than this (UTF-16 code units) are never shown in Live. */
 export const LIVE_SIZE_LIMIT = 2097152;
 
-export interface TabRecord {
-  id: string;
-  name: string;
-  dirty: boolean;
-}
-
-export interface StatusRecord {
-  name: string;
-  language: string;
-  line: number;
-  col: number;
-  words: number;
-  encoding: string;
-  eol: string;
-  mode: ViewMode;
-}
+export type { StatusRecord, TabRecord };
 
 /** What the workspace asks of the window chrome. */
 export interface WorkspaceChrome {

@@ -4,6 +4,7 @@
 // loaded text and reporting every change through applyEdit, as mounted
 // editors do; the unsaved-changes answers are queued by the test.
 
+import { defaultPrefs } from '../../src/app/prefs';
 import { promises as fs } from 'node:fs';
 import { createDocumentStore, type DocumentStore, type UnsavedChoice } from '../../src/app/documents';
 import type { DocumentRecord, Prefs } from '../../src/app/types';
@@ -30,16 +31,7 @@ export interface Harness {
 }
 
 export function freshPrefs(): Prefs {
-  return {
-    theme: 'night',
-    fontSize: 15,
-    wrap: true,
-    lineNumbers: true,
-    autosave: false,
-    math: true,
-    recentFiles: [],
-    overrides: {},
-  };
+  return defaultPrefs(false);
 }
 
 export async function createHarness(opts: { isMobile?: boolean } = {}): Promise<Harness> {
