@@ -626,4 +626,6 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   if (prefsFailure !== null) toast(s.prefsUnreadable(errorText(prefsFailure)));
   document.documentElement.dataset.ready = 'true';
+  // Benchmarks read start-up time from this mark.
+  performance.mark('tolvane:data-ready');
 }
