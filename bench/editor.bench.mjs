@@ -1,45 +1,107 @@
 // A 50 MB Markdown document (just under the read-only limit): where the time
 // to an editable editor goes, and how long one keystroke takes to paint.
-// Run under Xvfb with a D-Bus session: scripts/bench does that.
+// Run under Xvfb with a D-Bus session:
+//   BENCH_RUNS=1 xvfb-run -a dbus-run-session -- node bench/editor.bench.mjs
+// BENCH_BYTES sets a smaller document, BENCH_KEYS the number of keys typed,
+// BENCH_VERBOSE=1 names each step as it starts.
 import { writeFileSync } from 'node:fs';
 import { attachDesktop } from '../tests/e2e/support/desktop.mjs';
 import { launch, makeSandbox, waitFor } from '../tests/e2e/support/app.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 3);
+const keyCount = Number(process.env.BENCH_KEYS ?? 20);
+const bytes = Number(process.env.BENCH_BYTES ?? 52428800 - 4096);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const step = (s) => process.env.BENCH_VERBOSE && console.error(s);
+const label = `${(bytes / 1048576).toFixed(bytes < 10485760 ? 1 : 0)} MB`;
 
+// Markdown as people write it: short paragraphs between blank lines, headings,
+// lists and fenced code. (A file of lines without blank lines is one single
+// paragraph, which the Markdown parser must read again whole after every
+// edit: seconds per key on 1 MB, whatever the page does.)
+const line = 'Some *markdown* text with `code` and a [link](https://example.org) 0123456789\n';
+const block = `## A heading\n\n${line.repeat(4)}\n- a list item with **bold** text\n- another item\n\n` +
+  '```js\nconst answer = compute(42);\n```\n\n';
+const text = block.repeat(Math.floor(bytes / block.length));
 const sandbox = await makeSandbox('bench-editor');
 const file = `${sandbox.files}/big.md`;
-const lineText = 'Some *markdown* text with `code` and a [link](https://example.org) 0123456789\n';
-writeFileSync(file, lineText.repeat(Math.floor((52428800 - 4096) / lineText.length)));
+writeFileSync(file, text);
+// The same bytes with one invalid byte at the very end: the host reads and
+// checks the whole file, then answers with a short refusal instead of the
+// text, so its round trip is the host's read without the bridge's transfer.
+const refused = `${sandbox.files}/refused.md`;
+writeFileSync(refused, Buffer.concat([Buffer.from(text), Buffer.from([0xff])]));
 
 const editable = `const c = document.querySelector('.cm-editor .cm-content');
   return !!c && c.getAttribute('contenteditable') === 'true' && c.textContent.length > 0;`;
 
-const bridge = [], total = [], keys = [];
+// The page's frame interval: rAF to rAF over a second of idling.
+const frameInterval = `const done = arguments[0]; const ts = [];
+  const f = (t) => { ts.push(t); if (t - ts[0] < 1000) requestAnimationFrame(f);
+    else { const d = ts.slice(1).map((x, i) => x - ts[i]).sort((a, b) => a - b); done(d[Math.floor(d.length / 2)]); } };
+  requestAnimationFrame(f);`;
+
+// Per key: from the key event to the first animation frame after the editor's
+// content changed (the frame that draws it), and to the first task after that
+// frame (its paint done). Keys are sent one at a time, each after the last one
+// was painted, so that no measurement overlaps the next key.
+const keyProbe = `window.__keys = []; const c = document.querySelector('.cm-content'); let t0 = 0;
+  window.addEventListener('keydown', () => { t0 = performance.now(); }, true);
+  new MutationObserver(() => { if (!t0) return; const s = t0; t0 = 0; const changed = performance.now();
+    requestAnimationFrame(() => { const frame = performance.now();
+      setTimeout(() => window.__keys.push({ changed: changed - s, frame: frame - s, painted: performance.now() - s })); }); })
+    .observe(c, { childList: true, subtree: true, characterData: true });`;
+
+// The longest gap between frames while the page idles after typing: work the
+// edits left for later (the parser finishing its tree) shows up here.
+const longestGap = `const [span, done] = arguments; const ts = [];
+  const f = (t) => { ts.push(t); if (t - ts[0] < span) requestAnimationFrame(f);
+    else done(Math.max(...ts.slice(1).map((x, i) => x - ts[i]))); };
+  requestAnimationFrame(f);`;
+
+const hostRead = [], bridge = [], total = [], fill = [], frames = [], first = [], keys = [], stalls = [];
 for (let i = 0; i < runs; i++) {
+  step('launch');
   const app = await launch({ sandbox });
   const desktop = await attachDesktop(app);
-  bridge.push(await app.exec(`const t = performance.now();
-    return window.__TOLVANE__.invoke('read_document', { path: arguments[0] }).then(() => performance.now() - t);`, file));
+  step('reads');
+  const roundTrip = (path) => app.exec(`const t = performance.now();
+    return window.__TOLVANE__.invoke('read_document', { path: arguments[0] }).then(() => performance.now() - t, () => -(performance.now() - t));`, path);
+  const h = -(await roundTrip(refused));
+  if (!(h > 0)) throw new Error('the refused twin was read as text');
+  hostRead.push(h);
+  bridge.push((await roundTrip(file)) - h);
+  step('open');
   const t0 = Date.now();
   await app.invoke('event.emit', { event: 'ne:open-files', payload: [file] });
-  await waitFor(() => app.exec(editable), { interval: 10, timeout: 60000, what: 'editable' });
+  await waitFor(() => app.exec(editable), { interval: 10, timeout: 300000, what: 'editable' });
   total.push(Date.now() - t0);
-  // Keystroke → the frame after the editor's DOM changed.
-  await app.exec(`window.__lat = []; const c = document.querySelector('.cm-content'); let t0 = 0;
-    window.addEventListener('keydown', () => { t0 = performance.now(); }, true);
-    new MutationObserver(() => { if (!t0) return; const s = t0; t0 = 0;
-      requestAnimationFrame(() => window.__lat.push(performance.now() - s)); })
-      .observe(c, { childList: true, subtree: true, characterData: true });`);
+  fill.push(await app.exec(`const m = performance.getEntriesByName('tolvane:editor-fill').pop(); return m ? m.duration : NaN;`));
+  step('frames');
+  frames.push(await app.driver.executeAsyncScript(frameInterval));
+  step('keys');
+  await app.exec(keyProbe);
   await app.exec("document.querySelector('.cm-content').focus()");
-  // Real key presses through the X server, as typed.
-  for (let k = 0; k < 20; k++) { await desktop.key('x'); await new Promise((r) => setTimeout(r, 50)); }
-  keys.push(...(await app.exec('return window.__lat')));
+  desktop.focusMain();
+  const measured = [];
+  for (let k = 0; k < keyCount; k++) {
+    await app.driver.actions().sendKeys('x').perform();
+    await waitFor(() => app.exec('return window.__keys.length > arguments[0]', k), { interval: 5, timeout: 120000, what: `key ${k + 1} painted` });
+    await new Promise((r) => setTimeout(r, 30));
+  }
+  measured.push(...(await app.exec('return window.__keys')));
+  // The first edit also drops the loaded text the document was compared with.
+  first.push(measured[0].painted);
+  keys.push(...measured.slice(1).map((m) => m.painted));
+  step('idle after typing');
+  stalls.push(await app.driver.executeAsyncScript(longestGap, 3000));
   await app.close();
 }
 await sandbox.remove();
-const m = median(bridge);
-console.log(`50 MB Markdown: read_document through the bridge (median): ${m.toFixed(0)} ms`);
-console.log(`50 MB Markdown: command to editable editor (median): ${median(total)} ms | of which the host read and bridge ${(m / median(total) * 100).toFixed(0)}% | goal 2000 ms`);
-console.log(`50 MB Markdown: keystroke to painted frame (median of ${keys.length}): ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms | goal 16 ms`);
+
+const ms = (x) => `${x.toFixed(1)} ms`;
+console.log(`${label} Markdown: host read (median): ${ms(median(hostRead))} | bridge transfer of the text: ${ms(median(bridge))}`);
+console.log(`${label} Markdown: command to editable editor (median): ${median(total)} ms | of which host read ${(median(hostRead) / median(total) * 100).toFixed(0)}%, bridge ${(median(bridge) / median(total) * 100).toFixed(0)}%, editor fill ${(median(fill) / median(total) * 100).toFixed(0)}% (${ms(median(fill))}) | goal 2000 ms`);
+console.log(`${label} Markdown: first keystroke to painted frame (median of ${first.length}): ${ms(median(first))}`);
+console.log(`${label} Markdown: keystroke to painted frame (median of ${keys.length}): ${ms(median(keys))}, worst ${ms(Math.max(...keys))} | frame interval ${ms(median(frames))} | goal 16 ms`);
+console.log(`${label} Markdown: longest frame gap in the 3 s after typing (median): ${ms(median(stalls))}`);

@@ -255,7 +255,10 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     });
     editors.set(doc.id, editor);
     appliedLanguages.set(doc.id, doc.languageId);
+    const fillStart = performance.now();
     editor.setText(initialText ?? docs.loadedText(doc.id) ?? '');
+    // Read by the editor benchmark: what taking in the first text costs.
+    performance.measure('tolvane:editor-fill', { start: fillStart });
     applyLive(editor, doc);
     return editor;
   }
