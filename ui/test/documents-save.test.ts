@@ -39,6 +39,18 @@ describe('dirty flag and baseline', () => {
     h.store.applyEdit('doc-99', 'x', true);
   });
 
+  it('builds the text from a getter only while there is a baseline to compare with', async () => {
+    const doc = await h.store.open(await h.write('a.md', 'hello'));
+    let reads = 0;
+    const text = (t: string) => () => (reads++, t);
+    h.store.applyEdit(doc.id, text('hello'), true);
+    expect([doc.dirty, reads]).toEqual([false, 1]);
+    h.store.applyEdit(doc.id, text('hellox'), true);
+    expect([doc.dirty, reads]).toEqual([true, 2]);
+    h.store.applyEdit(doc.id, text('hello'), true);
+    expect([doc.dirty, reads]).toEqual([true, 2]);
+  });
+
   it('compares later edits with the text as saved', async () => {
     const doc = await h.store.open(await h.write('a.md', 'one'));
     h.mount(doc);

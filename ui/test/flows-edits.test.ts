@@ -5,6 +5,7 @@ import { promises as fs } from 'node:fs';
 import * as nodePath from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AUTOSAVE_DELAY_MS } from '../src/app/flows';
+import { SNAPSHOT_DELAY_MS } from '../src/app/snapshots';
 import { createFlowsFixture, type FlowsFixture } from './flows-fixture';
 import { settle } from './snapshots-memory-store';
 
@@ -125,6 +126,23 @@ describe('afterEdit', () => {
     const [[key, snap]] = fx.kv.written.filter(([, v]) => v !== null);
     expect(key).toMatch(/^snap:/);
     expect(snap).toMatchObject({ id: doc.id, path: doc.path, name: 'notes.md', text: 'one\ntwo', mtimeMs: doc.mtimeMs });
+  });
+
+  it('reads no editor text while typing in a file, only when the snapshot is written', async () => {
+    const doc = await fx.open('notes.md', 'one\n');
+    fx.prefs.autosave = false;
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const editorText = fx.ws.editorText;
+    let reads = 0;
+    fx.ws.editorText = (id) => (reads++, editorText(id));
+    for (const key of 'abc') fx.type(doc, key);
+    await advance(1000);
+    fx.type(doc, 'd');
+    expect(reads).toBe(0);
+    await advance(SNAPSHOT_DELAY_MS);
+    expect(reads).toBe(1);
+    const [[, snap]] = fx.kv.written.filter(([, v]) => v !== null);
+    expect(snap).toMatchObject({ id: doc.id, text: 'one\nabcd' });
   });
 
   it('guesses the language of untitled code at most once a second, and not after an override', async () => {

@@ -149,6 +149,32 @@ describe('writing', () => {
     expect(kv.slot(0)).toEqual({ id: 'doc-1', path: '/n.md', name: 'n.md', text: 'ab', mtimeMs: 7, savedAt: T0 + 8000 });
   });
 
+  it('reads a text getter once, when the snapshot is written, so that the latest text goes in', async () => {
+    const kv = new MemoryStore();
+    const onSkip = vi.fn();
+    const store = createSnapshotStore({ kv, onSkip });
+    let text = 'a';
+    let reads = 0;
+    const getter = () => (reads++, text);
+    store.schedule('doc-1', { path: null, name: 'n.md', text: getter, mtimeMs: null });
+    text = 'ab';
+    store.schedule('doc-1', { path: null, name: 'n.md', text: getter, mtimeMs: null });
+    text = 'abc';
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(reads).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    await settle();
+    expect(reads).toBe(1);
+    expect(kv.slot(0)?.text).toBe('abc');
+
+    // Flushed, and too large by then: skipped as any other text.
+    store.schedule('doc-1', { path: null, name: 'n.md', text: getter, mtimeMs: null });
+    text = 'é'.repeat(600000);
+    await store.flush();
+    expect(onSkip.mock.calls).toEqual([['doc-1', 'n.md', 1200000]]);
+    expect(kv.slot(0)?.text).toBe('abc');
+  });
+
   it('skips texts over 1048576 UTF-8 bytes, reporting each excess once and keeping the older snapshot', async () => {
     const kv = new MemoryStore();
     const onSkip = vi.fn();

@@ -44,7 +44,8 @@ export interface DocumentStore {
   getAll(): DocumentRecord[];
   setActive(id: string): void;
   close(id: string): Promise<CloseResult>;
-  applyEdit(id: string, text: string, dirty: boolean): void;
+  /** `text` may be a getter: it is only called while the document still has its baseline. */
+  applyEdit(id: string, text: string | (() => string), dirty: boolean): void;
   save(id: string): Promise<void>;
   saveAs(id: string, path: string): Promise<void>;
   overrideLanguage(id: string, languageId: string): void;
@@ -219,13 +220,15 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     return doc;
   }
 
-  function applyEdit(id: string, text: string, dirty: boolean): void {
+  function applyEdit(id: string, text: string | (() => string), dirty: boolean): void {
     const doc = find(id);
     if (!doc) return;
     let next = dirty;
     const baseline = baselines.get(id);
+    // Without a baseline there is nothing to compare, and the whole text of
+    // a large document is not worth building at every keystroke.
     if (baseline !== undefined) {
-      if (text === baseline) next = false;
+      if ((typeof text === 'string' ? text : text()) === baseline) next = false;
       else baselines.delete(id);
     }
     if (next !== doc.dirty) {

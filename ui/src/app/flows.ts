@@ -258,20 +258,23 @@ export function createFlows(options: FlowsOptions): Flows {
   function afterEdit(id: string): void {
     const doc = find(id);
     if (!doc || !doc.dirty) return;
-    const text = workspace.editorText(id) ?? docs.loadedText(id) ?? '';
+    // Read when it is needed, not at every keystroke: the snapshot takes the
+    // text that is current when it is written.
+    const text = () => workspace.editorText(id) ?? docs.loadedText(id) ?? '';
     snapshots.schedule(id, { path: doc.path, name: doc.name, text, mtimeMs: doc.mtimeMs });
     if (prefs.autosave) scheduleAutosave(id);
     const last = lastGuessTimes.get(id);
     const time = now();
     if (last === undefined || time - last >= GUESS_INTERVAL_MS) {
       lastGuessTimes.set(id, time);
-      const guessed = guessCodeLanguage({
-        languageId: doc.languageId,
-        hasPath: doc.path !== null,
-        overridden: Object.prototype.hasOwnProperty.call(prefs.overrides, doc.path ?? doc.name),
-        text,
-      });
-      if (guessed) docs.adoptLanguage(id, guessed);
+      const hasPath = doc.path !== null;
+      const overridden = Object.prototype.hasOwnProperty.call(prefs.overrides, doc.path ?? doc.name);
+      // Only untitled Markdown without a chosen language is ever guessed;
+      // other documents need not build their text for it.
+      if (!hasPath && !overridden && doc.languageId === 'markdown') {
+        const guessed = guessCodeLanguage({ languageId: doc.languageId, hasPath, overridden, text: text() });
+        if (guessed) docs.adoptLanguage(id, guessed);
+      }
     }
     workspace.checkLiveSize(doc);
   }

@@ -17,7 +17,11 @@ export const SNAPSHOT_DELAY_MS = 5000;
 export interface SnapshotInput {
   path: string | null;
   name: string;
-  text: string;
+  /**
+   * The text, or a getter of it that is called when the snapshot is written:
+   * the text is then the latest one, and typing builds no string.
+   */
+  text: string | (() => string);
   mtimeMs: number | null;
 }
 
@@ -182,7 +186,11 @@ export function createSnapshotStore(options: SnapshotStoreOptions): SnapshotStor
 
   async function writeSnapshot(id: string, input: SnapshotInput): Promise<void> {
     await ready();
-    const size = utf8Length(input.text);
+    const text = typeof input.text === 'string' ? input.text : input.text();
+    // UTF-8 takes at least one byte per UTF-16 unit: a text that was too large
+    // and still has that many units needs no measuring to be skipped again.
+    if (text.length > SNAPSHOT_MAX_BYTES && skipped.has(id)) return;
+    const size = utf8Length(text);
     if (size > SNAPSHOT_MAX_BYTES) {
       if (!skipped.has(id)) {
         skipped.add(id);
@@ -200,7 +208,7 @@ export function createSnapshotStore(options: SnapshotStoreOptions): SnapshotStor
         id,
         path: input.path,
         name: input.name,
-        text: input.text,
+        text,
         mtimeMs: input.mtimeMs,
         savedAt: now(),
       };

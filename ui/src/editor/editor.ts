@@ -2,7 +2,7 @@
 // (language, theme, live preview, highlight) so that those can change
 // without rebuilding the editor. Wrap and line numbers are fixed at creation.
 
-import { Compartment, EditorSelection, EditorState, Prec, Transaction, type Extension } from '@codemirror/state';
+import { Compartment, EditorSelection, EditorState, Prec, Transaction, type Extension, type Text } from '@codemirror/state';
 import {
   EditorView,
   drawSelection,
@@ -28,7 +28,12 @@ export interface EditorOptions {
   wrap: boolean;
   lineNumbers: boolean;
   readOnly: boolean;
-  onUpdate: (text: string, changed: boolean) => void;
+  /**
+   * After every change of the document: `text` builds the whole new text on
+   * demand (once, however often it is called), so that a keystroke in a
+   * large document copies nothing unless someone needs the string.
+   */
+  onUpdate: (text: () => string, changed: boolean) => void;
 }
 
 export interface LivePreviewOptions {
@@ -100,9 +105,19 @@ export function createEditor(options: EditorOptions): EditorHandle {
     liveSlot.of([]),
   );
   if (options.readOnly) extensions.push(EditorState.readOnly.of(true), EditorView.editable.of(false));
+  // The string of the current document, kept until the next change once
+  // built: several readers may want it after one edit.
+  let built: { doc: Text; text: string } | null = null;
+  const textOf = (doc: Text): string => {
+    if (built?.doc !== doc) built = { doc, text: doc.toString() };
+    return built.text;
+  };
   extensions.push(
     EditorView.updateListener.of((update) => {
-      if (update.docChanged) options.onUpdate(update.state.doc.toString(), true);
+      if (!update.docChanged) return;
+      built = null; // a string of the old text is no use to anyone
+      const doc = update.state.doc;
+      options.onUpdate(() => textOf(doc), true);
     }),
   );
 
@@ -196,7 +211,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     setLanguage,
     setTheme,
     setLive,
-    getText: () => view.state.doc.toString(),
+    getText: () => textOf(view.state.doc),
     topVisibleLine,
     scrollToLine,
     setText,
