@@ -1,5 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { EditorSelection } from '@codemirror/state';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { EditorSelection, type ChangeSpec } from '@codemirror/state';
 import { createWorkspaceFixture, type WorkspaceFixture } from './workspace-fixture';
 
 let fx: WorkspaceFixture;
@@ -89,5 +89,34 @@ describe('refreshWorkspace', () => {
     expect(modeSwitch.hidden).toBe(true);
     expect(fx.shell.element.dataset.view).toBe('empty');
     expect(fx.tabUpdates.at(-1)).toBe('#');
+  });
+});
+
+describe('status word count', () => {
+  it('follows every edit exactly, without reading the whole text again', async () => {
+    await fx.open('notes.md', 'one two\nthree\n');
+    const editor = fx.ws.activeEditor()!;
+    const shown = () => fx.shell.element.querySelector('.ne-words')!.textContent;
+    expect(shown()).toBe('3 words');
+    const getText = vi.spyOn(editor, 'getText');
+
+    const edits: [(length: number) => ChangeSpec, string, string][] = [
+      [() => ({ from: 7, insert: ' four' }), 'one two four\nthree\n', '4 words'],
+      [() => ({ from: 12, to: 13 }), 'one two fourthree\n', '3 words'],
+      [() => [{ from: 0, to: 4 }, { from: 7, insert: '\n' }], 'two\n fourthree\n', '2 words'],
+      [(length) => ({ from: 1, to: length - 3, insert: 'x y' }), 'tx yee\n', '2 words'],
+      [(length) => ({ from: 0, to: length, insert: ' \n' }), ' \n', ''],
+    ];
+    for (const [changes, text, words] of edits) {
+      editor.view.dispatch({ changes: changes(editor.view.state.doc.length) });
+      expect([editor.view.state.doc.toString(), shown()]).toEqual([text, words]);
+    }
+    expect(getText).not.toHaveBeenCalled();
+
+    // A rebuilt editor starts from a count of its own.
+    editor.view.dispatch({ changes: { from: 0, insert: 'a b c' } });
+    fx.ws.remountEditor();
+    fx.ws.activeEditor()!.view.dispatch({ changes: { from: 5, insert: ' d' } });
+    expect(shown()).toBe('4 words');
   });
 });

@@ -14,6 +14,7 @@ import { strings } from './strings';
 import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
 import { languageById } from '../editor/languages';
 import { encodingLabel, eolLabel, type StatusRecord, type TabRecord } from '../chrome/shell';
+import { wordCountDelta } from '../chrome/word-counter';
 
 /** Markdown texts longer than this (UTF-16 code units) are never shown in Live. */
 export const LIVE_SIZE_LIMIT = 2097152;
@@ -39,7 +40,8 @@ export interface WorkspaceReadView {
 }
 
 export interface WorkspaceWordCounter {
-  wordsFor(docId: string, text: () => string): number;
+  wordsFor(docId: string, text: () => string, version?: object): number;
+  edited(docId: string, before: object, after: object, delta: () => number): void;
   forget(docId: string): void;
 }
 
@@ -177,7 +179,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       language: languageById(doc.languageId)?.name ?? text.plainText,
       line: line.number,
       col: head - line.from + 1,
-      words: wordCounter.wordsFor(doc.id, () => editor.getText()),
+      words: wordCounter.wordsFor(doc.id, () => editor.getText(), state.doc),
       encoding: encodingLabel(doc.encoding),
       eol: eolLabel(doc.eol),
       mode: effectiveMode(),
@@ -248,7 +250,12 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       effects: StateEffect.appendConfig.of([
         Prec.high(options.commandKeymap?.() ?? []),
         EditorView.updateListener.of((update) => {
-          if (update.docChanged) wordCounter.forget(doc.id);
+          if (update.docChanged) {
+            const { startState, state, changes } = update;
+            wordCounter.edited(doc.id, startState.doc, state.doc, () =>
+              wordCountDelta(startState.doc, state.doc, changes),
+            );
+          }
           if (update.docChanged || update.selectionSet) updateStatus();
         }),
       ]),

@@ -1,8 +1,22 @@
 // Word counts per document for the status bar. A count is a number of maximal
-// runs of non-white-space characters; it is cached until the text changes.
+// runs of non-white-space characters. It is counted once and then moved along
+// with each edit, so typing in a large document never counts it whole again.
+
+import type { ChangeDesc, Text } from '@codemirror/state';
 
 export interface WordCounter {
-  wordsFor(docId: string, text: () => string): number;
+  /**
+   * The cached count, or the count of `text()`, cached. `version` names the
+   * text counted (the editor's document), so that `edited` can tell which
+   * text a cached count belongs to.
+   */
+  wordsFor(docId: string, text: () => string, version?: object): number;
+  /**
+   * An edit took the document from the text `before` to `after`: a count of
+   * `before` moves by `delta()`, a count of `after` stays, any other count is
+   * dropped (it is counted again when next asked for).
+   */
+  edited(docId: string, before: object, after: object, delta: () => number): void;
   forget(docId: string): void;
 }
 
@@ -39,16 +53,64 @@ export function countWords(text: string): number {
   return count;
 }
 
+// Whole lines of the old document and the lines that took their place.
+interface LineSpan {
+  fromA: number;
+  toA: number;
+  fromB: number;
+  toB: number;
+}
+
+/**
+ * How an edit changes the number of words. A line break is white space, so no
+ * word runs across one: only the lines an edit touched can hold other words,
+ * and those lines are counted before and after. Changes that share a line are
+ * taken together; lines between separate changes are not read.
+ */
+export function wordCountDelta(before: Text, after: Text, changes: ChangeDesc): number {
+  let delta = 0;
+  let span = null as LineSpan | null;
+  const close = (s: LineSpan) => {
+    delta += countWords(after.sliceString(s.fromB, s.toB)) - countWords(before.sliceString(s.fromA, s.toA));
+  };
+  changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    const lineFromA = before.lineAt(fromA).from;
+    const lineToA = before.lineAt(toA).to;
+    const lineToB = after.lineAt(toB).to;
+    // The text between two changes is the same in both documents, so the
+    // lines around it are shared in both or in neither.
+    if (span && lineFromA <= span.toA) {
+      span.toA = lineToA;
+      span.toB = lineToB;
+      return;
+    }
+    if (span) close(span);
+    span = { fromA: lineFromA, toA: lineToA, fromB: after.lineAt(fromB).from, toB: lineToB };
+  });
+  if (span) close(span);
+  return delta;
+}
+
 export function createWordCounter(): WordCounter {
-  const counts = new Map<string, number>();
+  const counts = new Map<string, { words: number; version: object | undefined }>();
   return {
-    wordsFor(docId, text) {
-      let count = counts.get(docId);
-      if (count === undefined) {
-        count = countWords(text());
-        counts.set(docId, count);
+    wordsFor(docId, text, version) {
+      let entry = counts.get(docId);
+      if (entry === undefined) {
+        entry = { words: countWords(text()), version };
+        counts.set(docId, entry);
       }
-      return count;
+      return entry.words;
+    },
+    edited(docId, before, after, delta) {
+      const entry = counts.get(docId);
+      if (entry === undefined || entry.version === after) return;
+      if (entry.version === before) {
+        entry.words += delta();
+        entry.version = after;
+      } else {
+        counts.delete(docId);
+      }
     },
     forget(docId) {
       counts.delete(docId);
