@@ -40,3 +40,15 @@ declare global {
 export function hostBridge(): HostBridge | null {
   return typeof window !== 'undefined' && window.__TOLVANE__ ? window.__TOLVANE__ : null;
 }
+
+export interface AskBox {
+  title: string;
+  message: string;
+  okLabel: string;
+  cancelLabel: string;
+}
+
+/** A native warning box with two answers; true when the OK answer was chosen. */
+export async function askHost(bridge: HostBridge, box: AskBox): Promise<boolean> {
+  return (await bridge.invoke<boolean>('dialog.ask', { ...box, kind: 'warning' })) === true;
+}

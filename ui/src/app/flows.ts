@@ -3,7 +3,7 @@
 // autosave, files changed by another program, and quitting. Every failure on
 // these paths ends as a toast with the failure's own text.
 
-import type { HostBridge } from './bridge';
+import { askHost, type HostBridge } from './bridge';
 import { isReadOnly, suggestedSaveName, type DocumentStore, type UnsavedChoice } from './documents';
 import { errorText } from './names';
 import type { SnapshotStore } from './snapshots';
@@ -158,13 +158,19 @@ export function createFlows(options: FlowsOptions): Flows {
 
   // ---- saving ----
 
-  async function saveActive(): Promise<void> {
+  // The active document when it may be saved; a read-only one only says so.
+  function savableActive(): DocumentRecord | null {
     const doc = docs.getActive();
-    if (!doc) return;
-    if (isReadOnly(doc)) {
+    if (doc && isReadOnly(doc)) {
       toast(t.readOnly);
-      return;
+      return null;
     }
+    return doc;
+  }
+
+  async function saveActive(): Promise<void> {
+    const doc = savableActive();
+    if (!doc) return;
     try {
       await docs.save(doc.id);
     } catch (err) {
@@ -176,12 +182,8 @@ export function createFlows(options: FlowsOptions): Flows {
   }
 
   async function saveActiveAs(): Promise<void> {
-    const doc = docs.getActive();
+    const doc = savableActive();
     if (!doc) return;
-    if (isReadOnly(doc)) {
-      toast(t.readOnly);
-      return;
-    }
     try {
       const target = await platform.pickSave(suggestedSaveName(doc));
       if (target === null) return;
@@ -241,14 +243,8 @@ export function createFlows(options: FlowsOptions): Flows {
   async function conflictPrompt(name: string): Promise<ConflictChoice> {
     const message = t.changedOnDisk(name);
     if (bridge) {
-      const confirmed = await bridge.invoke<boolean>('dialog.ask', {
-        title: t.dialogTitle,
-        message,
-        kind: 'warning',
-        okLabel: t.reload,
-        cancelLabel: t.keepMine,
-      });
-      return confirmed === true ? 'reload' : 'keep';
+      const reload = await askHost(bridge, { title: t.dialogTitle, message, okLabel: t.reload, cancelLabel: t.keepMine });
+      return reload ? 'reload' : 'keep';
     }
     return confirmBox(message) ? 'reload' : 'keep';
   }

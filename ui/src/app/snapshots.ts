@@ -4,7 +4,7 @@
 // over from a run that did not end normally and are offered for restoring.
 
 import type { KeyValueStore, SnapshotRecord, StatResult } from './types';
-import { hostBridge } from './bridge';
+import { askHost, hostBridge } from './bridge';
 import { errorText } from './names';
 import { strings } from './strings';
 
@@ -317,14 +317,8 @@ export async function recoveryPrompt(names: string[]): Promise<RecoveryAnswer> {
   const message = names.length === 1 ? s.recoveryOne(names[0]) : s.recoveryMany(names.length);
   const bridge = hostBridge();
   if (bridge) {
-    const ok = await bridge.invoke<boolean>('dialog.ask', {
-      title: s.recoveryTitle,
-      message,
-      kind: 'warning',
-      okLabel: s.restore,
-      cancelLabel: s.discard,
-    });
-    return ok === true ? 'restore' : 'discard';
+    const restore = await askHost(bridge, { title: s.recoveryTitle, message, okLabel: s.restore, cancelLabel: s.discard });
+    return restore ? 'restore' : 'discard';
   }
   return window.confirm(message) ? 'restore' : 'discard';
 }
