@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Packaging as a distribution sees it: the desktop entry and the AppStream
+# metadata validate, `cmake --install` into a staging folder puts every file
+# where Debian expects it, and `cpack -G DEB` makes a package that declares
+# the libraries the binary needs.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+build="${1:-build}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+check() {
+  local what="$1"; shift
+  if "$@" >"$work/out" 2>&1; then passed=$((passed + 1)); echo "ok - $what"
+  else failed=$((failed + 1)); echo "not ok - $what"; sed 's/^/    /' "$work/out"; fi
+}
+
+check "desktop entry validates" desktop-file-validate assets/com.tolvane.app.desktop
+check "AppStream metadata validates" appstreamcli validate --no-net --pedantic "$build/com.tolvane.app.metainfo.xml"
+
+stage="$work/stage"
+check "install into a staging folder" env DESTDIR="$stage" cmake --install "$build" --prefix /usr
+expected=(
+  usr/bin/tolvane
+  usr/share/applications/com.tolvane.app.desktop
+  usr/share/metainfo/com.tolvane.app.metainfo.xml
+  usr/share/icons/hicolor/scalable/apps/com.tolvane.app.svg
+  usr/share/doc/tolvane/LICENSE
+)
+for size in 16 24 32 48 64 128 256 512; do
+  expected+=("usr/share/icons/hicolor/${size}x${size}/apps/com.tolvane.app.png")
+done
+for f in "${expected[@]}"; do check "staged $f" test -s "$stage/$f"; done
+# Each PNG is the size its folder says (a theme would scale a wrong one).
+for size in 16 48 512; do
+  check "icon ${size}x${size} has that size" \
+    bash -c "[ \"\$(identify -format %wx%h '$stage/usr/share/icons/hicolor/${size}x${size}/apps/com.tolvane.app.png')\" = ${size}x${size} ]"
+done
+# The desktop entry's icon and the metadata's launchable name files that exist.
+check "desktop entry names the installed icon" grep -qx 'Icon=com.tolvane.app' "$stage/usr/share/applications/com.tolvane.app.desktop"
+check "metadata launches the installed desktop entry" \
+  grep -q '<launchable type="desktop-id">com.tolvane.app.desktop</launchable>' "$stage/usr/share/metainfo/com.tolvane.app.metainfo.xml"
+
+check "cpack builds a .deb" bash -c "cd '$build' && rm -f tolvane_*.deb && cpack -G DEB"
+deb="$(ls "$build"/tolvane_*.deb 2>/dev/null | head -1)"
+if [ -n "$deb" ]; then
+  dpkg-deb -f "$deb" Depends >"$work/depends"
+  for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libglib2.0-0 libbrotli1; do
+    check ".deb depends on $lib" grep -q "$lib" "$work/depends"
+  done
+  dpkg-deb -c "$deb" >"$work/contents"
+  for f in ./usr/bin/tolvane ./usr/share/applications/com.tolvane.app.desktop ./usr/share/metainfo/com.tolvane.app.metainfo.xml; do
+    check ".deb holds $f" grep -q " $f\$" "$work/contents"
+  done
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
