@@ -18,7 +18,8 @@ struct ItemData {
 void show_about(Application& app) {
   // The window's own icon is loaded from the binary, so the dialog shows the
   // mark even when the icon theme has none installed (a run from the build folder).
-  GdkPixbuf* logo = app.window() ? gtk_window_get_icon(app.window()) : nullptr;
+  GdkPixbuf* icon = app.window() ? gtk_window_get_icon(app.window()) : nullptr;
+  g_autoptr(GdkPixbuf) logo = icon ? gdk_pixbuf_scale_simple(icon, 128, 128, GDK_INTERP_BILINEAR) : nullptr;
   gtk_show_about_dialog(app.window(), "program-name", Identity::kProductName, "version", Identity::kVersion,
                         "comments", Identity::kDescription, "license-type", GTK_LICENSE_MIT_X11,
                         logo ? "logo" : "logo-icon-name", logo ? static_cast<gpointer>(logo)
