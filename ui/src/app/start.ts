@@ -2,7 +2,9 @@
 // the mount element, the theme, the host's events and the command dispatcher.
 // Everything after the preferences have loaded runs in one go, so no view can
 // be used before the whole page is wired.
+import { redo, undo } from '@codemirror/commands';
 import type { Extension } from '@codemirror/state';
+import type { EditorView } from '@codemirror/view';
 import { hostBridge, type HostBridge } from './bridge';
 import { createDocumentStore, type DocumentStore } from './documents';
 import { createFlows, type Flows } from './flows';
@@ -32,6 +34,7 @@ import { createPalette, type PaletteEntry } from '../chrome/palette';
 import { createShell, trackKeyboardInset, type Shell } from '../chrome/shell';
 import { showToast } from '../chrome/toast';
 import { createWordCounter } from '../chrome/word-counter';
+import { buildAccessoryBar } from '../editor/accessory-bar';
 import type { EditorHandle } from '../editor/editor';
 import { attachPinchZoom } from '../editor/pinch';
 
@@ -329,9 +332,33 @@ function createReadView(_options: ReadViewOptions): ReadView | null {
 // wired when the read view (read/) lands: Mod-F in Read goes back to the editor's search
 function installReadFindKey(_readView: ReadView | null, _workspace: Workspace): void {}
 
-// wired when the formatting module lands; the bar exists on phone-sized screens only
-function appendAccessoryBar(_container: HTMLElement, _workspace: Workspace): boolean {
-  return false;
+// Until the formatting module lands, the bar reaches the transforms that have
+// a command through that command; the bar shows only beside Markdown outside
+// Read, so the command's Markdown gate and mode switch never stand in its way.
+const commandTransforms = (['bold', 'italic', 'strike', 'code', 'link'] as const).map((id) => ({
+  id,
+  glyph: { bold: 'B', italic: 'I', strike: 'S', code: '<>', link: 'link' }[id],
+  label: strings.commands.titles[`format.${id}`],
+  command: `format.${id}`,
+}));
+
+/** The accessory bar of phone-sized screens: formatting, Undo and Redo on the active editor. */
+function appendAccessoryBar(container: HTMLElement, workspace: Workspace, send: (id: string) => void): boolean {
+  const onEditor = (run: (view: EditorView) => boolean) => () => {
+    const editor = workspace.activeEditor();
+    if (!editor) return;
+    run(editor.view);
+    editor.focus();
+  };
+  container.appendChild(
+    buildAccessoryBar({
+      transforms: commandTransforms,
+      onTransform: (transform) => send(transform.command),
+      onUndo: onEditor(undo),
+      onRedo: onEditor(redo),
+    }),
+  );
+  return true;
 }
 
 // wired when the formatting module lands
@@ -506,7 +533,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // 12. Accessory bar on phone-sized screens.
   const accessory = root.querySelector<HTMLElement>('.ne-accessory');
-  const accessoryBuilt = platform.isMobile && accessory !== null && appendAccessoryBar(accessory, ws);
+  const accessoryBuilt = platform.isMobile && accessory !== null && appendAccessoryBar(accessory, ws, send);
 
   // 13. Command context, command table and palette.
   const context: CommandContext = {

@@ -108,6 +108,8 @@ export const strings = {
     paletteListLabel: 'Commands',
     paletteEmpty: 'No matching commands',
     goToLine: (line: number) => `Go to line ${line}`,
+    undo: 'Undo',
+    redo: 'Redo',
   },
   // commands: titles of the command table
   commands: {

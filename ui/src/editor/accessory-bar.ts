@@ -1,0 +1,42 @@
+// The formatting row of phone-sized screens: one button per Markdown
+// transform, then Undo and Redo. Buttons never take the focus, so the
+// editor keeps its caret and selection (and the on-screen keyboard stays up).
+import { strings } from '../app/strings';
+
+/** What the bar needs of a transform: its button text and its label. */
+export interface AccessoryTransform {
+  id: string;
+  glyph: string;
+  label: string;
+}
+
+export interface AccessoryBarOptions<T extends AccessoryTransform> {
+  /** In button order. */
+  transforms: readonly T[];
+  onTransform(transform: T): void;
+  onUndo(): void;
+  onRedo(): void;
+}
+
+export function buildAccessoryBar<T extends AccessoryTransform>(
+  options: AccessoryBarOptions<T>,
+  doc: Document = document,
+): HTMLElement {
+  const bar = doc.createElement('div');
+  bar.className = 'ne-accessory-bar';
+  const add = (glyph: string, label: string, run: () => void) => {
+    const b = doc.createElement('button');
+    b.type = 'button';
+    b.className = 'ne-accessory-button';
+    b.textContent = glyph;
+    b.setAttribute('aria-label', label);
+    b.title = label;
+    b.addEventListener('mousedown', (event) => event.preventDefault());
+    b.addEventListener('click', run);
+    bar.appendChild(b);
+  };
+  for (const transform of options.transforms) add(transform.glyph, transform.label, () => options.onTransform(transform));
+  add('\u21b6', strings.chrome.undo, () => options.onUndo());
+  add('\u21b7', strings.chrome.redo, () => options.onRedo());
+  return bar;
+}
