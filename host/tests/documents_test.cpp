@@ -824,36 +824,121 @@ TEST(WriteDocument, MissingFolderFailsAndCreatesNothing) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"file", "folder"}));
 }
 
-TEST(WriteDocument, ReadOnlyFileInWritableFolderIsReplacedKeepingItsBits) {
+// The user's own permissions decide, as the unprivileged owner of both the
+// folder and the file: a file they may not write is never replaced, and one
+// they may write is saved even where no temporary sibling can be made.
+TEST(WriteDocument, PermissionsOfTheFileAndItsFolder) {
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    mode_t file_mode;  // 0: no file yet
+    const char* outcome;
+    bool in_place;  // written into the same inode
+  };
+  constexpr const char* kDenied = "file error: Permission denied (os error 13)";
+  const Case cases[] = {
+      {"read-only file, writable folder", 0755, 0444, kDenied, false},
+      {"read-only file, read-only folder", 0555, 0444, kDenied, false},
+      {"writable file, read-only folder", 0555, 0640, "ok", true},
+      {"new file, read-only folder", 0555, 0, kDenied, false},
+      {"writable file, writable folder", 0755, 0640, "ok", false},
+  };
   TempDir dir;
   give_to_nobody(dir.path());
-  const std::string path = dir / "locked.md";
-  put(path, "old");
-  give_to_nobody(path);
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(as_unprivileged([&] { return outcome(write_document(path, "new", "utf-16le", "lf")); }), "ok");
-  EXPECT_EQ(get(path), hex("FF FE 6E 00 65 00 77 00"));
-  EXPECT_EQ(mode_of(path) & 07777, 0444u);
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"locked.md"});
+  const std::string old_text = "old text, longer than the new one\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir / c.name;
+    const std::string path = folder + "/doc.md";
+    fs::create_directory(folder);
+    give_to_nobody(folder);
+    ino_t inode = 0;
+    if (c.file_mode) {
+      put(path, old_text);
+      give_to_nobody(path);
+      ASSERT_EQ(::chmod(path.c_str(), c.file_mode), 0);
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      inode = st.st_ino;
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    EXPECT_EQ(as_unprivileged([&] { return outcome(write_document(path, "new\n", "utf-16le", "crlf")); }), c.outcome);
+
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    const bool written = std::string(c.outcome) == "ok";
+    if (!c.file_mode) {
+      EXPECT_TRUE(left.empty()) << left.size();
+      continue;
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"doc.md"});
+    EXPECT_EQ(show(get(path)), show(written ? hex("FF FE 6E 00 65 00 77 00 0D 00 0A 00") : old_text));
+    EXPECT_EQ(mode_of(path) & 07777, c.file_mode);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino == inode, !written || c.in_place);
+  }
 }
 
-TEST(WriteDocument, ReadOnlyFolderFailsAndLeavesNoTemporaryFile) {
-  TempDir dir;
-  const std::string folder = dir / "ro";
-  fs::create_directory(folder);
-  put(folder + "/doc.md", "old");
-  give_to_nobody(folder);
-  give_to_nobody(folder + "/doc.md");
-  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-  for (const char* name : {"/doc.md", "/new.md"}) {
-    EXPECT_EQ(as_unprivileged([&] { return outcome(write_document(folder + name, "new", "utf-8", "lf")); }),
-              "file error: Permission denied (os error 13)")
-        << name;
+// Temporary siblings left by killed saves go with the next save of the same
+// file; those of a running process, of other files and names this service
+// never makes stay.
+TEST(WriteDocument, LeftoversOfSavesWhoseProcessEndedAreRemoved) {
+  // A process that ended and was reaped, one that ended but is not reaped
+  // yet, and one that runs until the end of the test.
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const pid_t zombie = ::fork();
+  if (zombie == 0) ::_exit(0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);
+  int hold[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t live = ::fork();
+  if (live == 0) {
+    ::close(hold[1]);
+    char c;
+    (void)!::read(hold[0], &c, 1);
+    ::_exit(0);
   }
-  EXPECT_EQ(get(folder + "/doc.md"), "old");
-  std::vector<std::string> left;
-  for (auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"doc.md"});
+  ::close(hold[0]);
+
+  const auto tmp = [](const char* name, long pid, const char* tail = "") {
+    return std::string(".") + name + ".tmp-" + std::to_string(pid) + tail;
+  };
+  struct Case {
+    std::string name;
+    bool kept;
+  };
+  const Case cases[] = {
+      {tmp("plan.md", dead), false},
+      {tmp("plan.md", zombie), false},
+      {tmp("plan.md", ::getpid()), false},  // overwritten and renamed by the save itself
+      {tmp("plan.md", live), true},
+      {tmp("plan.md", 1), true},
+      {tmp("other.md", dead), true},
+      {".plan.md.tmp-0" + std::to_string(dead), true},
+      {tmp("plan.md", dead, "x"), true},
+      {tmp("plan.md", dead).substr(1), true},
+  };
+  TempDir dir;
+  put(dir / "plan.md", "old");
+  std::vector<std::string> expected{"plan.md"};
+  for (const auto& c : cases) {
+    put(dir / c.name, "bytes of an earlier save");
+    if (c.kept) expected.push_back(c.name);
+  }
+  std::sort(expected.begin(), expected.end());
+
+  auto w = write_document(dir / "plan.md", "new", "utf-8", "lf");
+  EXPECT_TRUE(w) << w.error();
+  EXPECT_EQ(get(dir / "plan.md"), "new");
+  EXPECT_EQ(dir.names(), expected);
+
+  ::close(hold[1]);
+  ::waitpid(live, nullptr, 0);
+  ::waitpid(zombie, nullptr, 0);
 }
 
 TEST(WriteDocument, TextOverTheLimitIsNotWritten) {

@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSync, openSync, writeSync } from 'node:fs';
-import { readFile, writeFile, mkdir, readdir, rm, symlink, lstat, stat, chmod, rename, utimes } from 'node:fs/promises';
+import { readFile, writeFile, mkdir, readdir, rm, symlink, lstat, stat, rename, utimes } from 'node:fs/promises';
 import path from 'node:path';
 import { launch, makeSandbox, sleep, waitFor } from '../e2e/support/app.mjs';
 import {
@@ -15,7 +15,6 @@ import {
 
 const ENOSPC = 'file error: No space left on device (os error 28)';
 const EROFS = 'file error: Read-only file system (os error 30)';
-const EBUSY = 'file error: Device or resource busy (os error 16)';
 const EISDIR = 'file error: Is a directory (os error 21)';
 const ENOTDIR = 'file error: Not a directory (os error 20)';
 const ENOENT = 'file error: No such file or directory (os error 2)';
@@ -155,24 +154,17 @@ test('a read-only folder (read-only bind mount): the write fails and nothing is 
   report('read-only folder: EROFS, old file intact, no temporary file');
 });
 
-test('a read-only file: replaced keeping its bits in a writable folder, refused when it is itself a read-only mount', async (t) => {
-  const plain = path.join(files, 'locked.txt');
-  await writeFile(plain, 'old\n');
-  await chmod(plain, 0o444);
-  assert.equal((await write(plain, 'new\n')).ok, true);
-  assert.equal(await readFile(plain, 'utf8'), 'new\n');
-  assert.equal((await stat(plain)).mode & 0o777, 0o444);
-
-  // A file mounted read-only over itself cannot be renamed over: the
-  // temporary file is written, the rename fails, and the temporary file goes.
+test('a file mounted read-only over itself: refused before anything is written', async (t) => {
+  // (A file its user may not write by its mode is covered, as a user without
+  // root's override, in read-only-files.test.mjs.)
   const pinned = path.join(files, 'pinned.txt');
   await writeFile(pinned, 'pinned\n');
   const failure = await mounted(pinned, () => bindReadOnly(pinned));
   if (failure) return t.skip(`cannot bind-mount read-only: ${failure}`);
-  assert.equal((await write(pinned, 'changed\n')).error, EBUSY);
+  assert.equal((await write(pinned, 'changed\n')).error, EROFS);
   assert.equal(await readFile(pinned, 'utf8'), 'pinned\n');
   assert.deepEqual(tempLeftovers(files, 'pinned.txt'), []);
-  report('read-only file: mode 0444 replaced keeping 0444; read-only mounted file refused with EBUSY, temporary file removed');
+  report('read-only mounted file: refused with EROFS, no temporary file');
 });
 
 test('a folder, a path through a file, a missing folder and a dangling link where a file is expected', async () => {

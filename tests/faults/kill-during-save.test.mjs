@@ -1,11 +1,11 @@
 // kill -9 of the editor while it saves a 50 MB document through the page's
-// bridge: the target must hold exactly the old or exactly the new bytes, and
-// a killed save leaves at most its own temporary file, which the next save of
-// a process with that id replaces.
+// bridge: the target must hold exactly the old or exactly the new bytes, a
+// killed save leaves at most its own temporary file, and the next save of the
+// same file, by a process with another id, removes it.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { watch } from 'node:fs';
-import { readFile, writeFile, rename, unlink, stat } from 'node:fs/promises';
+import { readFile, writeFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { launch, makeSandbox, withTimeout } from '../e2e/support/app.mjs';
 import { prng, seedFromEnv, report, editorPid, crash, tempLeftovers } from './support.mjs';
@@ -38,12 +38,13 @@ function startSave(app, file, content) {
     file, content.header, content.letter, SIZE);
 }
 
-// Resolves with the time at which the temporary file of this save appeared.
-function watchTemp(dir) {
+// Resolves with the time at which the temporary file of this save appeared
+// (another process's leftover going away is not it).
+function watchTemp(dir, pid) {
   let stop;
   const seen = new Promise((resolve) => {
     const w = watch(dir, (_type, filename) => {
-      if (filename && filename.startsWith(`.${NAME}.tmp-`)) {
+      if (filename === `.${NAME}.tmp-${pid}`) {
         w.close();
         resolve({ at: performance.now(), name: filename });
       }
@@ -71,7 +72,7 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
     const app = await launch({ sandbox });
     try {
       const content = contentOf(0);
-      const temp = watchTemp(sandbox.files);
+      const temp = watchTemp(sandbox.files, editorPid(app));
       const result = await startSave(app, file, content);
       const replied = performance.now();
       temp.stop();
@@ -88,9 +89,9 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
     }
   }
 
-  const counts = { old: 0, new: 0, torn: 0, leftovers: 0 };
+  const counts = { old: 0, new: 0, torn: 0, leftovers: 0, removed: 0 };
   const leftoverSizes = [];
-  let kept = null; // the latest leftover, for the replacement check below
+  let previous = null; // the leftover of the run before, which this run's save must remove
   const firstTempAfterMs = [];
   for (let i = 1; i <= RUNS; i++) {
     const app = await launch({ sandbox });
@@ -98,9 +99,11 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
     const content = contentOf(i);
     const expectedNew = bytesOf(content);
     // The window varies from run to run with the disk's flushing: spread
-    // the kills well past the measured one so that both outcomes occur.
-    const delay = random() * 2.5 * writeWindow;
-    const temp = watchTemp(sandbox.files);
+    // the kills well past the measured one so that both outcomes occur. The
+    // last run kills as soon as the temporary file is there, so that a
+    // leftover is almost certainly left for the final save.
+    const delay = i === RUNS ? 0 : random() * 2.5 * writeWindow;
+    const temp = watchTemp(sandbox.files, pid);
     const t0 = performance.now();
     const saving = startSave(app, file, content).catch((e) => ({ ok: false, error: String(e) }));
     let created;
@@ -118,7 +121,6 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
     // without an answer may never settle, so it is not waited for long.
     await withTimeout(saving, 3000, 'the interrupted call').catch(() => {});
 
-    assert.equal(created.name, `.${NAME}.tmp-${pid}`, 'the temporary file is named after the process');
     const disk = await readFile(file);
     let outcome;
     if (disk.equals(onDisk)) outcome = 'old';
@@ -126,16 +128,16 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
     else outcome = 'torn';
     counts[outcome]++;
 
-    const left = tempLeftovers(sandbox.files, NAME).filter((f) => kept === null || f !== path.basename(kept));
-    assert.ok(left.length <= 1, `run ${i}: at most one temporary file is left, found ${left}`);
+    // The earlier killed save's leftover went when this save began.
+    const left = tempLeftovers(sandbox.files, NAME);
+    assert.ok(left.every((f) => f === `.${NAME}.tmp-${pid}`), `run ${i}: only this run's temporary file may be left, found ${left}`);
+    if (previous) counts.removed++;
+    previous = null;
     if (left.length === 1) {
-      assert.equal(left[0], `.${NAME}.tmp-${pid}`);
       assert.equal(outcome, 'old', 'a leftover temporary file means the rename did not happen');
       counts.leftovers++;
-      const leftPath = path.join(sandbox.files, left[0]);
-      leftoverSizes.push((await stat(leftPath)).size);
-      if (kept) await unlink(kept);
-      kept = leftPath;
+      previous = path.join(sandbox.files, left[0]);
+      leftoverSizes.push((await stat(previous)).size);
     }
     assert.notEqual(outcome, 'torn', `run ${i} (seed ${seed}, kill ${delay.toFixed(0)} ms after the temporary file): torn file of ${disk.length} bytes`);
     if (outcome === 'new') onDisk = expectedNew;
@@ -143,23 +145,19 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
 
   report(`kill during save: ${RUNS} runs, ${counts.old} old, ${counts.new} new, ${counts.torn} torn (seed ${seed})`);
   report(`kill during save: write window ${writeWindow.toFixed(0)} ms, temporary file after ${Math.min(...firstTempAfterMs).toFixed(0)}-${Math.max(...firstTempAfterMs).toFixed(0)} ms of the call`);
-  report(`kill during save: ${counts.leftovers} runs left a temporary file (sizes ${leftoverSizes.join(', ') || 'none'})`);
+  report(`kill during save: ${counts.leftovers} runs left a temporary file (sizes ${leftoverSizes.join(', ') || 'none'}), ${counts.removed} removed by the next run's save`);
 
-  // The next save by a process with the same id replaces the leftover. A
-  // restarted editor has another id, so the latest real leftover is given
-  // the running process's id, as if the id had come round again.
+  // A save that runs to its end, by a new process, leaves no temporary file
+  // of any earlier one.
+  assert.ok(previous, 'the last, immediate kill left its temporary file');
   const app = await launch({ sandbox });
   try {
-    const pid = editorPid(app);
-    const leftover = path.join(sandbox.files, `.${NAME}.tmp-${pid}`);
-    if (kept) await rename(kept, leftover);
-    else await writeFile(leftover, 'partial bytes of an earlier save');
     const content = contentOf(RUNS + 1);
     const result = await startSave(app, file, content);
     assert.equal(result.ok, true, result.error);
     assert.ok((await readFile(file)).equals(bytesOf(content)));
     assert.deepEqual(tempLeftovers(sandbox.files, NAME), []);
-    report(`kill during save: the next save replaced the leftover ${kept ? 'of a killed save' : '(none left by the kills; a planted one)'}`);
+    report(`kill during save: a complete save removed the leftover ${path.basename(previous)} of a killed save`);
   } finally {
     await app.close();
   }

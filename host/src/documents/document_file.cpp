@@ -2,13 +2,16 @@
 // through a temporary sibling, and taking their status.
 #include "documents/document_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -126,14 +129,88 @@ std::string temp_path(const TargetName& target, long pid) {
   return out;
 }
 
+bool process_running(long pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  // A process that was killed but not yet reaped writes nothing any more.
+  std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat_file, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return !(close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z');
+}
+
+void remove_dead_leftovers(const TargetName& target, long own_pid) {
+  const std::string prefix = "." + utf::lossy_utf8(target.name) + ".tmp-";
+  DIR* dir = ::opendir(target.folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view digits = name.substr(prefix.size());
+    // Only names this service makes: the id in plain decimal.
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const long pid = std::stol(std::string(digits));
+    // Our own leftover is truncated by the write itself; a running process
+    // may be writing its file right now.
+    if (pid == own_pid || process_running(pid)) continue;
+    (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+namespace {
+
+// Writes the bytes into the file itself, for a file its user may write in a
+// folder they may not: there is no sibling to go through, so a failure part
+// way leaves the file cut short.
+Status write_in_place(const std::string& path, const std::function<void(const PieceWriter&)>& produce) {
+  // O_NONBLOCK: a path that is no longer a regular file is refused below
+  // instead of blocking.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return io_failure(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return io_failure(errno);
+  if (!S_ISREG(st.st_mode)) return io_failure(kNotRegular);
+  while (::ftruncate(fd.get(), 0) != 0) {
+    if (errno != EINTR) return io_failure(errno);
+  }
+  int write_error = 0;
+  produce([&](std::string_view piece) {
+    if (write_error == 0) write_error = write_all(fd.get(), piece);
+    return write_error == 0;
+  });
+  if (write_error) return io_failure(write_error);
+  if (int err = flush_all(fd.get())) return io_failure(err);
+  if (int err = fd.close()) return io_failure(err);
+  return Done{};
+}
+
+}  // namespace
+
 Status replace_file_streamed(const std::string& path, const std::function<void(const PieceWriter&)>& produce) {
   if (path.find('\0') != std::string::npos) return io_failure(EINVAL);
   const auto target = split_target(path);
   if (!target) return io_failure(kNoFileName);
-  const std::string temp = temp_path(*target, static_cast<long>(::getpid()));
+  // The rename needs only the folder's permission; a file its user may not
+  // write is refused here rather than replaced behind its back.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return io_failure(errno);
+  const long pid = static_cast<long>(::getpid());
+  remove_dead_leftovers(*target, pid);
+  const std::string temp = temp_path(*target, pid);
 
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return io_failure(errno);
+  if (fd.get() < 0) {
+    const int err = errno;
+    // No sibling can be made in a folder the user may not write; the file
+    // itself was found writable above, so it is written where it is.
+    struct stat existing {};
+    if (err == EACCES && ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+      return write_in_place(path, produce);
+    return io_failure(err);
+  }
   auto abandon = [&](int err) {
     fd.close();
     ::unlink(temp.c_str());

@@ -54,8 +54,10 @@ std::string encode_document(std::string_view text, Encoding encoding);
 // Milliseconds since the epoch, truncated toward zero and clamped to 64
 // bits; 0 for a sub-second part out of range.
 std::int64_t mtime_ms(const struct timespec& ts);
-// Replaces the file at path through a temporary sibling and a rename. The
-// failure text is the page's whole text ("file error: ...").
+// Replaces the file at path through a temporary sibling and a rename, or
+// writes it in place when only the folder refuses the sibling; a file its
+// user may not write is refused. The failure text is the page's whole text
+// ("file error: ...").
 Status replace_file(const std::string& path, std::string_view bytes);
 
 // Only regular files are read (a folder, FIFO, device or socket is refused

@@ -38,13 +38,22 @@ std::optional<TargetName> split_target(std::string_view path);
 // The temporary sibling that a write goes through: folder/.name.tmp-<pid>.
 std::string temp_path(const TargetName& target, long pid);
 
+// Whether a process with this id runs (a zombie does not). A process of
+// another user counts as running.
+bool process_running(long pid);
+// Removes the temporary siblings of target left by writes whose process no
+// longer runs (a killed save); never own_pid's, never a running process's.
+void remove_dead_leftovers(const TargetName& target, long own_pid);
+
 // Hands each piece of a file's new content to the file; false once a write
 // has failed (the producer may stop early then).
 using PieceWriter = std::function<bool(std::string_view)>;
 
 // replace_file with the content produced piece by piece, so that a large
 // text is encoded into a small buffer and written as it goes instead of
-// being converted whole first.
+// being converted whole first. A file its user may not write is refused; a
+// writable file in a folder that refuses the temporary sibling is written in
+// place.
 Status replace_file_streamed(const std::string& path, const std::function<void(const PieceWriter&)>& produce);
 
 }  // namespace tolvane::documents::file_io

@@ -1,7 +1,7 @@
 // Launches the real editor under WebKitWebDriver with its own HOME and XDG
 // folders, and gives tests a few plain operations on it.
-import { spawn } from 'node:child_process';
-import { mkdtemp, mkdir, rm } from 'node:fs/promises';
+import { execFileSync, spawn } from 'node:child_process';
+import { copyFile, mkdtemp, mkdir, rm } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -76,13 +76,34 @@ async function waitForDriver(port, proc) {
   }, { timeout: 10000, what: 'WebKitWebDriver' });
 }
 
-// Starts the editor with the given arguments (files to open, extra switches).
-export async function launch({ args = [], sandbox, cwd, env = {}, waitReady = true } = {}) {
+// Root passes every permission check. An editor that must meet them runs as
+// an unprivileged user (nobody, present on every Debian system) owning the
+// sandbox, with its own copy of the X cookie and its own session bus.
+export const unprivileged = { user: 'nobody', group: 'nogroup' };
+
+async function dropTo(sandbox) {
+  if (process.getuid() !== 0) return { command: [], env: {} };
+  const env = {};
+  if (process.env.XAUTHORITY) {
+    env.XAUTHORITY = path.join(sandbox.dir, 'Xauthority');
+    await copyFile(process.env.XAUTHORITY, env.XAUTHORITY);
+  }
+  execFileSync('chown', ['-R', `${unprivileged.user}:${unprivileged.group}`, sandbox.dir]);
+  const command = ['setpriv', `--reuid=${unprivileged.user}`, `--regid=${unprivileged.group}`, '--clear-groups',
+    'dbus-run-session', '--'];
+  return { command, env };
+}
+
+// Starts the editor with the given arguments (files to open, extra switches);
+// with unprivilegedUser, as the unprivileged user above.
+export async function launch({ args = [], sandbox, cwd, env = {}, waitReady = true, unprivilegedUser = false } = {}) {
   sandbox ??= await makeSandbox();
   const port = await freePort();
-  const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], {
+  const drop = unprivilegedUser ? await dropTo(sandbox) : { command: [], env: {} };
+  const driverCommand = [...drop.command, 'WebKitWebDriver', `--port=${port}`];
+  const driverProc = spawn(driverCommand[0], driverCommand.slice(1), {
     cwd: cwd ?? sandbox.files,
-    env: { ...process.env, ...sandbox.env, ...env },
+    env: { ...process.env, ...sandbox.env, ...drop.env, ...env },
     stdio: ['ignore', 'ignore', process.env.TOLVANE_E2E_VERBOSE ? 'inherit' : 'ignore'],
     detached: true,
   });
