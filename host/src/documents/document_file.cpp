@@ -190,7 +190,8 @@ Status write_in_place(const std::string& path, const std::function<void(const Pi
 
 }  // namespace
 
-Status replace_file_streamed(const std::string& path, const std::function<void(const PieceWriter&)>& produce) {
+Status replace_file_streamed(const std::string& path, const std::function<void(const PieceWriter&)>& produce,
+                             FolderRefuses folder_refuses) {
   if (path.find('\0') != std::string::npos) return io_failure(EINVAL);
   const auto target = split_target(path);
   if (!target) return io_failure(kNoFileName);
@@ -207,7 +208,8 @@ Status replace_file_streamed(const std::string& path, const std::function<void(c
     // No sibling can be made in a folder the user may not write; the file
     // itself was found writable above, so it is written where it is.
     struct stat existing {};
-    if (err == EACCES && ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (err == EACCES && folder_refuses == FolderRefuses::WriteInPlace && ::stat(path.c_str(), &existing) == 0 &&
+        S_ISREG(existing.st_mode))
       return write_in_place(path, produce);
     return io_failure(err);
   }
@@ -401,7 +403,7 @@ Result<std::int64_t> write_document(const std::string& path, std::string_view co
       }
       if (!write(piece)) return;
     }
-  });
+  }, file_io::FolderRefuses::WriteInPlace);
   if (!written) return fail(written.error());
 
   struct stat st {};

@@ -54,17 +54,18 @@ std::string encode_document(std::string_view text, Encoding encoding);
 // Milliseconds since the epoch, truncated toward zero and clamped to 64
 // bits; 0 for a sub-second part out of range.
 std::int64_t mtime_ms(const struct timespec& ts);
-// Replaces the file at path through a temporary sibling and a rename, or
-// writes it in place when only the folder refuses the sibling; a file its
-// user may not write is refused. The failure text is the page's whole text
-// ("file error: ...").
+// Replaces the file at path through a temporary sibling and a rename; a file
+// its user may not write is refused. The failure text is the page's whole
+// text ("file error: ...").
 Status replace_file(const std::string& path, std::string_view bytes);
 
 // Only regular files are read (a folder, FIFO, device or socket is refused
 // before any read), and never more than kSizeLimit + 1 bytes of them.
 Result<ReadResult> read_document(const std::string& path);
 // encoding and eol are the protocol's ids; wrong ids fail with the argument
-// texts. Answers the written file's modification time.
+// texts. Answers the written file's modification time. Unlike replace_file,
+// a writable document in a folder that refuses the temporary sibling is
+// written in place: the user may write it, so the save must not fail.
 Result<std::int64_t> write_document(const std::string& path, std::string_view content,
                                     std::string_view encoding, std::string_view eol);
 // A missing file (or folder on the way) is not an error: exists is false.

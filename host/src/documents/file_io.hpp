@@ -49,11 +49,15 @@ void remove_dead_leftovers(const TargetName& target, long own_pid);
 // has failed (the producer may stop early then).
 using PieceWriter = std::function<bool(std::string_view)>;
 
+// What a write does with an existing, writable file whose folder refuses
+// the temporary sibling: fail, or write the file in place (not atomic: a
+// failure part way leaves it cut short).
+enum class FolderRefuses { Fail, WriteInPlace };
+
 // replace_file with the content produced piece by piece, so that a large
 // text is encoded into a small buffer and written as it goes instead of
-// being converted whole first. A file its user may not write is refused; a
-// writable file in a folder that refuses the temporary sibling is written in
-// place.
-Status replace_file_streamed(const std::string& path, const std::function<void(const PieceWriter&)>& produce);
+// being converted whole first. A file its user may not write is refused.
+Status replace_file_streamed(const std::string& path, const std::function<void(const PieceWriter&)>& produce,
+                             FolderRefuses folder_refuses = FolderRefuses::Fail);
 
 }  // namespace tolvane::documents::file_io
