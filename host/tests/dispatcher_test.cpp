@@ -110,7 +110,7 @@ TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
   auto r = call("read_document", Json{{"path", path}});
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, (Json{{"content", "x\ny"}, {"encoding", "utf-8"}, {"eol", "crlf"}, {"size", 4},
-                      {"mtimeMs", (*w)["mtimeMs"]}}));
+                      {"mtimeMs", (*w)["mtimeMs"]}, {"writable", true}}));
   auto s = call("stat_document", Json{{"path", (dir / "none").string()}});
   EXPECT_EQ(*s, (Json{{"exists", false}, {"mtimeMs", nullptr}, {"size", nullptr}}));
 }

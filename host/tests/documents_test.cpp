@@ -825,8 +825,9 @@ TEST(WriteDocument, MissingFolderFailsAndCreatesNothing) {
 }
 
 // The user's own permissions decide, as the unprivileged owner of both the
-// folder and the file: a file they may not write is never replaced, and one
-// they may write is saved even where no temporary sibling can be made.
+// folder and the file: a file they may not write is never replaced (and its
+// read says so), and one they may write is saved even where no temporary
+// sibling can be made.
 TEST(WriteDocument, PermissionsOfTheFileAndItsFolder) {
   struct Case {
     const char* name;
@@ -862,6 +863,13 @@ TEST(WriteDocument, PermissionsOfTheFileAndItsFolder) {
       inode = st.st_ino;
     }
     ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    if (c.file_mode) {
+      // Reading tells the page ahead of any save.
+      EXPECT_EQ(as_unprivileged([&] {
+        auto r = read_document(path);
+        return r ? std::string(r->writable ? "writable" : "not writable") : r.error();
+      }), (c.file_mode & 0200) ? "writable" : "not writable");
+    }
     EXPECT_EQ(as_unprivileged([&] { return outcome(write_document(path, "new\n", "utf-16le", "crlf")); }), c.outcome);
 
     std::vector<std::string> left;

@@ -1,6 +1,6 @@
 // The editor run as an unprivileged user on files it may not write, or in a
 // folder it may not write: a real 0444 file and a real 0555 folder, saved
-// with the keys through the X server.
+// with the keys through the X server, and the status bar's read-only label.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
@@ -20,6 +20,10 @@ after(async () => {
     await sandbox.remove();
   }
 });
+
+// The status bar's read-only label, or null while it is hidden.
+const readOnlyLabel = () =>
+  app.exec(`const b = document.querySelector('.ne-statusbar .ne-readonly'); return b.hidden ? null : b.textContent;`);
 
 const clickTab = (name) =>
   app.exec(`[...document.querySelectorAll('.ne-tab-label')].find((b) => b.textContent === arguments[0]).click()`, name);
@@ -42,9 +46,12 @@ test('a read-only file is not replaced, Save As still works; a writable file in 
   const desktop = await attachDesktop(app);
   await waitTabs(app, ['locked.md', '>notes.md']);
 
-  // The read-only file: Ctrl+S fails with the system's text and leaves it be.
+  // The read-only file is marked as such from the start; Ctrl+S fails with
+  // the system's text and leaves it be.
+  assert.equal(await readOnlyLabel(), null, 'notes.md may be written');
   await clickTab('locked.md');
   await waitTabs(app, ['>locked.md', 'notes.md']);
+  assert.equal(await readOnlyLabel(), 'Read-only file');
   await typeInEditor(app, 'edit ');
   await waitTabs(app, ['>locked.md*', 'notes.md']);
   await desktop.key('ctrl+s');
@@ -62,6 +69,7 @@ test('a read-only file is not replaced, Save As still works; a writable file in 
   await desktop.key('ctrl+shift+s');
   await desktop.typeAndConfirm(await desktop.dialog('^Save'), file('copy.md'));
   await waitTabs(app, ['>copy.md', 'notes.md']);
+  assert.equal(await readOnlyLabel(), null, 'the copy may be written');
   assert.equal(await readFile(file('copy.md'), 'utf8'), 'edit # locked\n');
   assert.equal(await readFile(file('locked.md'), 'utf8'), '# locked\n');
 

@@ -44,6 +44,7 @@ Json read_json(const documents::ReadResult& r) {
   j["eol"] = eol_id(r.eol);
   j["size"] = r.size;
   j["mtimeMs"] = r.mtime_ms;
+  j["writable"] = r.writable;
   return j;
 }
 

@@ -354,7 +354,8 @@ Result<ReadResult> read_document(const std::string& path) {
     eol = detect_eol(decoded->text);
     normalize_eol_in_place(decoded->text);
   }
-  return ReadResult{std::move(decoded->text), decoded->encoding, eol, *size, mtime_ms(st.st_mtim)};
+  const bool writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  return ReadResult{std::move(decoded->text), decoded->encoding, eol, *size, mtime_ms(st.st_mtim), writable};
 }
 
 Result<std::int64_t> write_document(const std::string& path, std::string_view content, std::string_view encoding,

@@ -34,6 +34,9 @@ struct ReadResult {
   Eol eol;
   std::uint64_t size;
   std::int64_t mtime_ms;
+  // False when the user may not write the file (its mode, a read-only
+  // mount): a save would be refused, so the page can say so at once.
+  bool writable;
 };
 
 struct StatResult {

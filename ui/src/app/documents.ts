@@ -132,6 +132,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       imported: platform.isMobile,
       recoveredFrom: null,
     };
+    if (read.writable === false) doc.writable = false;
     append(doc);
     baselines.set(doc.id, read.content);
     remember(path);
@@ -251,6 +252,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     doc.name = nameOf(target);
     doc.mtimeMs = written.mtimeMs;
     doc.recoveredFrom = null;
+    delete doc.writable;
     if (moved) {
       doc.languageId = detect(target, text);
       remember(target);

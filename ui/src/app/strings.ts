@@ -13,6 +13,7 @@ export const strings = {
     missingEditorArea: 'missing editor mount area',
     missingStatusBar: 'missing status bar',
     readOnlyBadge: 'Read-only (over 50 MB)',
+    notWritableBadge: 'Read-only file',
     prefsUnreadable: (reason: string) => `Preferences could not be read: ${reason}`,
     wrapOn: 'Word wrap on',
     wrapOff: 'Word wrap off',

@@ -13,6 +13,8 @@ export interface ReadResult {
   eol: Eol;
   size: number | null;
   mtimeMs: number | null;
+  /** False when the desktop host finds that the user may not write the file. */
+  writable?: boolean;
 }
 
 export interface WriteResult {
@@ -74,6 +76,8 @@ export interface DocumentRecord {
   size: number | null;
   imported: boolean;
   recoveredFrom: string | null;
+  /** False while the file is known to refuse writing (Save As still works). */
+  writable?: boolean;
 }
 
 export interface SnapshotRecord {

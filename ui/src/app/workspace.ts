@@ -168,7 +168,11 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
 
   function updateStatus(): void {
     const doc = docs.getActive();
-    if (options.readOnlyBadge) options.readOnlyBadge.hidden = !(doc && isReadOnly(doc));
+    if (options.readOnlyBadge) {
+      const locked = doc?.writable === false && !isReadOnly(doc);
+      options.readOnlyBadge.hidden = !(doc && (isReadOnly(doc) || locked));
+      options.readOnlyBadge.textContent = locked ? strings.app.notWritableBadge : strings.app.readOnlyBadge;
+    }
     const editor = doc && editors.get(doc.id);
     if (!doc || !editor) return;
     const state = editor.view.state;
