@@ -78,12 +78,17 @@ async function waitForDriver(port, proc) {
 
 // Root passes every permission check. An editor that must meet them runs as
 // an unprivileged user (nobody, present on every Debian system) owning the
-// sandbox, with its own copy of the X cookie and its own session bus.
+// sandbox, with its own copy of the X cookie and its own session bus. The
+// editor is copied into the sandbox: the checkout may lie where that user
+// cannot reach it.
 export const unprivileged = { user: 'nobody', group: 'nogroup' };
 
 async function dropTo(sandbox) {
-  if (process.getuid() !== 0) return { command: [], env: {} };
+  if (process.getuid() !== 0) return { command: [], env: {}, binary };
   const env = {};
+  const own = path.join(sandbox.dir, 'bin', path.basename(binary));
+  await mkdir(path.dirname(own));
+  await copyFile(binary, own);
   if (process.env.XAUTHORITY) {
     env.XAUTHORITY = path.join(sandbox.dir, 'Xauthority');
     await copyFile(process.env.XAUTHORITY, env.XAUTHORITY);
@@ -91,7 +96,7 @@ async function dropTo(sandbox) {
   execFileSync('chown', ['-R', `${unprivileged.user}:${unprivileged.group}`, sandbox.dir]);
   const command = ['setpriv', `--reuid=${unprivileged.user}`, `--regid=${unprivileged.group}`, '--clear-groups',
     'dbus-run-session', '--'];
-  return { command, env };
+  return { command, env, binary: own };
 }
 
 // Starts the editor with the given arguments (files to open, extra switches);
@@ -99,7 +104,7 @@ async function dropTo(sandbox) {
 export async function launch({ args = [], sandbox, cwd, env = {}, waitReady = true, unprivilegedUser = false } = {}) {
   sandbox ??= await makeSandbox();
   const port = await freePort();
-  const drop = unprivilegedUser ? await dropTo(sandbox) : { command: [], env: {} };
+  const drop = unprivilegedUser ? await dropTo(sandbox) : { command: [], env: {}, binary };
   const driverCommand = [...drop.command, 'WebKitWebDriver', `--port=${port}`];
   const driverProc = spawn(driverCommand[0], driverCommand.slice(1), {
     cwd: cwd ?? sandbox.files,
@@ -115,7 +120,7 @@ export async function launch({ args = [], sandbox, cwd, env = {}, waitReady = tr
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: 'tolvane',
-          'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+          'webkitgtk:browserOptions': { binary: drop.binary, args: ['--automation', ...args] },
         })
         .build(),
       30000, 'WebDriver session');
