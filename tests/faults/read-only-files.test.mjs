@@ -5,7 +5,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox, sleep } from '../e2e/support/app.mjs';
+import { launch, makeSandbox } from '../e2e/support/app.mjs';
 import { attachDesktop, recordToasts, toasts, typeInEditor, waitTabs, waitToast } from '../e2e/support/desktop.mjs';
 import { report } from './support.mjs';
 
@@ -56,7 +56,6 @@ test('a read-only file is not replaced, Save As still works; a writable file in 
   await waitTabs(app, ['>locked.md*', 'notes.md']);
   await desktop.key('ctrl+s');
   await waitToast(app, `Could not save locked.md: ${EACCES}`);
-  await sleep(300);
   assert.equal(await readFile(file('locked.md'), 'utf8'), '# locked\n');
   const lockedAfter = await stat(file('locked.md'));
   assert.equal(lockedAfter.ino, lockedBefore.ino, 'the file was not replaced');
