@@ -113,6 +113,35 @@ describe('autosave', () => {
   });
 });
 
+describe('typing while a save is being written', () => {
+  // Keys that arrive during the write are not on disk: the document stays
+  // dirty, says nothing of "Saved", and its newer text keeps its protection.
+  it.each([
+    ['autosave off: the newer text gets its snapshot', false, 'one\na', ['one\nab']],
+    ['autosave on: the newer text is written and the tab turns clean', true, 'one\nab', []],
+  ])('%s', async (_label, autosave, disk, snapshots) => {
+    fx.prefs.autosave = autosave;
+    const doc = await fx.open('notes.md', 'one\n');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    fx.type(doc, 'a');
+    const release = fx.platform.hold('write');
+    const saving = fx.flows.saveActive();
+    await vi.waitFor(() => expect(fx.platform.writes).toHaveLength(1));
+    fx.type(doc, 'b');
+    release();
+    await saving;
+    expect(await fs.readFile(doc.path!, 'utf8')).toBe('one\na');
+    expect(doc.dirty).toBe(true);
+    expect(fx.toasts).toEqual([]);
+
+    await advance(Math.max(SNAPSHOT_DELAY_MS, AUTOSAVE_DELAY_MS));
+    const stored = [0, 1, 2, 3, 4, 5, 6, 7].map((n) => fx.kv.slot(n)).filter((s) => s !== null);
+    expect(stored.map((s) => s.text)).toEqual(snapshots);
+    expect(await fs.readFile(doc.path!, 'utf8')).toBe(disk);
+    expect(doc.dirty).toBe(!autosave);
+  });
+});
+
 describe('afterEdit', () => {
   it('schedules the snapshot with the editor text and the file facts, only for dirty documents', async () => {
     const doc = await fx.open('notes.md', 'one\n');

@@ -17,6 +17,8 @@ export class MemoryStore implements KeyValueStore {
   readonly written: Array<[string, unknown]> = [];
   readonly failGet = new Set<string>();
   readonly failSet = new Set<string>();
+  /** Keys whose next set fails, once. */
+  readonly failSetOnce = new Set<string>();
   private gate: Promise<void> | null = null;
 
   async get(key: string): Promise<unknown> {
@@ -28,7 +30,7 @@ export class MemoryStore implements KeyValueStore {
   async set(key: string, value: unknown): Promise<void> {
     this.started.push(key);
     while (this.gate) await this.gate;
-    if (this.failSet.has(key)) throw 'disk full';
+    if (this.failSet.has(key) || this.failSetOnce.delete(key)) throw 'disk full';
     this.data.set(key, JSON.stringify(value));
     this.written.push([key, value]);
   }

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createSnapshotStore, offerRecovery, recoveryPrompt, type SnapshotStore } from '../src/app/snapshots';
 import type { HostBridge } from '../src/app/bridge';
 import type { SnapshotRecord } from '../src/app/types';
+import { createFlowsFixture } from './flows-fixture';
 import { MemoryStore, record } from './snapshots-memory-store';
 
 const ONE =
@@ -136,25 +137,49 @@ describe('offerRecovery', () => {
     expect(newRecovered).toHaveBeenCalledWith(record('doc-4', 9, { path: '/gone.md', name: 'gone.md' }));
   });
 
-  it.each([
-    ['the dialog fails', 'dialog unavailable', null],
-    ['a removal fails', null, 'snap:6'],
-  ])('shows a toast when %s and keeps the snapshots for the next start', async (_label, dialogError, failingKey) => {
+  it('shows a toast when the dialog fails and keeps the snapshots for the next start', async () => {
     const kv = await leftOver();
     installBridge(async () => {
-      if (dialogError) throw dialogError;
-      return true;
+      throw 'dialog unavailable';
     });
-    if (failingKey) kv.failSet.add(failingKey);
     const store = createSnapshotStore({ kv });
     const newRecovered = vi.fn();
     const toasts: string[] = [];
 
     await offerRecovery({ snapshots: store, newRecovered, showToast: (t) => toasts.push(t) });
 
-    expect(toasts).toEqual([dialogError ?? 'disk full']);
+    expect(toasts).toEqual(['dialog unavailable']);
     expect(newRecovered).not.toHaveBeenCalled();
-    kv.failSet.clear();
-    expect((await createSnapshotStore({ kv }).listStale()).map((s) => s.id)).toContain('doc-1');
+    expect((await createSnapshotStore({ kv }).listStale()).map((s) => s.id)).toEqual(['doc-1', 'doc-2']);
+  });
+
+  it('restores every text when the second removal fails, and reports the failure', async () => {
+    // The real store and workspace: the recovered documents get editors and
+    // their own snapshots, as at start-up.
+    const fx = await createFlowsFixture({ browser: true });
+    try {
+      fx.kv.put('snap:0', record('doc-2', 200, { path: '/gone.md', name: 'gone.md', text: 'lost work', mtimeMs: 150 }));
+      fx.kv.put('snap:6', record('doc-1', 100, { name: 'Untitled', text: '# draft' }));
+      fx.kv.failSetOnce.add('snap:0'); // doc-1 goes first and is removed; doc-2's removal fails
+      vi.spyOn(window, 'confirm').mockReturnValue(true);
+      const toasts: string[] = [];
+
+      await offerRecovery({ snapshots: fx.snapshots, newRecovered: (snap) => fx.docs.newRecovered(snap), showToast: (t) => toasts.push(t) });
+
+      const docs = fx.docs.getAll();
+      expect(docs.map((d) => [d.name, fx.text(d), d.dirty])).toEqual([
+        ['Untitled (recovered)', '# draft', true],
+        ['gone.md (recovered)', 'lost work', true],
+      ]);
+      expect(toasts).toEqual(['disk full']);
+      // A crash now would offer both texts again.
+      const next = await createSnapshotStore({ kv: fx.kv }).listStale();
+      expect(next.map((s) => [s.name, s.text]).sort()).toEqual([
+        ['Untitled (recovered)', '# draft'],
+        ['gone.md (recovered)', 'lost work'],
+      ]);
+    } finally {
+      await fx.dispose();
+    }
   });
 });

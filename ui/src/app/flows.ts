@@ -60,7 +60,10 @@ export interface Flows {
   checkExternalChange(): Promise<void>;
   reloadFromDisk(doc: DocumentRecord): Promise<void>;
   requestQuit(): Promise<void>;
-  /** The store's saved callback: the snapshot goes, the autosave timer and failure mark too. */
+  /**
+   * The store's saved callback: the failure mark goes; a clean document loses
+   * its snapshot and autosave timer, one still dirty has both armed again.
+   */
   documentSaved(id: string): void;
   /** The store's closed callback: as after a save, and the guess time is forgotten. */
   documentClosed(id: string): void;
@@ -96,14 +99,25 @@ export function createFlows(options: FlowsOptions): Flows {
     void removal.then(() => clearing.delete(removal));
   }
 
+  // Text typed while the write was under way is not on disk, so the store
+  // left the document dirty: its snapshot and autosave are armed again for
+  // that newer text instead of being dropped with the saved one.
   function documentSaved(id: string): void {
+    reportedFailures.delete(id);
+    const doc = find(id);
+    if (doc?.dirty) {
+      scheduleSnapshot(doc);
+      if (prefs.autosave) scheduleAutosave(id);
+      return;
+    }
     clearSnapshot(id);
     cancelAutosave(id);
-    reportedFailures.delete(id);
   }
 
   function documentClosed(id: string): void {
-    documentSaved(id);
+    clearSnapshot(id);
+    cancelAutosave(id);
+    reportedFailures.delete(id);
     lastGuessTimes.delete(id);
   }
 
@@ -177,8 +191,9 @@ export function createFlows(options: FlowsOptions): Flows {
       report(err);
       return;
     }
-    // A cancelled save dialog leaves an untitled document without a path.
-    if (doc.path !== null) toast(t.saved);
+    // A cancelled save dialog leaves an untitled document without a path;
+    // keys typed during the write leave it dirty, and then it is not saved.
+    if (doc.path !== null && !doc.dirty) toast(t.saved);
   }
 
   async function saveActiveAs(): Promise<void> {
@@ -192,7 +207,7 @@ export function createFlows(options: FlowsOptions): Flows {
       report(err);
       return;
     }
-    toast(t.saved);
+    if (!doc.dirty) toast(t.saved);
   }
 
   async function shareActive(): Promise<void> {
@@ -251,13 +266,19 @@ export function createFlows(options: FlowsOptions): Flows {
 
   // ---- edits and autosave ----
 
+  // Read when it is needed, not at every keystroke: the snapshot takes the
+  // text that is current when it is written.
+  const currentText = (id: string) => () => workspace.editorText(id) ?? docs.loadedText(id) ?? '';
+
+  function scheduleSnapshot(doc: DocumentRecord): void {
+    snapshots.schedule(doc.id, { path: doc.path, name: doc.name, text: currentText(doc.id), mtimeMs: doc.mtimeMs });
+  }
+
   function afterEdit(id: string): void {
     const doc = find(id);
     if (!doc || !doc.dirty) return;
-    // Read when it is needed, not at every keystroke: the snapshot takes the
-    // text that is current when it is written.
-    const text = () => workspace.editorText(id) ?? docs.loadedText(id) ?? '';
-    snapshots.schedule(id, { path: doc.path, name: doc.name, text, mtimeMs: doc.mtimeMs });
+    const text = currentText(id);
+    scheduleSnapshot(doc);
     if (prefs.autosave) scheduleAutosave(id);
     const last = lastGuessTimes.get(id);
     const time = now();

@@ -333,20 +333,44 @@ export interface RecoveryOptions {
 /**
  * Offers the snapshots left over from an earlier run. They are removed before
  * any recovered document exists, because the new run's document ids may
- * repeat the old ones.
+ * repeat the old ones. The texts are in memory by then: a removal that fails
+ * is reported, but Restore still opens every one of them, since the removals
+ * that did succeed leave no other copy.
  */
 export async function offerRecovery(options: RecoveryOptions): Promise<void> {
   const { snapshots, newRecovered, showToast } = options;
+  let stale: SnapshotRecord[];
+  let answer: RecoveryAnswer;
   try {
-    const stale = await snapshots.listStale();
+    stale = await snapshots.listStale();
     if (stale.length === 0) return;
-    const answer = await recoveryPrompt(stale.map((snap) => snap.name));
-    for (const snap of stale) await snapshots.drop(snap.id);
-    if (answer !== 'restore') return;
-    for (const snap of stale) await newRecovered(snap);
-    await snapshots.flush();
-    showToast(strings.snapshots.restored);
+    answer = await recoveryPrompt(stale.map((snap) => snap.name));
   } catch (err) {
     showToast(errorText(err));
+    return;
   }
+  let failure: unknown = null;
+  for (const snap of stale) {
+    try {
+      await snapshots.drop(snap.id);
+    } catch (err) {
+      failure ??= err;
+    }
+  }
+  if (answer === 'restore') {
+    for (const snap of stale) {
+      try {
+        await newRecovered(snap);
+      } catch (err) {
+        failure ??= err;
+      }
+    }
+    try {
+      await snapshots.flush();
+    } catch (err) {
+      failure ??= err;
+    }
+    if (failure === null) showToast(strings.snapshots.restored);
+  }
+  if (failure !== null) showToast(errorText(failure));
 }
