@@ -62,7 +62,9 @@ const tolvane::bridge::Menu& menu(std::string_view title) {
 }
 
 // Each menu as "id label accelerator" rows ("-" for separators), so a glance
-// shows the whole bar.
+// shows the whole bar; "(page)" marks keys the page's own bindings act on
+// first. Quit and Full Screen have no binding in the page and stay window
+// accelerators.
 std::vector<std::string> rows(std::string_view title) {
   std::vector<std::string> out;
   for (const MenuItem& item : menu(title).items) {
@@ -72,6 +74,7 @@ std::vector<std::string> rows(std::string_view title) {
     }
     std::string row = std::string(item.id) + " | " + std::string(item.label);
     if (!item.accelerator.empty()) row += " | " + std::string(item.accelerator);
+    if (item.shortcut == tolvane::bridge::ShortcutOwner::Page) row += " (page)";
     out.push_back(row);
   }
   return out;
@@ -83,23 +86,23 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
   EXPECT_EQ(titles(), (Rows{"Tolvane", "File", "Edit", "View", "Window", "Help"}));
   EXPECT_EQ(rows("Tolvane"), (Rows{"std.about | About Tolvane", "-", "app_quit | Quit | <Control>q"}));
   EXPECT_EQ(rows("File"), (Rows{
-                              "file.new | New | <Control>n",
-                              "file.open | Open\xE2\x80\xA6 | <Control>o",
+                              "file.new | New | <Control>n (page)",
+                              "file.open | Open\xE2\x80\xA6 | <Control>o (page)",
                               "-",
-                              "file.save | Save | <Control>s",
-                              "file.saveAs | Save As\xE2\x80\xA6 | <Control><Shift>s",
+                              "file.save | Save | <Control>s (page)",
+                              "file.saveAs | Save As\xE2\x80\xA6 | <Control><Shift>s (page)",
                               "-",
-                              "close_tab | Close Tab | <Control>w",
-                              "read.print | Print\xE2\x80\xA6 | <Control>p",
+                              "close_tab | Close Tab | <Control>w (page)",
+                              "read.print | Print\xE2\x80\xA6 | <Control>p (page)",
                               "file.exportPdf | Export as PDF\xE2\x80\xA6",
                           }));
   // The editor owns the editing keys: an accelerator here would take them.
   EXPECT_EQ(rows("Edit"), (Rows{"std.undo | Undo", "std.redo | Redo", "-", "std.cut | Cut", "std.copy | Copy",
                                 "std.paste | Paste", "std.selectAll | Select All"}));
   EXPECT_EQ(rows("View"), (Rows{
-                              "mode.source | Source | <Control>1",
-                              "mode.live | Live Preview | <Control>2",
-                              "mode.read | Read | <Control>3",
+                              "mode.source | Source | <Control>1 (page)",
+                              "mode.live | Live Preview | <Control>2 (page)",
+                              "mode.read | Read | <Control>3 (page)",
                               "-",
                               "view.wrap | Toggle Word Wrap",
                               "view.lineNumbers | Toggle Line Numbers",

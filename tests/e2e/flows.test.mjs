@@ -342,18 +342,24 @@ story('autosave writes 5 s after the last key, and reports a failing write once'
 // ---------------------------------------------------------------------------
 // Keys
 
-story('a menu accelerator and an editor key each reach their command', async ({ app, desktop, file }) => {
+story('a menu key reaches its command through the editor, or through the menu where the page has no binding', async ({ app, desktop, file }) => {
   await waitTabs(app, ['>data.json']);
   await app.exec(`window.__menu = []; window.__TOLVANE__.listen('ne:menu', (id) => window.__menu.push(id));`);
   await typeInEditor(app, ' ');
+  // In the editor the page's own binding saves, in order with the typed keys.
   await desktop.key('ctrl+s');
   await waitToast(app, 'Saved');
-  assert.deepEqual(await app.exec('return window.__menu'), ['file.save']);
+  assert.deepEqual(await app.exec('return window.__menu'), []);
   assert.equal(await readFile(file('data.json'), 'utf8'), ' {"a": 1}\n');
 
   // Ctrl+B is no menu item: the editor's key binding runs Bold, which refuses JSON.
   await desktop.key('ctrl+b');
   await waitToast(app, 'Formatting works in Markdown files');
+
+  // Away from the editor the page leaves Ctrl+S alone, and the menu item acts, once.
+  await app.exec('document.activeElement.blur()');
+  await desktop.key('ctrl+s');
+  await waitFor(async () => (await toasts(app)).filter((t) => t === 'Saved').length === 2, { what: 'the second save' });
   assert.deepEqual(await app.exec('return window.__menu'), ['file.save']);
 }, async () => {
   const sandbox = await makeSandbox('tolvane-flows');

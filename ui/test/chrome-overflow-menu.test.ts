@@ -164,13 +164,24 @@ describe('overflow menu behaviour', () => {
     expect(menu.isOpen()).toBe(false);
   });
 
-  it('closes before it sends the chosen id', () => {
-    let openWhenSent: boolean | null = null;
-    const { menu, element } = makeMenu({ onCommand: () => (openWhenSent = menu.isOpen()) });
+  it('closes before it sends the chosen id, with the focus back where it was', () => {
+    const editor = document.createElement('div');
+    editor.tabIndex = 0;
+    document.body.append(editor);
+    let seen: { open: boolean; focus: Element | null } | null = null;
+    const { menu, element } = makeMenu({ onCommand: () => (seen = { open: menu.isOpen(), focus: document.activeElement }) });
+    editor.focus();
+    // A press on the button does not take the focus from the editor.
+    expect(anchor.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }))).toBe(false);
     menu.toggle();
     element.querySelector<HTMLElement>('.ne-menu-item')!.click();
-    expect(openWhenSent).toBe(false);
+    expect(seen).toEqual({ open: false, focus: editor });
     expect(element.hidden).toBe(true);
+
+    menu.open();
+    expect(document.activeElement).not.toBe(editor);
+    key('Escape');
+    expect(document.activeElement).toBe(editor);
   });
 
   it('gives every menu of the page its own id', () => {

@@ -16,6 +16,8 @@ namespace {
 
 using K = MenuItemKind;
 using S = StandardAction;
+// The page's command table binds these keys too (Mod-n, Mod-s, Mod-1, ...).
+constexpr ShortcutOwner kPage = ShortcutOwner::Page;
 
 constexpr MenuItem separator() { return {K::Separator, {}, {}, {}}; }
 
@@ -28,14 +30,14 @@ constexpr MenuItem kApp[] = {
 };
 
 constexpr MenuItem kFile[] = {
-    {K::Item, "file.new", "New", "<Control>n"},
-    {K::Item, "file.open", "Open\u2026", "<Control>o"},
+    {K::Item, "file.new", "New", "<Control>n", S::None, kPage},
+    {K::Item, "file.open", "Open\u2026", "<Control>o", S::None, kPage},
     separator(),
-    {K::Item, "file.save", "Save", "<Control>s"},
-    {K::Item, "file.saveAs", "Save As\u2026", "<Control><Shift>s"},
+    {K::Item, "file.save", "Save", "<Control>s", S::None, kPage},
+    {K::Item, "file.saveAs", "Save As\u2026", "<Control><Shift>s", S::None, kPage},
     separator(),
-    {K::Item, "close_tab", "Close Tab", "<Control>w"},
-    {K::Item, "read.print", "Print\u2026", "<Control>p"},
+    {K::Item, "close_tab", "Close Tab", "<Control>w", S::None, kPage},
+    {K::Item, "read.print", "Print\u2026", "<Control>p", S::None, kPage},
     {K::Item, "file.exportPdf", "Export as PDF\u2026", {}},
 };
 
@@ -50,9 +52,9 @@ constexpr MenuItem kEdit[] = {
 };
 
 constexpr MenuItem kView[] = {
-    {K::Item, "mode.source", "Source", "<Control>1"},
-    {K::Item, "mode.live", "Live Preview", "<Control>2"},
-    {K::Item, "mode.read", "Read", "<Control>3"},
+    {K::Item, "mode.source", "Source", "<Control>1", S::None, kPage},
+    {K::Item, "mode.live", "Live Preview", "<Control>2", S::None, kPage},
+    {K::Item, "mode.read", "Read", "<Control>3", S::None, kPage},
     separator(),
     {K::Item, "view.wrap", "Toggle Word Wrap", {}},
     {K::Item, "view.lineNumbers", "Toggle Line Numbers", {}},

@@ -43,12 +43,23 @@ enum class StandardAction {
   Zoom,        // maximize and restore
 };
 
+// Who acts on an item's shortcut. The page binds most of the menu's keys
+// itself and handles them in order with the text typed before them; a
+// window accelerator would act at once, ahead of key presses the web view
+// has not yet handed to the page. The shell shows such a key in the menu and
+// acts on it only when the page leaves it unhandled.
+enum class ShortcutOwner {
+  Window,  // a window accelerator
+  Page,    // the page's key binding first
+};
+
 struct MenuItem {
   MenuItemKind kind;
   std::string_view id;           // empty for separators
   std::string_view label;        // shown as is (no mnemonics); empty for separators
   std::string_view accelerator;  // GTK notation ("<Control><Shift>s"); empty when none
   StandardAction action = StandardAction::None;
+  ShortcutOwner shortcut = ShortcutOwner::Window;
 };
 
 struct Menu {
@@ -58,7 +69,8 @@ struct Menu {
 
 // The menu bar, left to right: Tolvane, File, Edit, View, Window, Help. The
 // editing items carry no accelerators: the editor in the page owns those keys,
-// and an accelerator would take them from it.
+// and an accelerator would take them from it. Items whose keys the page also
+// binds are marked ShortcutOwner::Page.
 std::span<const Menu> menu_bar();
 
 }  // namespace tolvane::bridge

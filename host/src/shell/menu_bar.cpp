@@ -3,6 +3,9 @@
 #include "bridge/menu_routing.hpp"
 #include "shell/application.hpp"
 
+#include <string>
+#include <vector>
+
 namespace tolvane::shell {
 namespace {
 
@@ -66,12 +69,42 @@ void on_activate(GtkMenuItem*, gpointer data) {
   if (auto event = bridge::menu_event(item->id)) item->app->send_event(event->name, event->payload);
 }
 
+// Shortcuts of the items whose keys the page binds itself.
+struct PageKey {
+  guint key;
+  GdkModifierType mods;
+  std::string id;
+};
+
+struct PageKeys {
+  Application* app;
+  std::vector<PageKey> keys;
+};
+
+// WebKit hands every key press to the page in order and, when the page
+// leaves one unhandled, sends it through the window again; only then does
+// this handler see it (the web view stops the first pass). So a menu key
+// typed after some text acts after that text has reached the editor, and
+// still works where the page has no binding for it (reading view, buttons).
+gboolean on_page_declined_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* table = static_cast<PageKeys*>(data);
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  const auto mods = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+  for (const PageKey& entry : table->keys) {
+    if (entry.key != key || entry.mods != mods) continue;
+    if (auto sent = bridge::menu_event(entry.id)) table->app->send_event(sent->name, sent->payload);
+    return GDK_EVENT_STOP;
+  }
+  return GDK_EVENT_PROPAGATE;
+}
+
 }  // namespace
 
 GtkWidget* build_menu_bar(Application& app) {
   GtkWidget* bar = gtk_menu_bar_new();
   GtkAccelGroup* accel = gtk_accel_group_new();
   g_object_set_data_full(G_OBJECT(bar), "tolvane-accel", accel, g_object_unref);
+  auto* page_keys = new PageKeys{&app, {}};
   for (const bridge::Menu& menu : bridge::menu_bar()) {
     GtkWidget* top = gtk_menu_item_new_with_label(std::string(menu.title).c_str());
     GtkWidget* sub = gtk_menu_new();
@@ -89,7 +122,13 @@ GtkWidget* build_menu_bar(Application& app) {
           guint key = 0;
           GdkModifierType mods{};
           gtk_accelerator_parse(std::string(entry.accelerator).c_str(), &key, &mods);
-          if (key) gtk_widget_add_accelerator(w, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+          if (key && entry.shortcut == bridge::ShortcutOwner::Page) {
+            // Shown beside the label, but no accelerator: see on_page_declined_key.
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(w))), key, mods);
+            page_keys->keys.push_back({key, mods, std::string(entry.id)});
+          } else if (key) {
+            gtk_widget_add_accelerator(w, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+          }
         }
       }
       gtk_menu_shell_append(GTK_MENU_SHELL(sub), w);
@@ -97,6 +136,12 @@ GtkWidget* build_menu_bar(Application& app) {
     // Help has no items; keep the title in the bar all the same.
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), sub);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+  }
+  if (app.view()) {
+    g_signal_connect_data(app.view(), "key-press-event", G_CALLBACK(on_page_declined_key), page_keys,
+                          [](gpointer d, GClosure*) { delete static_cast<PageKeys*>(d); }, G_CONNECT_AFTER);
+  } else {
+    delete page_keys;
   }
   return bar;
 }

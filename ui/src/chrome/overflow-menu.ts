@@ -6,7 +6,7 @@ import { baseName } from '../app/names';
 import { strings } from '../app/strings';
 
 export interface OverflowMenuOptions {
-  /** The overflow button; it gets the popup attributes and the focus back on Escape. */
+  /** The overflow button; it gets the popup attributes, and the focus on closing when nothing else had it. */
   anchor: HTMLElement;
   /** Where the menu element is appended (the shell's body). */
   parent: HTMLElement;
@@ -51,6 +51,13 @@ export function createOverflowMenu(options: OverflowMenuOptions): OverflowMenu {
   anchor.setAttribute('aria-controls', menu.id);
 
   let open = false;
+  // Where the focus was when the menu opened. Closing gives it back, so that
+  // the keys that follow reach the editor (and its key bindings) again.
+  let returnFocus: Element | null = null;
+
+  // A press on the button opens the menu without taking the focus from where
+  // it is; a keyboard user who is on the button gets it back there.
+  anchor.addEventListener('mousedown', (event) => event.preventDefault());
 
   const items = (): HTMLElement[] => Array.from(menu.querySelectorAll<HTMLElement>('.ne-menu-item'));
 
@@ -141,7 +148,6 @@ export function createOverflowMenu(options: OverflowMenuOptions): OverflowMenu {
       event.preventDefault();
       event.stopPropagation();
       close();
-      anchor.focus();
       return;
     }
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
@@ -163,6 +169,7 @@ export function createOverflowMenu(options: OverflowMenuOptions): OverflowMenu {
     open = true;
     menu.hidden = false;
     anchor.setAttribute('aria-expanded', 'true');
+    returnFocus = doc.activeElement;
     // Capture phase: the editor and the palette must not see these keys first.
     doc.addEventListener('mousedown', onPointerDown, true);
     doc.addEventListener('keydown', onKeyDown, true);
@@ -176,6 +183,10 @@ export function createOverflowMenu(options: OverflowMenuOptions): OverflowMenu {
     anchor.setAttribute('aria-expanded', 'false');
     doc.removeEventListener('mousedown', onPointerDown, true);
     doc.removeEventListener('keydown', onKeyDown, true);
+    const target = returnFocus;
+    returnFocus = null;
+    if (target instanceof HTMLElement && target !== doc.body && target.isConnected) target.focus();
+    else if (doc.activeElement === null || doc.activeElement === doc.body || menu.contains(doc.activeElement)) anchor.focus();
   }
 
   return {

@@ -101,6 +101,9 @@ function setLabel(b: HTMLElement, label: string): void {
   b.setAttribute('title', label);
 }
 
+/** A press on a button that opens the palette leaves the focus where it is. */
+const keepFocus = (event: Event) => event.preventDefault();
+
 /** Sets the text and hides the element while the text is empty. */
 function setText(node: HTMLElement, text: string): void {
   node.textContent = text;
@@ -130,6 +133,9 @@ export function createShell(options: ShellOptions): Shell {
   const paletteKey = formatKeys('Mod-k', usesMacLabels(options.platform.isMobile, win?.navigator.userAgent));
   const paletteButton = iconButton(doc, 'ne-palette', t.commandPalette, paletteKey);
   paletteButton.addEventListener('click', send('palette.toggle'));
+  // The palette gives the focus back to where it was when it opened: a press
+  // on its button must not take it from the editor first.
+  paletteButton.addEventListener('mousedown', keepFocus);
   const newFileButton = iconButton(doc, 'ne-newfile', t.newOrOpen, '+');
   newFileButton.setAttribute('aria-haspopup', 'menu');
   newFileButton.setAttribute('aria-expanded', 'false');
@@ -154,6 +160,7 @@ export function createShell(options: ShellOptions): Shell {
   const nameEl = el(doc, 'span', 'ne-status ne-name');
   const languageEl = button(doc, 'ne-status ne-language', { 'aria-label': t.changeLanguage });
   languageEl.addEventListener('click', send('lang.pick'));
+  languageEl.addEventListener('mousedown', keepFocus);
   const posEl = el(doc, 'span', 'ne-status ne-pos');
   const wordsEl = el(doc, 'span', 'ne-status ne-words');
   const encodingEl = el(doc, 'span', 'ne-status ne-encoding');

@@ -1,0 +1,106 @@
+// Keys through the X server in the real editor, as a fast typist sends them:
+// a save takes every key typed before it, and closing the overflow menu or the
+// palette gives the keys back to where they were.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
+import { attachDesktop, editorText, recordToasts, tabs, toasts, waitTabs, xdotool } from './support/desktop.mjs';
+
+async function start(files) {
+  const sandbox = await makeSandbox('tolvane-keys');
+  for (const [name, text] of Object.entries(files)) await writeFile(path.join(sandbox.files, name), text);
+  const app = await launch({ sandbox, args: Object.keys(files) });
+  await recordToasts(app);
+  const desktop = await attachDesktop(app);
+  return { app, desktop, sandbox, file: (name) => path.join(sandbox.files, name) };
+}
+
+async function story(name, files, body) {
+  test(name, async () => {
+    const ctx = await start(files);
+    try {
+      await body(ctx);
+    } finally {
+      await ctx.app.close();
+      await ctx.sandbox.remove();
+    }
+  });
+}
+
+/** Clicks a page element at its centre, through the X server. */
+async function click({ app, desktop }, selector) {
+  const at = await app.exec(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, inner: window.innerHeight };`, selector);
+  const height = Number(/HEIGHT=(\d+)/.exec(xdotool('getwindowgeometry', '--shell', desktop.main))[1]);
+  // The web view fills the window below the menu bar.
+  const top = height - at.inner;
+  desktop.focusMain();
+  xdotool('mousemove', '--window', desktop.main, String(Math.round(at.x)), String(Math.round(top + at.y)), 'click', '1');
+  await sleep(150);
+}
+
+const EDITOR = '.cm-editor:not([hidden]) .cm-content';
+const paletteOpen = (app) => app.exec('return !document.querySelector(".ne-palette-overlay").hidden');
+const editorFocused = (app) => app.exec('return document.activeElement === document.querySelector(arguments[0])', EDITOR);
+
+story('Ctrl+S right after fast typing saves every key typed before it, at 1 ms and 30 ms between keys',
+  { 'notes.txt': '' }, async (ctx) => {
+    const { app, desktop, file } = ctx;
+    await waitTabs(app, ['>notes.txt']);
+    await click(ctx, EDITOR);
+    let expected = '';
+    const rounds = [1, 1, 1, 30, 30, 30];
+    for (const [i, delay] of rounds.entries()) {
+      // 28 characters, as typed: no brackets or quotes that the editor would pair.
+      const text = `round ${i + 1} at ${delay} ms quick brown fox`.padEnd(28, '.').slice(0, 28);
+      expected += text;
+      desktop.focusMain();
+      xdotool('type', '--delay', String(delay), text);
+      xdotool('key', 'ctrl+s');
+      try {
+        await waitFor(async () => (await readFile(file('notes.txt'), 'utf8')) === expected,
+          { what: `round ${i + 1} on disk`, timeout: 8000 });
+      } catch (e) {
+        throw new Error(`${e.message}: disk ${JSON.stringify(await readFile(file('notes.txt'), 'utf8'))}, ` +
+          `editor ${JSON.stringify(await editorText(app))}, tabs ${JSON.stringify(await tabs(app))}`);
+      }
+      await waitTabs(app, ['>notes.txt'], `round ${i + 1} clean`);
+    }
+    assert.equal(await editorText(app), expected);
+    await waitFor(async () => (await toasts(app)).length === rounds.length, { what: 'one toast per save' });
+    assert.deepEqual(await toasts(app), rounds.map(() => 'Saved'));
+  });
+
+story('closing the overflow menu or the palette gives the keys back to the editor',
+  { 'notes.txt': 'notes\n' }, async (ctx) => {
+    const { app, desktop } = ctx;
+    await waitTabs(app, ['>notes.txt']);
+    await click(ctx, EDITOR);
+    await desktop.key('ctrl+End');
+    assert.ok(await editorFocused(app), 'the click put the keys in the editor');
+
+    // The menu, opened by a click and closed with Escape: Ctrl+K opens the
+    // palette at once and the text goes into it, not into the document.
+    await click(ctx, '.ne-overflow');
+    assert.equal(await app.exec('return document.querySelector(".ne-menu").hidden'), false);
+    await desktop.key('Escape');
+    assert.ok(await editorFocused(app), 'the menu gave the focus back');
+    await desktop.key('ctrl+k');
+    assert.equal(await paletteOpen(app), true);
+    xdotool('type', '--delay', '30', 'mode');
+    await waitFor(async () => (await app.exec('return document.querySelector(".ne-palette-input").value')) === 'mode',
+      { what: 'the text in the palette' });
+    assert.equal(await editorText(app), 'notes\n');
+
+    // The palette, opened from its button and closed with Escape.
+    await desktop.key('Escape');
+    await click(ctx, '.ne-palette');
+    assert.equal(await paletteOpen(app), true);
+    await desktop.key('Escape');
+    assert.equal(await paletteOpen(app), false);
+    xdotool('type', '--delay', '30', 'ok');
+    await waitFor(async () => (await editorText(app)) === 'notes\nok', { what: 'typing in the editor again' });
+    await waitTabs(app, ['>notes.txt*']);
+  });
