@@ -22,7 +22,9 @@ namespace {
 // the one collaborator a unit test cannot run; everything else here is real.
 struct RecordingHost : tolvane::bridge::Host {
   std::vector<std::string> calls;
-  Json take_open_paths() override { calls.push_back("take_open_paths"); return Json::array(); }
+  Json open_paths = Json::array();
+  Json picked = nullptr;
+  Json take_open_paths() override { calls.push_back("take_open_paths"); return open_paths; }
   Result<Json> show_main_window() override { calls.push_back("show_main_window"); return Json(nullptr); }
   void quit_app() override { calls.push_back("quit_app"); }
   void print_webview(tolvane::bridge::Reply r) override { calls.push_back("print_webview"); r(Json(nullptr)); }
@@ -32,7 +34,7 @@ struct RecordingHost : tolvane::bridge::Host {
   }
   void facility(const std::string& op, const Json&, tolvane::bridge::Reply r) override {
     calls.push_back(op);
-    r(Json(nullptr));
+    r(op == "dialog.open" ? picked : Json(nullptr));
   }
 };
 
@@ -80,7 +82,6 @@ TEST_F(DispatcherTest, RefusesBeforeReachingTheHost) {
       {"picked_name", Json{{"uri", nullptr}}, "invalid arguments for picked_name: missing `uri`"},
       {"window.close", Json::object(), "window.close is not allowed: the page has no permission for it"},
       {"window.setTitle", Json{{"title", "x"}}, "window.setTitle is not allowed: the page has no permission for it"},
-      {"fs.readFile", Json{{"path", "/etc/passwd"}}, "fs.readFile is not allowed: the page has no permission for it"},
       {"opener.openUrl", Json::object(), "invalid arguments for opener.openUrl: missing `url`"},
       {"dialog.message", Json{{"message", 3}}, "invalid arguments for dialog.message: `message` must be a string"},
   };
@@ -123,6 +124,79 @@ TEST_F(DispatcherTest, StoreOperationsReachTheStoreFile) {
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "{\n  \"prefs\": 1\n}");
   EXPECT_FALSE(call("store.drop", Json::object()).ok());
+}
+
+// The documents folder of phone-sized pages: every path is checked after
+// `..` and symbolic links are resolved; only files the user handed over may
+// be read from outside it.
+TEST_F(DispatcherTest, DocumentsFolderRefusesEveryPathOutsideIt) {
+  const fs::path docs = dir / "documents";
+  ASSERT_EQ(*call("path.documentDir", nullptr), Json(docs.string()));
+  ASSERT_TRUE(call("fs.mkdir", Json{{"path", docs.string()}, {"recursive", true}}).ok());
+  std::ofstream(dir / "secret.txt") << "secret";
+  std::ofstream(docs / "inside.md") << "# inside";
+  fs::create_symlink(dir, docs / "escape");
+  fs::create_symlink(dir / "planted.txt", docs / "dangling");
+  fs::create_directory(dir / "elsewhere");
+  fs::create_symlink(dir / "elsewhere" / "nowhere", docs / "deadlink-dir");
+
+  const std::string outside = "is outside the documents folder " + docs.string();
+  const std::vector<std::pair<std::string, Json>> refused = {
+      {"fs.readDir", Json{{"path", dir.string()}}},
+      {"fs.exists", Json{{"path", (docs / ".." / "secret.txt").string()}}},
+      {"fs.readFile", Json{{"path", "/etc/passwd"}}},
+      {"fs.readFile", Json{{"path", (docs / "escape" / "secret.txt").string()}}},
+      {"fs.readFile", Json{{"path", (docs / "sub" / ".." / ".." / "secret.txt").string()}}},
+      {"fs.writeFile", Json{{"path", (docs / "dangling").string()}, {"data", {104, 105}}}},
+      {"fs.mkdir", Json{{"path", (docs / "deadlink-dir" / "x").string()}, {"recursive", true}}},
+      {"fs.copyFile", Json{{"fromPath", (dir / "secret.txt").string()}, {"toPath", (docs / "copy.txt").string()}}},
+      {"fs.copyFile", Json{{"fromPath", (docs / "inside.md").string()}, {"toPath", (dir / "out.md").string()}}},
+      {"fs.mkdir", Json{{"path", dir.string()}}},
+  };
+  for (const auto& [op, args] : refused) {
+    auto r = call(op, args);
+    ASSERT_FALSE(r.ok()) << op << " " << args.dump();
+    EXPECT_NE(r.error().find(outside), std::string::npos) << r.error();
+  }
+  auto relative = call("fs.exists", Json{{"path", "documents/inside.md"}});
+  ASSERT_FALSE(relative.ok());
+  EXPECT_EQ(relative.error(), "fs.exists refused: documents/inside.md is not an absolute path");
+  EXPECT_FALSE(fs::exists(dir / "planted.txt"));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "nowhere"));
+  EXPECT_FALSE(fs::exists(docs / "copy.txt"));
+  EXPECT_FALSE(fs::exists(dir / "out.md"));
+}
+
+TEST_F(DispatcherTest, DocumentsFolderCopiesInWhatTheUserHandedOver) {
+  const fs::path docs = dir / "documents";
+  const fs::path picked = dir / "picked.md";
+  const fs::path opened = dir / "opened.txt";
+  std::ofstream(picked) << "picked";
+  std::ofstream(opened) << "opened";
+  host.picked = picked.string();
+  host.open_paths = Json::array({opened.string()});
+  ASSERT_EQ(*call("dialog.open", Json::object()), Json(picked.string()));
+  ASSERT_EQ(*call("take_open_paths", nullptr), host.open_paths);
+
+  ASSERT_TRUE(call("fs.mkdir", Json{{"path", docs.string()}, {"recursive", true}}).ok());
+  EXPECT_EQ(*call("fs.exists", Json{{"path", (docs / "picked.md").string()}}), Json(false));
+  for (const auto& [from, to] : {std::pair{picked, docs / "picked.md"}, std::pair{opened, docs / "opened.txt"}}) {
+    auto r = call("fs.copyFile", Json{{"fromPath", from.string()}, {"toPath", to.string()}});
+    ASSERT_TRUE(r.ok()) << r.error();
+  }
+  auto again = call("fs.copyFile", Json{{"fromPath", picked.string()}, {"toPath", (docs / "opened.txt").string()}});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), "fs.copyFile failed: " + (docs / "opened.txt").string() + " already exists");
+
+  auto listed = call("fs.readDir", Json{{"path", docs.string()}});
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[0]["name"], "opened.txt");
+  EXPECT_EQ((*listed)[1], (Json{{"name", "picked.md"}, {"isFile", true}, {"isDirectory", false}, {"isSymlink", false}}));
+  EXPECT_EQ(*call("fs.readFile", Json{{"path", (docs / "opened.txt").string()}}), Json({111, 112, 101, 110, 101, 100}));
+  ASSERT_TRUE(call("fs.writeFile", Json{{"path", (docs / "new.md").string()}, {"data", {104, 105}}}).ok());
+  EXPECT_EQ(*call("fs.readFile", Json{{"path", (docs / "new.md").string()}}), Json({104, 105}));
+  EXPECT_EQ(*call("path.join", Json{{"paths", {docs.string(), "new.md"}}}), Json((docs / "new.md").string()));
 }
 
 }  // namespace

@@ -124,6 +124,16 @@ Status check_args(std::string_view op, const Json& args, std::initializer_list<A
   return Done{};
 }
 
+Dispatcher::Dispatcher(Host& host, store::StoreFile& store)
+    : host_(host), store_(store), documents_(store.folder()) {}
+
+void Dispatcher::hand_over(const Json& paths) {
+  if (paths.is_string()) documents_.hand_over(paths.get<std::string>());
+  if (!paths.is_array()) return;
+  for (const Json& p : paths)
+    if (p.is_string()) documents_.hand_over(p.get<std::string>());
+}
+
 bool Dispatcher::is_host_command(std::string_view name) {
   for (auto c : kHostCommands)
     if (c == name) return true;
@@ -161,7 +171,9 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
   }
   if (name == "take_open_paths") {
     if (auto s = check_args(name, args, {}); !s) return refuse(s);
-    return reply(host_.take_open_paths());
+    Json paths = host_.take_open_paths();
+    hand_over(paths);
+    return reply(std::move(paths));
   }
   if (name == "show_main_window") {
     if (auto s = check_args(name, args, {}); !s) return refuse(s);
@@ -192,12 +204,24 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
       }
     }
   }
+  if (DocumentsFolder::handles(name)) {
+    if (!args.is_null() && !args.is_object())
+      return reply(fail("invalid arguments for " + name + ": expected an object"));
+    return reply(documents_.call(name, args.is_null() ? Json::object() : args));
+  }
   for (const FacilityOp& op : facility_ops()) {
     if (op.name != name) continue;
     if (!args.is_null() && !args.is_object())
       return reply(fail("invalid arguments for " + name + ": expected an object"));
     for (const ArgSpec& s : op.args) {
       if (auto st = check_args(name, args, {s}); !st) return refuse(st);
+    }
+    if (name == "dialog.open") {
+      // What the user picks may be copied into the documents folder.
+      return host_.facility(name, args.is_null() ? Json::object() : args, [this, reply = std::move(reply)](Result<Json> r) {
+        if (r) hand_over(*r);
+        reply(std::move(r));
+      });
     }
     return host_.facility(name, args.is_null() ? Json::object() : args, std::move(reply));
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/documents_folder.hpp"
 #include "common/result.hpp"
 
 namespace tolvane::store {
@@ -47,7 +48,7 @@ Status check_args(std::string_view op, const Json& args, std::initializer_list<A
 
 class Dispatcher {
  public:
-  Dispatcher(Host& host, store::StoreFile& store) : host_(host), store_(store) {}
+  Dispatcher(Host& host, store::StoreFile& store);
 
   // Runs the named command or operation; reply is called exactly once,
   // possibly later (dialogs, PDF export).
@@ -56,9 +57,14 @@ class Dispatcher {
   // Whether name is one of the nine host commands.
   static bool is_host_command(std::string_view name);
 
+  // Files the user handed to the program from outside (opened with it):
+  // the documents folder's facility may copy them in.
+  void hand_over(const Json& paths);
+
  private:
   Host& host_;
   store::StoreFile& store_;
+  DocumentsFolder documents_;
 };
 
 }  // namespace tolvane::bridge

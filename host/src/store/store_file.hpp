@@ -41,6 +41,9 @@ class StoreFile {
   // Path of the loaded store's file, if a store is loaded.
   std::optional<std::string> path() const;
 
+  // The application data folder the store lives in.
+  const std::string& folder() const { return folder_; }
+
  private:
   struct Loaded {
     std::string name;

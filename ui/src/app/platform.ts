@@ -3,6 +3,7 @@
 // bridge; in a plain browser the browser variant stands in.
 import { hostBridge, type HostBridge, type Unlisten } from './bridge';
 import { browserPlatform, detectMobile } from './browser-platform';
+import { documentsFolder, importIntoDocuments, uniquePathIn } from './documents-folder';
 import { pickedDisplayName } from './names';
 import { strings } from './strings';
 import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult, WriteResult } from './types';
@@ -143,6 +144,8 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
       return imported;
     },
     async pickSave(suggestedName) {
+      // Phone-sized: no dialog, a free name in the documents folder.
+      if (mobile) return uniquePathIn(bridge(), await documentsFolder(bridge()), suggestedName);
       const picked = await invoke<unknown>('dialog.save', { defaultPath: suggestedName, filters: textAndCodeFilter() });
       return typeof picked === 'string' ? picked : null;
     },
@@ -150,7 +153,7 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     writeDocument: (path: string, text: string, form: { encoding: Encoding; eol: Eol }) =>
       invoke<WriteResult>('write_document', { path, content: text, encoding: form.encoding, eol: form.eol }),
     statDocument: (path) => invoke<StatResult>('stat_document', { path }),
-    importDocument: async (path) => path,
+    importDocument: async (path, name) => (mobile ? importIntoDocuments(bridge(), path, name) : path),
     shareDocument: async () => {},
     async printDocument() {
       try {
