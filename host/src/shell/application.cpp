@@ -99,6 +99,7 @@ int Application::on_command_line(GApplication*, GApplicationCommandLine* cmdline
     self->send_event("ne:resume", nullptr);
   } else {
     self->pending_.emit_open_files(paths, [self](const std::vector<std::string>& p) {
+      self->dispatcher_->hand_over(Json(p));
       self->send_event("ne:open-files", Json(p));
     });
   }
@@ -120,6 +121,7 @@ void Application::on_open(GApplication*, GFile** files, int n, const char*, gpoi
   }
   if (!self->started_) self->build_window({});
   self->pending_.emit_open_files(items, [self](const std::vector<std::string>& p) {
+    self->dispatcher_->hand_over(Json(p));
     self->send_event("ne:open-files", Json(p));
   });
 }
