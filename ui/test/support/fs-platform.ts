@@ -197,7 +197,9 @@ export async function createFsPlatform(opts: { isMobile?: boolean } = {}): Promi
     canExportPdf: false,
 
     async dispose() {
-      await fs.rm(dir, { recursive: true, force: true });
+      // A write the test left running may still add a file while the folder
+      // is removed (ENOTEMPTY on a loaded machine); retry rather than fail.
+      await fs.rm(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
     },
   };
   return platform;
