@@ -45,16 +45,30 @@ class ArgsTest : public ::testing::Test {
   fs::path dir_, old_cwd_;
 };
 
-TEST_F(ArgsTest, KeepsOnlyExistingRegularFilesAsWritten) {
-  const std::string abs_notes = (dir_ / "notes.txt").string();
+TEST_F(ArgsTest, KeepsOnlyExistingRegularFilesAsAbsolutePaths) {
+  const std::string notes = (dir_ / "notes.txt").string();
+  const std::string link = (dir_ / "link.txt").string();
   const Paths args = {
       "program-name-that-does-not-exist",
       "-v", "--open=notes.txt", "-dash.txt", "-",
       "missing.txt", "folder", "folder/", "folder-link", "dangling.txt", "",
-      "notes.txt", abs_notes, "./notes.txt", "folder/../notes.txt", "link.txt", "notes.txt",
+      "notes.txt", notes, "./notes.txt", "folder/../notes.txt", "link.txt", "notes.txt",
   };
-  EXPECT_EQ(paths_from_args(args),
-            (Paths{"notes.txt", abs_notes, "./notes.txt", "folder/../notes.txt", "link.txt", "notes.txt"}));
+  EXPECT_EQ(paths_from_args(args, dir_.string()), (Paths{notes, notes, notes, notes, link, notes}));
+}
+
+TEST_F(ArgsTest, RelativeNamesBelongToTheLaunchingFolderNotOurs) {
+  // A second launch from another folder: its "notes.txt" is that folder's.
+  const fs::path elsewhere = dir_ / "folder";
+  std::ofstream(elsewhere / "notes.txt") << "theirs\n";
+  std::ofstream(elsewhere / "only-there.txt") << "x\n";
+  EXPECT_EQ(paths_from_args({"notes.txt", "only-there.txt", "link.txt"}, elsewhere.string()),
+            (Paths{(elsewhere / "notes.txt").string(), (elsewhere / "only-there.txt").string()}));
+  // ".." after a link to a folder is the link target's parent, not ours.
+  fs::create_directories(dir_ / "deep/inner");
+  std::ofstream(dir_ / "deep/x.txt") << "x\n";
+  fs::create_directory_symlink(dir_ / "deep/inner", dir_ / "shortcut");
+  EXPECT_EQ(paths_from_args({"shortcut/../x.txt"}, dir_.string()), Paths{(dir_ / "shortcut/../x.txt").string()});
 }
 
 TEST_F(ArgsTest, DropsTheProgramItselfHoweverItIsNamed) {
@@ -62,15 +76,15 @@ TEST_F(ArgsTest, DropsTheProgramItselfHoweverItIsNamed) {
   fs::create_symlink(exe, "program-link");
   const std::string doubled = exe.parent_path().string() + "//" + exe.filename().string();
   const Paths args = {exe.string(), doubled, fs::relative(exe, dir_).string(), "program-link", "notes.txt"};
-  EXPECT_EQ(paths_from_args(args), Paths{"notes.txt"});
+  EXPECT_EQ(paths_from_args(args, dir_.string()), Paths{(dir_ / "notes.txt").string()});
   // A copy of the program is another file, and is kept.
   fs::copy_file(exe, "copy-of-program");
-  EXPECT_EQ(paths_from_args({"copy-of-program"}), Paths{"copy-of-program"});
+  EXPECT_EQ(paths_from_args({"copy-of-program"}, dir_.string()), Paths{(dir_ / "copy-of-program").string()});
 }
 
 TEST_F(ArgsTest, NamesThatAreNotUtf8GetReplacementCharacters) {
   std::ofstream("bad\xff.txt") << "x\n";
-  EXPECT_EQ(paths_from_args({"bad\xff.txt"}), Paths{"bad\xEF\xBF\xBD.txt"});
+  EXPECT_EQ(paths_from_args({"bad\xff.txt"}, dir_.string()), Paths{dir_.string() + "/bad\xEF\xBF\xBD.txt"});
 }
 
 TEST(Utf8Lossy, ReplacesEachBrokenSequenceOnce) {

@@ -5,7 +5,9 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { readFile, writeFile, stat } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox, binary, waitFor, artifacts, root } from './support/app.mjs';
+import { mkdir } from 'node:fs/promises';
+import { launch, makeSandbox, binary, waitFor, artifacts, root, sleep } from './support/app.mjs';
+import { editorText, typeInEditor, waitTabs } from './support/desktop.mjs';
 
 let app;
 before(async () => { app = await launch(); });
@@ -85,12 +87,64 @@ test('the bridge refuses unknown commands, bad arguments and operations outside 
   assert.equal(await app.invoke('app.getVersion'), '0.1.3');
 });
 
-test('the page cannot navigate away from its own bundle', async () => {
-  await app.exec('location.href = "https://example.invalid/"');
-  await new Promise((r) => setTimeout(r, 500));
-  const url = await app.exec('return location.href');
-  assert.match(url, /^tolvane:\/\/app\//);
+test('once up, the page is never replaced, not even by its own origin; fragments still move', async () => {
+  // A mark that lives only as long as this document does.
+  await app.exec('window.__samePage = true');
+  const start = await app.exec('return location.href');
+  const attempts = [
+    'location.href = "https://example.invalid/"',
+    'location.href = "tolvane://app/anything"',
+    'location.assign("/index.html?again")',
+    'location.reload()',
+    `const a = document.createElement('a'); a.href = 'other.html'; document.body.append(a); a.click(); a.remove();`,
+  ];
+  for (const attempt of attempts) {
+    await app.exec(attempt);
+    await sleep(400);
+    assert.equal(await app.exec('return location.href'), start, attempt);
+    assert.equal(await app.exec('return window.__samePage === true'), true, `${attempt}: the same document`);
+  }
+  await app.exec('location.hash = "#section"');
+  await waitFor(async () => (await app.exec('return location.href')) === `${start}#section`, { what: 'the fragment move' });
+  assert.equal(await app.exec('return window.__samePage === true'), true);
+  await app.exec('history.replaceState(null, "", location.pathname)');
   assert.equal(await app.exec('return typeof window.__TOLVANE__.invoke'), 'function');
+});
+
+test('window.close() from the page is refused: unsaved text stays and the app answers', async () => {
+  const own = await launch();
+  try {
+    await own.invoke('event.emit', { event: 'ne:menu', payload: 'file.new' });
+    await waitTabs(own, ['>Untitled']);
+    await typeInEditor(own, 'keep me');
+    await waitTabs(own, ['>Untitled*']);
+    await own.exec('window.close(); Window.prototype.close?.call(window);');
+    await sleep(500);
+    assert.equal(await editorText(own), 'keep me');
+    assert.equal(await own.invoke('app.getName'), 'Tolvane');
+    await waitTabs(own, ['>Untitled*']);
+  } finally {
+    await own.close();
+    await own.sandbox.remove();
+  }
+});
+
+test('a bridge message nested 100,000 deep is refused and the host lives on', async () => {
+  const deep = '['.repeat(100000) + ']'.repeat(100000);
+  const messages = [
+    `{"name":"store.set","args":{"key":"deep","value":${deep}}}`,
+    `{"name":"event.emit","args":{"event":"x","payload":${deep}}}`,
+    deep,
+  ];
+  for (const message of messages) {
+    const r = await app.driver.executeAsyncScript(
+      `const [m, done] = arguments;
+       window.webkit.messageHandlers.tolvane.postMessage(m).then((v) => done({ ok: true, v }), (e) => done({ ok: false, error: String(e.message ?? e) }));`,
+      message);
+    assert.deepEqual(r, { ok: false, error: 'malformed bridge message' });
+  }
+  assert.equal(await app.invoke('app.getVersion'), '0.1.3');
+  assert.equal(await app.invoke('store.get', { key: 'deep' }), null);
 });
 
 test('a path that is not in the bundle answers 404', async () => {
@@ -117,17 +171,21 @@ test('the close button is a request to the page, which quits when nothing is ope
   }
 });
 
-test('a second launch hands its files to the running instance', async () => {
+test('a second launch from another folder hands its files over by their absolute paths', async () => {
   const sandbox = await makeSandbox('tolvane-unique');
+  // The first instance runs in files/; the second is started in elsewhere/,
+  // and only there is there a later.txt.
   const first = await launch({ sandbox, args: ['--automation-unique'] });
   try {
-    const file = path.join(sandbox.files, 'later.txt');
+    const elsewhere = path.join(sandbox.dir, 'elsewhere');
+    await mkdir(elsewhere);
+    const file = path.join(elsewhere, 'later.txt');
     await writeFile(file, 'later\n');
     await first.exec('window.__opened = []; window.__TOLVANE__.listen("ne:open-files", (p) => window.__opened.push(...p));');
     // The page took the start-up list already, so a later take answers nothing.
     assert.deepEqual(await first.invoke('take_open_paths'), []);
     const second = spawn(binary, ['-x', 'missing.txt', 'later.txt'], {
-      cwd: sandbox.files, env: { ...process.env, ...sandbox.env }, stdio: 'ignore',
+      cwd: elsewhere, env: { ...process.env, ...sandbox.env }, stdio: 'ignore',
     });
     const code = await new Promise((r) => second.on('exit', r));
     assert.equal(code, 0);
@@ -135,7 +193,12 @@ test('a second launch hands its files to the running instance', async () => {
       const o = await first.exec('return window.__opened');
       return o.length ? o : null;
     }, { what: 'ne:open-files' });
-    assert.deepEqual(opened, ['later.txt']);
+    assert.deepEqual(opened, [file]);
+    // It opens, and the recent files keep the absolute path.
+    await waitTabs(first, ['>later.txt']);
+    assert.equal(await editorText(first), 'later\n');
+    const prefs = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
+    assert.deepEqual(prefs.prefs.recentFiles, [file]);
   } finally {
     await first.close();
     await sandbox.remove();

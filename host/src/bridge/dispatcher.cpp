@@ -97,6 +97,9 @@ const std::vector<FacilityOp>& facility_ops() {
       {"app.getVersion", {}},
       {"app.getIdentifier", {}},
       {"event.emit", {{"event", ArgType::String, true}, {"payload", ArgType::Any, false}}},
+      // Whether any open document has unsaved changes; the host holds off
+      // the end of the desktop session meanwhile.
+      {"app.setUnsavedWork", {{"unsaved", ArgType::Boolean, true}}},
       // Only answered when the program runs under automation (benchmarks).
       {"automation.servedPaths", {}},
   };
@@ -141,6 +144,10 @@ bool Dispatcher::is_host_command(std::string_view name) {
 }
 
 void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply) {
+  // Operations without arguments see an empty object; the page's own tree
+  // is passed on by reference, never copied.
+  static const Json kNoArgs = Json::object();
+  const Json& given = args.is_null() ? kNoArgs : args;
   auto refuse = [&](const Status& s) {
     reply(fail(s.error()));
   };
@@ -200,7 +207,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
       if (known == op) {
         if (!args.is_null() && !args.is_object())
           return reply(fail("invalid arguments for " + name + ": expected an object"));
-        return reply(store_.call(op, args.is_null() ? Json::object() : args));
+        return reply(store_.call(op, given));
       }
     }
   }
@@ -218,12 +225,12 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
     }
     if (name == "dialog.open") {
       // What the user picks may be copied into the documents folder.
-      return host_.facility(name, args.is_null() ? Json::object() : args, [this, reply = std::move(reply)](Result<Json> r) {
+      return host_.facility(name, given, [this, reply = std::move(reply)](Result<Json> r) {
         if (r) hand_over(*r);
         reply(std::move(r));
       });
     }
-    return host_.facility(name, args.is_null() ? Json::object() : args, std::move(reply));
+    return host_.facility(name, given, std::move(reply));
   }
   if (name.find('.') != std::string::npos)
     return reply(fail(name + " is not allowed: the page has no permission for it"));

@@ -51,7 +51,7 @@ class Dispatcher {
   Dispatcher(Host& host, store::StoreFile& store);
 
   // Runs the named command or operation; reply is called exactly once,
-  // possibly later (dialogs, PDF export).
+  // possibly later (dialogs, PDF export). args is only borrowed for the call.
   void dispatch(const std::string& name, const Json& args, Reply reply);
 
   // Whether name is one of the nine host commands.

@@ -57,17 +57,27 @@ bool names_regular_file(const fs::path& p) {
   return fs::is_regular_file(p, ec);  // follows links
 }
 
+// The absolute form of a name given relative to cwd. "." and ".." are taken
+// out only where that still names the same file: after a link, ".." leads
+// somewhere else than the written path suggests.
+fs::path absolute_in(const fs::path& p, const std::string& cwd) {
+  const fs::path joined = p.is_absolute() ? p : fs::path(cwd) / p;
+  const fs::path tidy = joined.lexically_normal();
+  std::error_code ec;
+  return tidy == joined || fs::equivalent(joined, tidy, ec) ? tidy : joined;
+}
+
 }  // namespace
 
-std::vector<std::string> paths_from_args(const std::vector<std::string>& args) {
+std::vector<std::string> paths_from_args(const std::vector<std::string>& args, const std::string& cwd) {
   const std::optional<fs::path> exe = own_executable();
   std::vector<std::string> out;
   for (const std::string& arg : args) {
     if (arg.empty() || arg.front() == '-') continue;
-    const fs::path p(arg);
+    const fs::path p = absolute_in(fs::path(arg), cwd);
     if (exe && is_own_executable(p, *exe)) continue;
     if (!names_regular_file(p)) continue;
-    out.push_back(utf8_lossy(arg));
+    out.push_back(utf8_lossy(p.string()));
   }
   return out;
 }

@@ -40,11 +40,13 @@ class PendingOpen {
 
 // The file paths among a launch's arguments (the program's name included):
 // an argument is kept when it does not begin with "-", is not the program's
-// own executable, and names an existing regular file (links followed,
-// relative names resolved against the working directory). Kept arguments
-// stay as written, in order, repetitions included; bytes that are not UTF-8
-// become U+FFFD.
-std::vector<std::string> paths_from_args(const std::vector<std::string>& args);
+// own executable, and names an existing regular file (links followed). A
+// relative name is resolved against cwd, the working directory of the launch
+// that named it (a second launch runs elsewhere than the running instance),
+// and every kept path is absolute: a bare name would mean another file to
+// the running instance and in the recent files. Order and repetitions are
+// kept; bytes that are not UTF-8 become U+FFFD.
+std::vector<std::string> paths_from_args(const std::vector<std::string>& args, const std::string& cwd);
 
 // Text with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bridge/message.hpp"
 #include "bundle/bundle.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/menu_bar.hpp"
@@ -19,6 +20,22 @@ namespace {
 using bridge::Json;
 
 constexpr const char* kNightBackground = "#15171c";
+
+// Shown by the desktop session when it waits for us before logging out.
+constexpr const char* kUnsavedWorkReason = "Documents have unsaved changes";
+
+// A page that dies again this soon after the host brought it back would only
+// die again: the host gives up instead of reloading in a loop.
+constexpr gint64 kRecrashWindowUs = 15 * G_USEC_PER_SEC;
+
+constexpr const char* kPageRestartedTitle = "Tolvane restarted its page";
+constexpr const char* kPageRestarted =
+    "The editor's page stopped unexpectedly and has been started again. Unsaved text is offered back from its "
+    "last snapshot.";
+constexpr const char* kPageFailedTitle = "Tolvane cannot go on";
+constexpr const char* kPageFailed =
+    "The editor's page stopped again right after it was started again, so Tolvane closes now. Unsaved text is "
+    "offered back from its last snapshot at the next start.";
 
 std::string app_data_folder() {
   g_autofree gchar* folder = g_build_filename(g_get_user_data_dir(), Identity::kIdentifier, nullptr);
@@ -56,6 +73,7 @@ void set_window_icon(GtkWindow* window) {
 Application::Application(Options options) : options_(options) {}
 
 Application::~Application() {
+  if (file_drop_) g_object_unref(file_drop_);
   if (css_) g_object_unref(css_);
   if (app_) g_object_unref(app_);
 }
@@ -88,13 +106,18 @@ int Application::on_command_line(GApplication*, GApplicationCommandLine* cmdline
   int argc = 0;
   g_auto(GStrv) argv = g_application_command_line_get_arguments(cmdline, &argc);
   std::vector<std::string> args(argv, argv + argc);
+  // Names on a command line are relative to the folder it was typed in,
+  // which for a second launch is not ours.
+  g_autofree gchar* own_cwd = g_get_current_dir();
+  const gchar* cwd = g_application_command_line_get_cwd(cmdline);
+  if (!cwd) cwd = own_cwd;
   if (!self->started_) {
-    self->build_window(args);
+    self->build_window(args, cwd);
     return 0;
   }
   // A second launch: its files join the running instance; without files it
   // counts as the application being brought back.
-  auto paths = bridge::paths_from_args(args);
+  auto paths = bridge::paths_from_args(args, cwd);
   if (paths.empty()) {
     self->send_event("ne:resume", nullptr);
   } else {
@@ -119,16 +142,17 @@ void Application::on_open(GApplication*, GFile** files, int n, const char*, gpoi
       items.emplace_back(uri);
     }
   }
-  if (!self->started_) self->build_window({});
+  if (!self->started_) self->build_window({}, nullptr);
   self->pending_.emit_open_files(items, [self](const std::vector<std::string>& p) {
     self->dispatcher_->hand_over(Json(p));
     self->send_event("ne:open-files", Json(p));
   });
 }
 
-void Application::build_window(const std::vector<std::string>& args) {
+void Application::build_window(const std::vector<std::string>& args, const char* cwd) {
   started_ = true;
   g_application_hold(G_APPLICATION(app_));
+  held_ = true;
 
   context_ = webkit_web_context_new();
   register_page_scheme(context_);
@@ -191,13 +215,17 @@ void Application::build_window(const std::vector<std::string>& args) {
   install_menu_accelerators(GTK_WINDOW(window_), menubar);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), window_);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data), this);
 
   // Setup step 2: command-line files wait for the page to ask for them.
-  pending_.queue(bridge::paths_from_args(args));
+  if (cwd) pending_.queue(bridge::paths_from_args(args, cwd));
 
   webkit_web_view_load_uri(view_, kStartUrl);
   gtk_widget_show_all(window_);
@@ -237,16 +265,16 @@ gboolean Application::on_message(WebKitUserContentManager*, JSCValue* message, W
     return TRUE;
   }
   g_autofree gchar* text = jsc_value_to_string(message);
-  Json request = Json::parse(text, nullptr, false);
-  if (!request.is_object() || !request.contains("name") || !request["name"].is_string()) {
-    webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
+  auto request = bridge::Message::parse(text);
+  if (!request) {
+    webkit_script_message_reply_return_error_message(reply, request.error().c_str());
     return TRUE;
   }
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
   webkit_script_message_reply_ref(reply);
   self->dispatcher_->dispatch(
-      request["name"].get<std::string>(), request.value("args", Json(nullptr)),
+      request->name(), request->args(),
       [context, reply](Result<Json> result) {
         if (result) {
           const std::string out = result->dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -263,13 +291,15 @@ gboolean Application::on_message(WebKitUserContentManager*, JSCValue* message, W
 }
 
 gboolean Application::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                       gpointer) {
+                                       gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* self = static_cast<Application*>(data);
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_page_uri(uri)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      self->allow_navigation(uri, webkit_navigation_action_get_navigation_type(action))) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -278,27 +308,96 @@ gboolean Application::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   return TRUE;
 }
 
-void Application::on_drag_data(GtkWidget*, GdkDragContext*, int, int, GtkSelectionData* data, guint, guint,
-                               gpointer self_ptr) {
-  auto* self = static_cast<Application*>(self_ptr);
-  g_auto(GStrv) uris = gtk_selection_data_get_uris(data);
-  if (!uris) return;
-  Json paths = Json::array();
-  for (char** u = uris; *u; ++u) {
+namespace {
+
+std::string_view without_fragment(std::string_view uri) { return uri.substr(0, uri.find('#')); }
+
+}  // namespace
+
+// The page holds the unsaved text, so once it is up nothing may replace it,
+// its own origin included (a link in a rendered document, a script setting
+// location): only moves to a fragment of the same document stay in place.
+bool Application::allow_navigation(const char* uri, WebKitNavigationType) {
+  if (!uri || !is_page_uri(uri)) return false;
+  if (own_reload_) {
+    own_reload_ = false;
+    return true;
+  }
+  if (!page_committed_) return true;
+  const char* current = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  const std::string_view next(uri);
+  return current && next.find('#') != std::string_view::npos && without_fragment(next) == without_fragment(current);
+}
+
+void Application::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Application*>(data)->page_committed_ = true;
+}
+
+namespace {
+
+std::vector<std::string> local_paths(char** uris) {
+  std::vector<std::string> paths;
+  for (char** u = uris; u && *u; ++u) {
     g_autofree gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
     if (!path) continue;
     g_autofree gchar* text = g_filename_display_name(path);
-    paths.push_back(std::string(text));
+    paths.emplace_back(text);
   }
-  if (!paths.empty()) self->send_event("window:drop", paths);
+  return paths;
+}
+
+bool offers_target(GdkDragContext* context, GdkAtom target) {
+  for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next)
+    if (GDK_POINTER_TO_ATOM(t->data) == target) return true;
+  return false;
+}
+
+}  // namespace
+
+// WebKit asks for a drag's data already when it first passes over the view,
+// so data arriving is no sign of a drop: files open on GTK's drop only. A
+// drop of files is also kept from the page, whose editor would otherwise
+// insert their URIs as text; other drags (text from another program) go to
+// the page as they are.
+gboolean Application::on_drag_drop(GtkWidget* widget, GdkDragContext* context, int, int, guint time, gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+  if (!offers_target(context, uri_list)) return FALSE;
+  if (self->file_drop_) g_object_unref(self->file_drop_);
+  self->file_drop_ = GDK_DRAG_CONTEXT(g_object_ref(context));
+  gtk_drag_get_data(widget, context, uri_list, time);
+  return TRUE;
+}
+
+void Application::on_drag_data(GtkWidget* widget, GdkDragContext* context, int, int, GtkSelectionData* data, guint,
+                               guint time, gpointer self_ptr) {
+  auto* self = static_cast<Application*>(self_ptr);
+  if (context != self->file_drop_) return;  // WebKit looking at a drag that passes over
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  g_object_unref(self->file_drop_);
+  self->file_drop_ = nullptr;
+  g_auto(GStrv) uris = gtk_selection_data_get_uris(data);
+  const std::vector<std::string> paths = local_paths(uris);
+  gtk_drag_finish(context, !paths.empty(), FALSE, time);
+  if (!paths.empty()) self->send_event("window:drop", Json(paths));
 }
 
 gboolean Application::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<Application*>(data);
-  if (self->quitting_.load()) return FALSE;
+  // Once quit_app has been called, the close button ends at once.
+  if (self->exit_state_ != ExitState::Running) {
+    self->end_program();
+    return TRUE;
+  }
   // The page decides: it closes its documents first, then calls quit_app.
   self->send_event("window:close-requested", nullptr);
   return TRUE;
+}
+
+void Application::on_window_destroyed(GtkWidget*, gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  self->window_ = nullptr;
+  self->view_ = nullptr;
 }
 
 gboolean Application::on_exit_signal(gpointer data) {
@@ -309,25 +408,91 @@ gboolean Application::on_exit_signal(gpointer data) {
 void Application::on_query_end(GtkApplication*, gpointer data) { static_cast<Application*>(data)->request_exit(); }
 
 void Application::request_exit() {
-  if (quitting_.load()) {
-    finish_quit();
-    return;
+  switch (exit_state_) {
+    case ExitState::Running:
+      send_event("ne:exit-requested", nullptr);
+      return;
+    case ExitState::Ending:  // quit_app has been called: let it through now
+      end_program();
+      return;
+    case ExitState::Ended:
+      return;
   }
-  send_event("ne:exit-requested", nullptr);
 }
 
-void Application::finish_quit() {
-  if (window_) {
-    gtk_widget_destroy(window_);
-    window_ = nullptr;
-    view_ = nullptr;
+void Application::end_program() {
+  if (exit_state_ == ExitState::Ended) return;
+  exit_state_ = ExitState::Ended;
+  quitting_.store(true);
+  if (end_source_) {
+    g_source_remove(end_source_);
+    end_source_ = 0;
   }
-  if (app_) {
+  update_logout_inhibit();
+  if (window_) gtk_widget_destroy(window_);  // on_window_destroyed forgets it and the view
+  if (!app_) std::exit(0);
+  if (held_) {
+    held_ = false;
     g_application_release(G_APPLICATION(app_));
-    g_application_quit(G_APPLICATION(app_));
-  } else {
-    std::exit(0);
   }
+  g_application_quit(G_APPLICATION(app_));
+}
+
+void Application::set_unsaved_work(bool unsaved) {
+  unsaved_work_ = unsaved;
+  update_logout_inhibit();
+}
+
+// The desktop session waits (and tells the user why) while we hold this.
+void Application::update_logout_inhibit() {
+  const bool want = unsaved_work_ && exit_state_ == ExitState::Running && app_;
+  if (want && logout_cookie_ == 0) {
+    logout_cookie_ = gtk_application_inhibit(app_, window(), GTK_APPLICATION_INHIBIT_LOGOUT, kUnsavedWorkReason);
+  } else if (!want && logout_cookie_ != 0) {
+    gtk_application_uninhibit(app_, logout_cookie_);
+    logout_cookie_ = 0;
+  }
+}
+
+namespace {
+
+GtkWidget* page_message(GtkWindow* parent, GtkMessageType type, const char* title, const char* text) {
+  GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_OK, "%s", title);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", text);
+  gtk_window_set_title(GTK_WINDOW(box), title);
+  return box;
+}
+
+}  // namespace
+
+// The page and every text in it live in the web process. When it dies the
+// window would stay with nothing able to close it; instead the page starts
+// again, and its start-up offers the snapshots of the unsaved documents.
+void Application::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->exit_state_ != ExitState::Running) return;
+  const gint64 now = g_get_monotonic_time();
+  if (self->reloaded_at_ != 0 && now - self->reloaded_at_ < kRecrashWindowUs) {
+    self->quitting_.store(true);
+    self->exit_state_ = ExitState::Ending;
+    GtkWidget* box = page_message(self->window(), GTK_MESSAGE_ERROR, kPageFailedTitle, kPageFailed);
+    gtk_window_set_modal(GTK_WINDOW(box), TRUE);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    self->end_program();
+    return;
+  }
+  self->reloaded_at_ = now;
+  self->reload_after_crash();
+  GtkWidget* box = page_message(self->window(), GTK_MESSAGE_WARNING, kPageRestartedTitle, kPageRestarted);
+  g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show_all(box);
+}
+
+void Application::reload_after_crash() {
+  if (!view_) return;
+  own_reload_ = true;
+  webkit_web_view_load_uri(view_, kStartUrl);
 }
 
 void Application::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -344,10 +509,12 @@ WebKitWebView* Application::on_automation_create_view(WebKitAutomationSession*, 
 }
 
 void Application::on_view_close(WebKitWebView*, gpointer data) {
-  // Only automation closes the view (the end of a WebDriver session).
+  // The page may not close its window: window.close() from a script would
+  // end the program without asking about unsaved work. Only the end of an
+  // automation session closes the view.
   auto* self = static_cast<Application*>(data);
-  self->quitting_.store(true);
-  self->finish_quit();
+  if (!self->options_.automation) return;
+  self->end_program();
 }
 
 Json Application::take_open_paths() { return Json(pending_.take_open_paths()); }
@@ -361,11 +528,15 @@ Result<Json> Application::show_main_window() {
 }
 
 void Application::quit_app() {
+  if (exit_state_ != ExitState::Running) return;
   quitting_.exchange(true);
+  exit_state_ = ExitState::Ending;
   // Let the reply reach the page before the window goes.
-  g_idle_add(
+  end_source_ = g_idle_add(
       [](gpointer data) {
-        static_cast<Application*>(data)->finish_quit();
+        auto* self = static_cast<Application*>(data);
+        self->end_source_ = 0;
+        self->end_program();
         return G_SOURCE_REMOVE;
       },
       this);
@@ -424,6 +595,10 @@ void Application::facility(const std::string& op, const Json& args, bridge::Repl
   if (op == "app.getName") return reply(Json(Identity::kProductName));
   if (op == "app.getVersion") return reply(Json(Identity::kVersion));
   if (op == "app.getIdentifier") return reply(Json(Identity::kIdentifier));
+  if (op == "app.setUnsavedWork") {
+    set_unsaved_work(args["unsaved"].get<bool>());
+    return reply(Json(nullptr));
+  }
   if (op == "event.emit") {
     send_event(args["event"].get<std::string>(), args.value("payload", Json(nullptr)));
     return reply(Json(nullptr));

@@ -63,11 +63,20 @@ class Application final : public bridge::Host {
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, gpointer self);
   static void on_view_close(WebKitWebView* view, gpointer self);
   static void on_query_end(GtkApplication* app, gpointer self);
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, int x, int y, guint time, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_window_destroyed(GtkWidget* widget, gpointer self);
 
-  void build_window(const std::vector<std::string>& args);
+  void build_window(const std::vector<std::string>& args, const char* cwd);
   void request_exit();
   void set_window_background(const GdkRGBA& color);
-  void finish_quit();
+  bool allow_navigation(const char* uri, WebKitNavigationType kind);
+  void set_unsaved_work(bool unsaved);
+  void update_logout_inhibit();
+  void reload_after_crash();
+  // The one place that ends the program; every exit path arrives here.
+  void end_program();
 
   Options options_;
   GtkApplication* app_ = nullptr;
@@ -78,8 +87,26 @@ class Application final : public bridge::Host {
   std::unique_ptr<store::StoreFile> store_;
   std::unique_ptr<bridge::Dispatcher> dispatcher_;
   bridge::PendingOpen pending_;
+  // Running until quit_app (or the automation session's close); from then
+  // on Ending, until end_program has run once: Ended.
+  enum class ExitState { Running, Ending, Ended };
+  ExitState exit_state_ = ExitState::Running;
   std::atomic<bool> quitting_{false};
+  guint end_source_ = 0;
+  bool held_ = false;
   bool started_ = false;
+
+  // The page's first document has been committed: from then on it is never
+  // replaced, except by the host's own reload after a crash.
+  bool page_committed_ = false;
+  bool own_reload_ = false;
+  gint64 reloaded_at_ = 0;  // monotonic, of the last reload after a crash
+
+  bool unsaved_work_ = false;
+  guint logout_cookie_ = 0;
+
+  // A file drop that GTK has delivered and whose data was asked for.
+  GdkDragContext* file_drop_ = nullptr;
 };
 
 }  // namespace tolvane::shell

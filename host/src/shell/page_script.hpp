@@ -1,7 +1,8 @@
 #pragma once
 // The script injected at document start into the page's top frame: it
 // defines window.__TOLVANE__ (invoke/listen) over WebKit's message handler,
-// and hands qualifying link clicks to the system opener.
+// refuses window.close(), and hands qualifying link clicks to the system
+// opener.
 namespace tolvane::shell {
 
 inline constexpr const char* kPageScript = R"JS(
@@ -30,6 +31,9 @@ inline constexpr const char* kPageScript = R"JS(
       try { fn(payload); } catch (e) { setTimeout(() => { throw e; }); }
     }
   };
+  // Closing the window belongs to the quit hand-shake, which asks about
+  // unsaved work first; a script's window.close() does nothing.
+  Object.defineProperty(window, 'close', { value: function close() {}, enumerable: true, configurable: false, writable: false });
   Object.defineProperty(window, '__TOLVANE__', {
     value: Object.freeze({ invoke, listen, __emit: emit }),
     enumerable: false, configurable: false, writable: false,

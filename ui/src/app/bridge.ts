@@ -17,6 +17,7 @@
 //   window.toggleMaximize {}     window.innerSize {} -> {width, height}
 //   app.getName {} / app.getVersion {} / app.getIdentifier {}
 //   event.emit {event, payload}
+//   app.setUnsavedWork {unsaved: boolean}   (while true the session may not end unasked)
 // A failure rejects with the host's text as a plain string.
 //
 // Host events arrive through listen(): ne:open-files, ne:menu, ne:close-tab,

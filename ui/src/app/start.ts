@@ -19,6 +19,7 @@ import {
 } from './prefs';
 import { createSnapshotStore, offerRecovery } from './snapshots';
 import { strings } from './strings';
+import { createUnsavedWorkReport } from './unsaved-work';
 import type { DocumentRecord, Platform, Prefs, ThemeId, ThemePref } from './types';
 import { createWorkspace, type Workspace } from './workspace';
 import {
@@ -442,6 +443,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // 6. Document store. The flows are made once the workspace exists; the
   // store calls back into them only after start-up has finished.
+  const reportUnsavedWork = createUnsavedWorkReport(bridge);
   const docs = createDocumentStore({
     platform,
     prefs,
@@ -449,8 +451,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     dialogs: { confirmUnsaved: (name) => (flows ? flows.confirmUnsaved(name) : 'cancel') },
     onSaved: (doc: DocumentRecord) => flows?.documentSaved(doc.id),
     onClosed: (id) => flows?.documentClosed(id),
-    onChanged: () => workspace?.refreshWorkspace(),
+    onChanged: () => {
+      workspace?.refreshWorkspace();
+      reportUnsavedWork(docs.getAll());
+    },
   });
+  reportUnsavedWork([]);
 
   const runCommand = createRunCommand({
     lookup: (id) => table?.find(id),
