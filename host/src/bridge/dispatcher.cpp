@@ -214,7 +214,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
   if (DocumentsFolder::handles(name)) {
     if (!args.is_null() && !args.is_object())
       return reply(fail("invalid arguments for " + name + ": expected an object"));
-    return reply(documents_.call(name, args.is_null() ? Json::object() : args));
+    return reply(documents_.call(name, given));
   }
   for (const FacilityOp& op : facility_ops()) {
     if (op.name != name) continue;

@@ -100,11 +100,12 @@ async function dropTo(sandbox) {
 }
 
 // Starts the editor with the given arguments (files to open, extra switches);
-// with unprivilegedUser, as the unprivileged user above.
-export async function launch({ args = [], sandbox, cwd, env = {}, waitReady = true, unprivilegedUser = false } = {}) {
+// with unprivilegedUser, as the unprivileged user above; with program, that
+// program in its place (a wrapper that watches how the editor ends).
+export async function launch({ args = [], sandbox, cwd, env = {}, waitReady = true, unprivilegedUser = false, program } = {}) {
   sandbox ??= await makeSandbox();
   const port = await freePort();
-  const drop = unprivilegedUser ? await dropTo(sandbox) : { command: [], env: {}, binary };
+  const drop = unprivilegedUser ? await dropTo(sandbox) : { command: [], env: {}, binary: program ?? binary };
   const driverCommand = [...drop.command, 'WebKitWebDriver', `--port=${port}`];
   const driverProc = spawn(driverCommand[0], driverCommand.slice(1), {
     cwd: cwd ?? sandbox.files,

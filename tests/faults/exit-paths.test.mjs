@@ -1,0 +1,77 @@
+// How the editor ends when the system asks it to (SIGTERM) in the middle of
+// the quit hand-shake: while the unsaved-changes question is up, and after
+// the page has called quit_app but before the program is gone. Either way it
+// ends once, with status 0, and without a GLib critical (which this run
+// makes fatal: a second release of the application or a destroyed window
+// used again would abort it).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { binary, launch, makeSandbox, sleep, waitFor } from '../e2e/support/app.mjs';
+import { attachDesktop, typeInEditor, waitTabs, xdotool } from '../e2e/support/desktop.mjs';
+
+// The editor behind a small shell that records its exit status and errors.
+async function launchWatched() {
+  const sandbox = await makeSandbox('tolvane-exit');
+  const status = path.join(sandbox.dir, 'status');
+  const errors = path.join(sandbox.dir, 'stderr');
+  const program = path.join(sandbox.dir, 'tolvane-watched');
+  await writeFile(program, `#!/bin/sh\n"${binary}" "$@" 2>"${errors}"\necho $? >"${status}"\n`, { mode: 0o755 });
+  const app = await launch({ sandbox, program, env: { G_DEBUG: 'fatal-criticals' } });
+  const desktop = await attachDesktop(app);
+  const pid = Number(xdotool('getwindowpid', desktop.main));
+  const ended = async () => {
+    const code = await waitFor(async () => {
+      try {
+        return (await readFile(status, 'utf8')).trim() || null;
+      } catch {
+        return null;
+      }
+    }, { what: 'the editor to end' });
+    const text = await readFile(errors, 'utf8');
+    return { code: Number(code), criticals: text.split('\n').filter((l) => /CRITICAL|WARNING \*\*/.test(l)) };
+  };
+  return { app, desktop, pid, sandbox, ended };
+}
+
+test('SIGTERM while the unsaved-changes question is up asks nothing more; Don\'t Save ends with status 0', async () => {
+  const { app, desktop, pid, sandbox, ended } = await launchWatched();
+  try {
+    await app.invoke('event.emit', { event: 'ne:menu', payload: 'file.new' });
+    await waitTabs(app, ['>Untitled']);
+    await typeInEditor(app, 'unsaved');
+    await waitTabs(app, ['>Untitled*']);
+    await desktop.key('ctrl+q');
+    const question = await desktop.dialog();
+    process.kill(pid, 'SIGTERM');
+    process.kill(pid, 'SIGTERM');
+    await sleep(800);
+    assert.deepEqual(desktop.dialogs(), [question]);
+    assert.ok(desktop.running());
+    await desktop.answer(question, 'Tab', 'Return');
+    assert.deepEqual(await ended(), { code: 0, criticals: [] });
+  } finally {
+    await app.close();
+    await sandbox.remove();
+  }
+});
+
+test('SIGTERM after quit_app, before the program is gone: it ends once, with status 0', async () => {
+  const { app, pid, sandbox, ended } = await launchWatched();
+  try {
+    // A read of a large file right behind quit_app keeps the main loop busy,
+    // so the signal arrives between quit_app and the end it scheduled.
+    const big = path.join(sandbox.files, 'big.txt');
+    await writeFile(big, 'x'.repeat(40 * 1024 * 1024));
+    await app.exec(`const bridge = window.__TOLVANE__;
+      bridge.invoke('quit_app').catch(() => {});
+      bridge.invoke('read_document', { path: arguments[0] }).catch(() => {});`, big);
+    await sleep(100);
+    process.kill(pid, 'SIGTERM');
+    assert.deepEqual(await ended(), { code: 0, criticals: [] });
+  } finally {
+    await app.close();
+    await sandbox.remove();
+  }
+});
