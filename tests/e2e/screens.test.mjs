@@ -375,7 +375,8 @@ for (const theme of ['night', 'ink']) {
       let grabs = 0;
       await app.invoke('event.emit', { event: 'ne:menu', payload: 'view.theme' });
       const end = Date.now() + 1500;
-      while (Date.now() < end) {
+      // At least a few captures, however slowly a loaded machine grabs.
+      while (Date.now() < end || grabs < 3) {
         const shot = grab(id);
         grabs++;
         white.push(...whiteEdges(shot).slice(0, 3));
