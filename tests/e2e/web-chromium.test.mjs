@@ -86,6 +86,8 @@ describe('plain browser', () => {
     assert.equal(await editorText(page), '# Title\nfirst\n');
     const status = await page.evaluate(() => [...document.querySelectorAll('.ne-encoding, .ne-eol')].map((e) => e.textContent));
     assert.deepEqual(status, ['UTF-16 LE', 'CRLF']);
+    // The formatting row belongs to phones only.
+    assert.equal(await page.evaluate(() => document.querySelector('.ne-accessory').childElementCount), 0);
 
     await page.click('.cm-content');
     await page.keyboard.press('Control+End');
