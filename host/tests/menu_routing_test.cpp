@@ -62,9 +62,8 @@ const tolvane::bridge::Menu& menu(std::string_view title) {
 }
 
 // Each menu as "id label accelerator" rows ("-" for separators), so a glance
-// shows the whole bar; "(page)" marks keys the page's own bindings act on
-// first. Quit and Full Screen have no binding in the page and stay window
-// accelerators.
+// shows the whole bar; "(page)" marks keys that go through the page first,
+// in order with the typed text.
 std::vector<std::string> rows(std::string_view title) {
   std::vector<std::string> out;
   for (const MenuItem& item : menu(title).items) {
@@ -84,7 +83,7 @@ using Rows = std::vector<std::string>;
 
 TEST(MenuBar, ItemsLabelsAndAccelerators) {
   EXPECT_EQ(titles(), (Rows{"Tolvane", "File", "Edit", "View", "Window", "Help"}));
-  EXPECT_EQ(rows("Tolvane"), (Rows{"std.about | About Tolvane", "-", "app_quit | Quit | <Control>q"}));
+  EXPECT_EQ(rows("Tolvane"), (Rows{"std.about | About Tolvane", "-", "app_quit | Quit | <Control>q (page)"}));
   EXPECT_EQ(rows("File"), (Rows{
                               "file.new | New | <Control>n (page)",
                               "file.open | Open\xE2\x80\xA6 | <Control>o (page)",

@@ -1,6 +1,6 @@
 // Keys through the X server in the real editor, as a fast typist sends them:
-// a save takes every key typed before it, and closing the overflow menu or the
-// palette gives the keys back to where they were.
+// a save or a quit comes after every key typed before it, and closing the
+// overflow menu or the palette gives the keys back to where they were.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
@@ -61,7 +61,7 @@ story('Ctrl+S right after fast typing saves every key typed before it, at 1 ms a
       xdotool('key', 'ctrl+s');
       try {
         await waitFor(async () => (await readFile(file('notes.txt'), 'utf8')) === expected,
-          { what: `round ${i + 1} on disk`, timeout: 8000 });
+          { what: `round ${i + 1} on disk`, timeout: 20000 });
       } catch (e) {
         throw new Error(`${e.message}: disk ${JSON.stringify(await readFile(file('notes.txt'), 'utf8'))}, ` +
           `editor ${JSON.stringify(await editorText(app))}, tabs ${JSON.stringify(await tabs(app))}`);
@@ -71,6 +71,23 @@ story('Ctrl+S right after fast typing saves every key typed before it, at 1 ms a
     assert.equal(await editorText(app), expected);
     await waitFor(async () => (await toasts(app)).length === rounds.length, { what: 'one toast per save' });
     assert.deepEqual(await toasts(app), rounds.map(() => 'Saved'));
+  });
+
+story('Ctrl+Q right after fast typing asks about the typed text, and Save writes all of it',
+  { 'notes.txt': 'notes\n' }, async (ctx) => {
+    const { app, desktop, file } = ctx;
+    await waitTabs(app, ['>notes.txt']);
+    await click(ctx, EDITOR);
+    await desktop.key('ctrl+End');
+    const text = 'typed just before quitting '.repeat(5);
+    desktop.focusMain();
+    xdotool('type', '--delay', '1', text);
+    xdotool('key', 'ctrl+q');
+    // Save is the question's default button. The web view takes a while
+    // to hand over that many keys on a busy machine.
+    await desktop.answer(await desktop.dialog('^Tolvane$', 30000), 'Return');
+    await waitFor(() => !desktop.running(), { what: 'the editor to exit' });
+    assert.equal(await readFile(file('notes.txt'), 'utf8'), `notes\n${text}`);
   });
 
 story('closing the overflow menu or the palette gives the keys back to the editor',

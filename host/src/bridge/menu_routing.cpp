@@ -16,7 +16,9 @@ namespace {
 
 using K = MenuItemKind;
 using S = StandardAction;
-// The page's command table binds these keys too (Mod-n, Mod-s, Mod-1, ...).
+// Keys that go through the page first. Its command table binds all of them
+// but Quit (Mod-n, Mod-s, Mod-1, ...); Quit goes that way too, so that it
+// comes after the keys typed before it and the quit sees their text.
 constexpr ShortcutOwner kPage = ShortcutOwner::Page;
 
 constexpr MenuItem separator() { return {K::Separator, {}, {}, {}}; }
@@ -26,7 +28,7 @@ constexpr MenuItem separator() { return {K::Separator, {}, {}, {}}; }
 constexpr MenuItem kApp[] = {
     {K::Standard, "std.about", "About Tolvane", {}, S::About},
     separator(),
-    {K::Item, "app_quit", "Quit", "<Control>q"},
+    {K::Item, "app_quit", "Quit", "<Control>q", S::None, kPage},
 };
 
 constexpr MenuItem kFile[] = {

@@ -43,14 +43,15 @@ enum class StandardAction {
   Zoom,        // maximize and restore
 };
 
-// Who acts on an item's shortcut. The page binds most of the menu's keys
-// itself and handles them in order with the text typed before them; a
-// window accelerator would act at once, ahead of key presses the web view
-// has not yet handed to the page. The shell shows such a key in the menu and
-// acts on it only when the page leaves it unhandled.
+// Who acts on an item's shortcut first. A window accelerator acts at once,
+// ahead of key presses the web view has not yet handed to the page, so a
+// save or a quit could miss the last keys typed. Keys that must come after
+// the typed text go to the page first, in order with it: the page's own
+// binding acts, or, when the page leaves the key unhandled, the shell
+// activates the item. The menu shows the key either way.
 enum class ShortcutOwner {
   Window,  // a window accelerator
-  Page,    // the page's key binding first
+  Page,    // the page first, then the item
 };
 
 struct MenuItem {
@@ -69,8 +70,7 @@ struct Menu {
 
 // The menu bar, left to right: Tolvane, File, Edit, View, Window, Help. The
 // editing items carry no accelerators: the editor in the page owns those keys,
-// and an accelerator would take them from it. Items whose keys the page also
-// binds are marked ShortcutOwner::Page.
+// and an accelerator would take them from it.
 std::span<const Menu> menu_bar();
 
 }  // namespace tolvane::bridge

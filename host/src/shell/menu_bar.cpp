@@ -69,7 +69,7 @@ void on_activate(GtkMenuItem*, gpointer data) {
   if (auto event = bridge::menu_event(item->id)) item->app->send_event(event->name, event->payload);
 }
 
-// Shortcuts of the items whose keys the page binds itself.
+// Shortcuts of the items whose keys go through the page first.
 struct PageKey {
   guint key;
   GdkModifierType mods;
@@ -85,7 +85,8 @@ struct PageKeys {
 // leaves one unhandled, sends it through the window again; only then does
 // this handler see it (the web view stops the first pass). So a menu key
 // typed after some text acts after that text has reached the editor, and
-// still works where the page has no binding for it (reading view, buttons).
+// still works where the page has no binding for it (Quit; the reading
+// view; the focus on a button).
 gboolean on_page_declined_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* table = static_cast<PageKeys*>(data);
   const guint key = gdk_keyval_to_lower(event->keyval);
