@@ -8,7 +8,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { binary, launch, makeSandbox, sleep, waitFor } from '../e2e/support/app.mjs';
+import { execFileSync } from 'node:child_process';
+import { binary, launch, makeSandbox, root, sleep, waitFor } from '../e2e/support/app.mjs';
 import { attachDesktop, typeInEditor, waitTabs, xdotool } from '../e2e/support/desktop.mjs';
 
 // The editor behind a small shell that records its exit status and errors.
@@ -57,21 +58,43 @@ test('SIGTERM while the unsaved-changes question is up asks nothing more; Don\'t
   }
 });
 
-test('SIGTERM after quit_app, before the program is gone: it ends once, with status 0', async () => {
-  const { app, pid, sandbox, ended } = await launchWatched();
-  try {
-    // A read of a large file right behind quit_app keeps the main loop busy,
-    // so the signal arrives between quit_app and the end it scheduled.
-    const big = path.join(sandbox.files, 'big.txt');
-    await writeFile(big, 'x'.repeat(40 * 1024 * 1024));
-    await app.exec(`const bridge = window.__TOLVANE__;
+// The page sends quit_app and, right behind it, the read of a large file
+// while the editor is stopped, so that both arrive together when it goes on:
+// the read keeps the main loop busy after quit_app, and what the system sends
+// meanwhile lands between quit_app and the end it scheduled.
+async function quitAppHeldOpen(app, pid, sandbox) {
+  const big = path.join(sandbox.files, 'big.txt');
+  await writeFile(big, 'x'.repeat(60 * 1024 * 1024));
+  await app.exec(`const bridge = window.__TOLVANE__;
+    setTimeout(() => {
       bridge.invoke('quit_app').catch(() => {});
-      bridge.invoke('read_document', { path: arguments[0] }).catch(() => {});`, big);
-    await sleep(100);
-    process.kill(pid, 'SIGTERM');
-    assert.deepEqual(await ended(), { code: 0, criticals: [] });
-  } finally {
-    await app.close();
-    await sandbox.remove();
+      bridge.invoke('read_document', { path: arguments[0] }).catch(() => {});
+    }, 300);`, big);
+  process.kill(pid, 'SIGSTOP');
+  await sleep(1000);
+  process.kill(pid, 'SIGCONT');
+  await sleep(50);
+}
+
+test('after quit_app, before the program is gone: SIGTERM, or the close button, ends it once with status 0', async () => {
+  const closeRequest = path.join(root, 'build/tools/x11-close-request');
+  const requests = {
+    SIGTERM: ({ pid }) => process.kill(pid, 'SIGTERM'),
+    'the close button': ({ desktop }) => execFileSync(closeRequest, [desktop.main]),
+    'both': ({ pid, desktop }) => {
+      execFileSync(closeRequest, [desktop.main]);
+      process.kill(pid, 'SIGTERM');
+    },
+  };
+  for (const [what, request] of Object.entries(requests)) {
+    const watched = await launchWatched();
+    try {
+      await quitAppHeldOpen(watched.app, watched.pid, watched.sandbox);
+      request(watched);
+      assert.deepEqual(await watched.ended(), { code: 0, criticals: [] }, what);
+    } finally {
+      await watched.app.close();
+      await watched.sandbox.remove();
+    }
   }
 });
