@@ -149,8 +149,6 @@ describe('the command keymap in an editor', () => {
     const bound = s.fx.table.commands.filter((c) => c.keys);
     expect(bound.map((c) => c.keys)).toContain('Mod-Shift-k');
     for (const command of bound) {
-      // An editable editor deletes the line with this key; its own test is below.
-      if (command.keys === 'Mod-Shift-k') continue;
       s.dispatched.length = 0;
       expect(s.press(command.keys!), command.keys).toBe(true);
       expect(s.dispatched, command.keys).toEqual([command.id]);
@@ -190,13 +188,15 @@ describe('the command keymap in an editor', () => {
     expect(s.ws.activeEditor()!.view.state.selection.main.eq(before)).toBe(true);
   });
 
-  it('Mod-Shift-k deletes the line where the editor can edit, and asks for a link where it cannot', async () => {
+  it('Mod-Shift-k asks for a link, not for deleting the line, editable or not', async () => {
     const s = await setup();
     await s.open('notes.md', 'one\ntwo\n');
     expect(s.press('Mod-Shift-k')).toBe(true);
     await settle();
-    expect(s.text()).toBe('two\n');
-    expect(s.dispatched).toEqual([]);
+    expect(s.text()).toBe('one\ntwo\n');
+    expect(s.dispatched).toEqual(['format.link']);
+    s.dispatched.length = 0;
+    s.fx.calls.length = 0;
 
     await s.open('big.md', 'one\ntwo\n', { readOnly: true });
     expect(s.press('Mod-Shift-k')).toBe(true);

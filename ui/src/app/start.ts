@@ -38,6 +38,8 @@ import { createWordCounter } from '../chrome/word-counter';
 import { buildAccessoryBar } from '../editor/accessory-bar';
 import type { EditorHandle } from '../editor/editor';
 import { attachPinchZoom } from '../editor/pinch';
+import { format as runFormat } from '../editor/formatting';
+import { localImageUrl } from '../base/local-image';
 
 export { listenHost } from './platform';
 
@@ -362,8 +364,17 @@ function appendAccessoryBar(container: HTMLElement, workspace: Workspace, send: 
   return true;
 }
 
-// wired when the formatting module lands
-function applyFormat(_workspace: Workspace, _id: string): void {}
+/** A formatting transform on the active editor; Read is left for Live first. */
+function applyFormat(workspace: Workspace, id: string): void {
+  runFormat(
+    {
+      effectiveMode: () => workspace.effectiveMode(),
+      setMode: (mode) => workspace.setMode(mode),
+      activeView: () => workspace.activeEditor()?.view ?? null,
+    },
+    id,
+  );
+}
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -532,6 +543,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     afterEdit: (id) => flows?.afterEdit(id),
     commandKeymap: () => keymap,
     readView,
+    imageUrl: (url) => localImageUrl(url, bridge !== null),
   });
   workspace = ws;
   const fl = createFlows({ platform, prefs, docs, workspace: ws, shell, snapshots, bridge, toast });

@@ -66,6 +66,8 @@ export interface WorkspaceOptions {
   afterEdit?(docId: string): void;
   /** The application's command keymap, appended to every editor at high precedence. */
   commandKeymap?(): Extension;
+  /** Where Live loads a resolved image address from (the host's image route on the desktop). */
+  imageUrl?(resolved: string): string;
   /** Absent until the reading view exists; Read then shows an empty scroller. */
   readView?: WorkspaceReadView | null;
 }
@@ -138,12 +140,14 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   }
 
   function liveOptions(doc: DocumentRecord): LivePreviewOptions {
-    return {
+    const live: LivePreviewOptions = {
       baseDir: folderOf(doc.path),
       openExternal: (url: string) => {
         options.platform.openExternal(url).catch((err: unknown) => toast(errorText(err)));
       },
     };
+    if (options.imageUrl) live.imageUrl = (url) => options.imageUrl!(url);
+    return live;
   }
 
   function applyLive(editor: EditorHandle, doc: DocumentRecord): void {

@@ -223,8 +223,9 @@ export function createCommandTable(
  * The editor keymap of the table: each bound key hands its command's id to
  * the dispatcher and counts as handled. At high precedence it wins over the
  * editor's ordinary bindings (Mod-i formats instead of selecting the syntax
- * parent); the editor's own high-precedence bindings, configured before it,
- * are still tried first, so Mod-Shift-k deletes a line wherever it can.
+ * parent, Mod-Shift-k makes a link instead of deleting the line); the
+ * editor's own high-precedence bindings, configured before it, are still
+ * tried first.
  */
 export function commandKeymap(
   commands: readonly Pick<CommandRecord, 'id' | 'keys'>[],

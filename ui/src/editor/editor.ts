@@ -20,6 +20,7 @@ import type { ThemeId } from '../app/types';
 import { loadLanguageSupport } from './languages';
 import { editorKeymap, editorPriorityKeymap } from './keymaps';
 import { themeHighlighting, themeRules } from './themes';
+import { livePreviewExtension, type LivePreviewOptions } from './live-preview/extension';
 
 export interface EditorOptions {
   parent: HTMLElement;
@@ -36,10 +37,7 @@ export interface EditorOptions {
   onUpdate: (text: () => string, changed: boolean) => void;
 }
 
-export interface LivePreviewOptions {
-  baseDir: string | null;
-  openExternal: (url: string) => void;
-}
+export type { LivePreviewOptions };
 
 export interface EditorHandle {
   view: EditorView;
@@ -77,12 +75,6 @@ let markdownSetup: Promise<MarkdownSetup | null> | null = null;
 function loadMarkdownSetup(): Promise<MarkdownSetup | null> {
   markdownSetup ??= import('./markdown-setup').catch(() => null);
   return markdownSetup;
-}
-
-// The live preview's extensions go here once it exists; until then the slot
-// is switched between two empty states.
-function livePreviewExtensions(_options: LivePreviewOptions): Extension {
-  return [];
 }
 
 export function createEditor(options: EditorOptions): EditorHandle {
@@ -158,7 +150,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
       const baseDir = liveOptions.baseDir ?? null;
       if (live.on && live.baseDir === baseDir) return;
       live = { on: true, baseDir };
-      view.dispatch({ effects: liveSlot.reconfigure(livePreviewExtensions(liveOptions)) });
+      view.dispatch({ effects: liveSlot.reconfigure(livePreviewExtension(liveOptions)) });
     } else if (live.on) {
       live = { on: false, baseDir: null };
       view.dispatch({ effects: liveSlot.reconfigure([]) });

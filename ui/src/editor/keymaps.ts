@@ -6,7 +6,6 @@ import {
   copyLineDown,
   copyLineUp,
   defaultKeymap,
-  deleteLine,
   historyKeymap,
   moveLineDown,
   moveLineUp,
@@ -21,13 +20,16 @@ const searchWithoutModG: readonly KeyBinding[] = searchKeymap.filter((b) => b.ke
 /** The library's keymaps at default precedence. */
 export const editorKeymap: readonly KeyBinding[] = [...defaultKeymap, ...historyKeymap, ...searchWithoutModG];
 
-/** Line editing keys, at high precedence so they win over anything at default. */
+/**
+ * Line editing keys, at high precedence so they win over anything at default.
+ * Mod-Shift-k is left to the application's Link command, which would never
+ * see it here; deleting a line keeps no key of its own.
+ */
 export const editorPriorityKeymap: readonly KeyBinding[] = [
   { key: 'Mod-/', run: toggleComment },
   { key: 'Alt-ArrowUp', run: moveLineUp },
   { key: 'Alt-ArrowDown', run: moveLineDown },
   { key: 'Shift-Alt-ArrowUp', run: copyLineUp },
   { key: 'Shift-Alt-ArrowDown', run: copyLineDown },
-  { key: 'Mod-Shift-k', run: deleteLine },
   { key: 'Mod-d', run: selectNextOccurrence, preventDefault: true },
 ];

@@ -1,0 +1,87 @@
+// The live preview as editor extensions: the decoration plugin with its
+// Command/Control-click handler, and the two configuration values it reads
+// (the document's folder and the opener).
+
+import { Facet, type Extension } from '@codemirror/state';
+import { EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
+import { syntaxTree } from '@codemirror/language';
+import { buildDecorations, type LiveContext } from './decorations';
+import { linkUrlAt } from './links';
+
+export interface LivePreviewOptions {
+  /** The document's folder, against which relative image sources resolve; null without one. */
+  baseDir: string | null;
+  /** Opens a web or mail link with the system. */
+  openExternal: (url: string) => void;
+  /**
+   * Maps a resolved image address to the one the page loads (the desktop
+   * host serves file: pictures under its own route); as is when absent.
+   */
+  imageUrl?: (resolved: string) => string;
+}
+
+const last = <T>(values: readonly T[]): T | null => (values.length ? values[values.length - 1]! : null);
+
+/** The document's folder as the plugin sees it. */
+export const liveBaseDir = Facet.define<string | null, string | null>({ combine: last });
+/** Where a link goes when it is Command- or Control-clicked. */
+export const liveOpener = Facet.define<(url: string) => void, ((url: string) => void) | null>({ combine: last });
+const liveImageUrl = Facet.define<(resolved: string) => string, ((resolved: string) => string) | null>({
+  combine: last,
+});
+
+function contextOf(view: EditorView): LiveContext {
+  return {
+    baseDir: view.state.facet(liveBaseDir),
+    imageUrl: view.state.facet(liveImageUrl) ?? ((url) => url),
+  };
+}
+
+const livePreviewPlugin = ViewPlugin.fromClass(
+  class {
+    decorations: DecorationSet;
+
+    constructor(view: EditorView) {
+      this.decorations = buildDecorations(view.state, view.visibleRanges, contextOf(view));
+    }
+
+    update(update: ViewUpdate): void {
+      if (
+        update.docChanged ||
+        update.viewportChanged ||
+        update.selectionSet ||
+        syntaxTree(update.startState) !== syntaxTree(update.state) ||
+        update.startState.facet(liveBaseDir) !== update.state.facet(liveBaseDir)
+      ) {
+        this.decorations = buildDecorations(update.state, update.view.visibleRanges, contextOf(update.view));
+      }
+    }
+  },
+  {
+    decorations: (plugin) => plugin.decorations,
+    eventHandlers: {
+      mousedown(event: MouseEvent, view: EditorView) {
+        if (!event.metaKey && !event.ctrlKey) return false;
+        const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+        if (pos === null) return false;
+        const url = linkUrlAt(view.state, pos);
+        const open = view.state.facet(liveOpener);
+        if (!url || !open) return false;
+        event.preventDefault();
+        open(url);
+        return true;
+      },
+    },
+  },
+);
+
+/** The plugin, the folder and the opener (and the image route when given). */
+export function livePreviewExtension(options: LivePreviewOptions): Extension[] {
+  const extensions: Extension[] = [
+    livePreviewPlugin,
+    liveBaseDir.of(options.baseDir),
+    liveOpener.of(options.openExternal),
+  ];
+  if (options.imageUrl) extensions.push(liveImageUrl.of(options.imageUrl));
+  return extensions;
+}
