@@ -1,0 +1,170 @@
+// The live preview in a real browser engine: a Markdown editor in Live with
+// the application's style sheet, read back as the reader sees it (visible
+// text, classes, computed styles), clicked with the real mouse.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { collectErrors, startFixturePage } from './support/chromium.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+let fixture;
+let page;
+let errors;
+
+before(async () => {
+  fixture = await startFixturePage({ fixtureDir: path.join(here, 'fixtures/live'), prefix: 'tolvane-live' });
+  page = await fixture.browser.newPage();
+  errors = collectErrors(page, { console: true });
+  await page.goto(fixture.baseUrl);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+});
+
+after(() => fixture?.close());
+
+/** Shows `text` in Live with a cursor where "‸" is (removed from the text), or with `ranges`. */
+async function show(marked, { baseDir = '/docs', ranges } = {}) {
+  const at = marked.indexOf('‸');
+  const text = at >= 0 ? marked.slice(0, at) + marked.slice(at + 1) : marked;
+  const sel = ranges ?? [[Math.max(at, 0), Math.max(at, 0)]];
+  await page.evaluate(([t, r, b]) => window.liveFixture.show(t, r, b), [text, sel, baseDir]);
+}
+
+const lines = () => page.evaluate(() => window.liveFixture.visibleLines());
+const classes = (text) => page.evaluate((t) => window.liveFixture.classesOf(t), text);
+const style = (text, prop) => page.evaluate(([t, p]) => window.liveFixture.styleOf(t, p), [text, prop]);
+const docText = () => page.evaluate(() => window.liveFixture.text());
+
+// (document with the cursor at "‸") → the lines as shown, and the classes on
+// some of their texts.
+const walk = [
+  ['heading away from the cursor', '# Title\n\n‸x', ['Title', '', 'x'], { Title: ['ne-md-h1'] }],
+  ['heading on the cursor line', '# Ti‸tle\n\nx', ['# Title', '', 'x'], { '# Title': ['ne-md-h1'] }],
+  ['heading with closing marks keeps them', '## Two ##\n‸', ['Two ##', ''], { 'Two ##': ['ne-md-h2'] }],
+  ['setext heading loses its underline', 'Big\n===\n\n‸', ['Big', '', '', ''], { Big: ['ne-md-h1'] }],
+  [
+    'inline markup away from the cursor',
+    'Some **bold** text, *it*, ~~gone~~ and `code`\n‸',
+    ['Some bold text, it, gone and code', ''],
+    { bold: ['ne-md-strong'], it: ['ne-md-emph'], gone: ['ne-md-strike'], code: ['ne-md-code'] },
+  ],
+  ['inline markup on the cursor line', 'Some **bold** ‸text', ['Some **bold** text'], { bold: ['ne-md-strong'] }],
+  [
+    'relative and web links keep their brackets, lose their destination',
+    '[site](notes/page.md) and [web](https://example.org "T")\n‸',
+    ['[site] and [web]', ''],
+    { site: ['ne-md-link'], web: ['ne-md-link'] },
+  ],
+  ['a javascript: link stays raw', '[x](javascript:alert(1))\n‸', ['[x](javascript:alert(1))', ''], { x: [] }],
+  ['a link on the cursor line shows its destination', '[site](a.md)‸', ['[site](a.md)'], { site: ['ne-md-link'] }],
+  ['image next to a saved document', '![logo](img/logo.svg)\n‸', ['{img}', ''], {}],
+  ['image with the cursor strictly inside', '![lo‸go](img/logo.svg)', ['![logo](img/logo.svg)'], {}],
+  ['image with the cursor right after it', '![logo](img/logo.svg)‸', ['{img}'], {}],
+  ['file: and javascript: images stay raw', '![a](file:///etc/x.png) ![b](javascript:x)\n‸',
+    ['![a](file:///etc/x.png) ![b](javascript:x)', ''], {}],
+  ['a picture that does not load shows its chip', '![gone](img/none.png)\n‸', ['{gone}', ''], {}],
+  ['tasks become checkboxes, on the cursor line too', '- [ ] open\n- [X] ‸done',
+    ['- ☐ open', '- ☑ done'], {}],
+  ['a rule after a blank line', 'a\n\n---\n\n‸b', ['a', '', '―', '', 'b'], {}],
+  ['a rule the cursor is on stays text', 'a\n\n--‸-\n\nb', ['a', '', '---', '', 'b'], {}],
+  [
+    'front matter is muted and undecorated',
+    '---\ntitle: x\n---\n\n# H\n‸',
+    ['---', 'title: x', '---', '', 'H', ''],
+    { 'title: x': ['ne-md-frontmatter'] },
+  ],
+  ['quotes are marked line by line, markers kept', '> one\n> two\n\n‸', ['> one', '> two', '', ''],
+    { '> one': ['ne-md-quote'], '> two': ['ne-md-quote'] }],
+  [
+    'fenced code away from the cursor hides its fences and info',
+    '```js\nlet a = 1;\n```\n\n‸',
+    ['', 'let a = 1;', '', '', ''],
+    { 'let a = 1;': ['ne-md-code-block'] },
+  ],
+  ['fenced code with the cursor on the closing fence', '```js\nlet a = 1;\n``‸`', ['', 'let a = 1;', '```'], {}],
+  ['table delimiters are muted', '| a | b |\n|---|---|\n| 1 | 2 |\n\n‸', ['| a | b |', '|---|---|', '| 1 | 2 |', '', ''],
+    { '|---|---|': ['ne-md-table-delim'] }],
+];
+
+test('the walk: what each construct shows away from and at the cursor', async () => {
+  for (const [name, marked, shown, classMap] of walk) {
+    await show(marked);
+    await page.evaluate(() => window.liveFixture.imagesLoaded());
+    assert.deepEqual(await lines(), shown, name);
+    for (const [text, want] of Object.entries(classMap)) assert.deepEqual(await classes(text), want, `${name}: ${text}`);
+  }
+  // The one picture that is not there is the only failure.
+  assert.deepEqual(errors.filter((e) => !/404/.test(e)), []);
+});
+
+test('the look: heading size, strong weight, the live font stacks', async () => {
+  await show('# Title\n\nSome **bold** and `code`\n‸');
+  const fontSize = Number.parseFloat(await style('Title', 'font-size'));
+  assert.equal(fontSize, 16 * 1.55);
+  assert.equal(await style('bold', 'font-weight'), '600');
+  assert.match(await style('code', 'font-family'), /monospace/);
+  assert.doesNotMatch(await style('bold', 'font-family'), /monospace/);
+});
+
+test('a selection over three lines shows the markup of everything that starts on them', async () => {
+  const text = '# A\n**b**\n[c](d.md)\n*e*';
+  await show(text, { ranges: [[1, text.indexOf('[c]') + 1]] });
+  assert.deepEqual(await lines(), ['# A', '**b**', '[c](d.md)', 'e']);
+});
+
+test('front matter: a rule on line 1 becomes front matter; closing on line 101 is too late', async () => {
+  await show('---\ntitle: x\n---\n‸');
+  assert.deepEqual(await lines(), ['---', 'title: x', '---', '']);
+  assert.deepEqual(await classes('title: x'), ['ne-md-frontmatter']);
+
+  // Closing on line 100 still counts; on line 101 line 1 is a rule again.
+  for (const [closing, frontMatter] of [[100, true], [101, false]]) {
+    await show(`---\n${'k: v\n'.repeat(closing - 2)}---\n\n‸`);
+    assert.equal((await lines())[0], frontMatter ? '---' : '―', `closing on line ${closing}`);
+    assert.equal((await classes('k: v')).includes('ne-md-frontmatter'), frontMatter, `closing on line ${closing}`);
+  }
+});
+
+test('images: an untitled document shows chips, the alt text or else the source', async () => {
+  await show('![logo](img/logo.svg) ![](img/logo.svg)\n‸', { baseDir: null });
+  assert.deepEqual(await lines(), ['{logo} {img/logo.svg}', '']);
+  assert.equal(await page.evaluate(() => document.querySelector('.ne-md-image').dataset.placeholder), 'true');
+});
+
+test('a click on a task box ticks and unticks it in the text, and one undo takes it back', async () => {
+  await show('- [X] done\n\n‸');
+  const box = () => page.evaluate(() => window.liveFixture.pointAt('.ne-md-task-input'));
+  let p = await box();
+  await page.mouse.click(p.x, p.y);
+  assert.equal(await docText(), '- [ ] done\n\n');
+  assert.deepEqual((await lines())[0], '- ☐ done');
+  p = await box();
+  await page.mouse.click(p.x, p.y);
+  assert.equal(await docText(), '- [x] done\n\n');
+  await page.evaluate(() => window.liveFixture.undo());
+  assert.equal(await docText(), '- [ ] done\n\n');
+});
+
+test('Control-click opens a web link, and never a relative or javascript: one', async () => {
+  await show('[web](https://example.org/a) [site](notes/page.md) [bad](javascript:alert(1))\n\n‸');
+  for (const text of ['web', 'site', 'bad']) {
+    const p = await page.evaluate((t) => window.liveFixture.pointAtText(t), text);
+    await page.keyboard.down('Control');
+    await page.mouse.click(p.x, p.y);
+    await page.keyboard.up('Control');
+  }
+  // A plain click opens nothing.
+  const p = await page.evaluate(() => window.liveFixture.pointAtText('web'));
+  await page.mouse.click(p.x, p.y);
+  assert.deepEqual(await page.evaluate(() => window.liveFixture.opened()), ['https://example.org/a']);
+});
+
+test('a text of 2097153 characters gets no decorations; one character less does', async () => {
+  const body = '# T\n\n**b**\n';
+  const pad = (n) => body + 'x'.repeat(n - body.length);
+  await page.evaluate((t) => window.liveFixture.show(t, [[t.length, t.length]]), pad(2097153));
+  assert.equal(await page.evaluate(() => window.liveFixture.decorated()), 0);
+  await page.evaluate((t) => window.liveFixture.show(t, [[t.length, t.length]]), pad(2097152));
+  assert.ok((await page.evaluate(() => window.liveFixture.decorated())) > 0);
+});
