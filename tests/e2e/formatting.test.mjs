@@ -1,0 +1,76 @@
+// Markdown formatting in the real editor, from the keyboard through the X
+// server: the keys win over the editor's own, one undo takes an edit back,
+// other languages only get a toast, and the reading view gives way to Live.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import { By } from 'selenium-webdriver';
+import path from 'node:path';
+import { launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
+import { attachDesktop, editorText, recordToasts, toasts, waitTabs, waitToast, xdotool } from './support/desktop.mjs';
+
+async function withApp(files, body) {
+  const sandbox = await makeSandbox('tolvane-format');
+  for (const [name, text] of Object.entries(files)) await writeFile(path.join(sandbox.files, name), text);
+  const app = await launch({ sandbox, args: Object.keys(files) });
+  try {
+    await recordToasts(app);
+    const desktop = await attachDesktop(app);
+    await body({ app, desktop });
+  } finally {
+    await app.close();
+    await sandbox.remove();
+  }
+}
+
+const waitText = (app, text) => waitFor(async () => (await editorText(app)) === text, { what: JSON.stringify(text) });
+const shellMode = (app) => app.exec(`return document.querySelector('.ne-shell').dataset.mode`);
+/** Selects the first word of the first line with real keys. */
+const selectFirstWord = (desktop) => desktop.key('ctrl+Home', 'ctrl+shift+Right');
+
+test('Ctrl+B wraps the selection and one Ctrl+Z undoes it; Ctrl+Shift+K makes a link instead of deleting the line', async () => {
+  await withApp({ 'notes.md': 'word here\nsecond line\n' }, async ({ app, desktop }) => {
+    await waitTabs(app, ['>notes.md']);
+    assert.equal(await shellMode(app), 'live');
+    await selectFirstWord(desktop);
+    await desktop.key('ctrl+b');
+    await waitText(app, '**word** here\nsecond line\n');
+    await desktop.key('ctrl+z');
+    await waitText(app, 'word here\nsecond line\n');
+
+    await selectFirstWord(desktop);
+    await desktop.key('ctrl+shift+k');
+    await waitText(app, '[word]() here\nsecond line\n');
+    // The cursor waits between the parentheses.
+    xdotool('type', 'https://x.org');
+    await waitText(app, '[word](https://x.org) here\nsecond line\n');
+    assert.deepEqual(await toasts(app), []);
+  });
+});
+
+test('Ctrl+B in a JSON document says formatting is for Markdown and changes nothing', async () => {
+  await withApp({ 'data.json': '{"a": 1}\n' }, async ({ app, desktop }) => {
+    await waitTabs(app, ['>data.json']);
+    await selectFirstWord(desktop);
+    await desktop.key('ctrl+b', 'ctrl+i');
+    await waitToast(app, 'Formatting works in Markdown files');
+    await sleep(300);
+    assert.equal(await editorText(app), '{"a": 1}\n');
+  });
+});
+
+test('Bold from the palette while reading switches to Live and formats', async () => {
+  await withApp({ 'notes.md': 'word here\n' }, async ({ app, desktop }) => {
+    await waitTabs(app, ['>notes.md']);
+    await selectFirstWord(desktop);
+    await desktop.key('ctrl+3');
+    await waitFor(async () => (await shellMode(app)) === 'read', { what: 'read mode' });
+    await (await app.driver.findElement(By.css('.ne-palette'))).click();
+    await waitFor(() => app.exec(`return document.activeElement?.classList.contains('ne-palette-input')`), { what: 'the palette' });
+    xdotool('type', 'Bold');
+    await sleep(200);
+    xdotool('key', 'Return');
+    await waitText(app, '**word** here\n');
+    assert.equal(await shellMode(app), 'live');
+  });
+});
