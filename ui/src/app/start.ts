@@ -38,7 +38,7 @@ import { createWordCounter } from '../chrome/word-counter';
 import { buildAccessoryBar } from '../editor/accessory-bar';
 import type { EditorHandle } from '../editor/editor';
 import { attachPinchZoom } from '../editor/pinch';
-import { format as runFormat } from '../editor/formatting';
+import { applyTransform, format as runFormat, formatTransforms } from '../editor/formatting';
 import { localImageUrl } from '../base/local-image';
 
 export { listenHost } from './platform';
@@ -335,18 +335,8 @@ function createReadView(_options: ReadViewOptions): ReadView | null {
 // wired when the read view (read/) lands: Mod-F in Read goes back to the editor's search
 function installReadFindKey(_readView: ReadView | null, _workspace: Workspace): void {}
 
-// Until the formatting module lands, the bar reaches the transforms that have
-// a command through that command; the bar shows only beside Markdown outside
-// Read, so the command's Markdown gate and mode switch never stand in its way.
-const commandTransforms = (['bold', 'italic', 'strike', 'code', 'link'] as const).map((id) => ({
-  id,
-  glyph: { bold: 'B', italic: 'I', strike: 'S', code: '<>', link: 'link' }[id],
-  label: strings.commands.titles[`format.${id}`],
-  command: `format.${id}`,
-}));
-
 /** The accessory bar of phone-sized screens: formatting, Undo and Redo on the active editor. */
-function appendAccessoryBar(container: HTMLElement, workspace: Workspace, send: (id: string) => void): boolean {
+function appendAccessoryBar(container: HTMLElement, workspace: Workspace): boolean {
   const onEditor = (run: (view: EditorView) => boolean) => () => {
     const editor = workspace.activeEditor();
     if (!editor) return;
@@ -355,8 +345,9 @@ function appendAccessoryBar(container: HTMLElement, workspace: Workspace, send: 
   };
   container.appendChild(
     buildAccessoryBar({
-      transforms: commandTransforms,
-      onTransform: (transform) => send(transform.command),
+      transforms: formatTransforms,
+      // The bar shows only beside Markdown outside Read: no gate, no mode switch.
+      onTransform: (transform) => applyTransform(workspace.activeEditor()?.view, transform),
       onUndo: onEditor(undo),
       onRedo: onEditor(redo),
     }),
@@ -551,7 +542,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // 12. Accessory bar on phone-sized screens.
   const accessory = root.querySelector<HTMLElement>('.ne-accessory');
-  const accessoryBuilt = platform.isMobile && accessory !== null && appendAccessoryBar(accessory, ws, send);
+  const accessoryBuilt = platform.isMobile && accessory !== null && appendAccessoryBar(accessory, ws);
 
   // 13. Command context, command table and palette.
   const context: CommandContext = {
