@@ -116,7 +116,8 @@ export async function pickAndOpen(page, name, opener = '.ne-empty-open') {
 
 /** The active editor's text, one string with line feeds. */
 export function editorText(page) {
+  // The document itself: Live hides markup from the drawn lines.
   return page.evaluate(() =>
-    [...document.querySelectorAll('.ne-editor-area .cm-editor:not([hidden]) .cm-line')].map((l) => l.textContent).join('\n'),
+    document.querySelector('.ne-editor-area .cm-editor:not([hidden]) .cm-content')?.cmTile?.root?.view.state.doc.toString() ?? null,
   );
 }
