@@ -1,11 +1,37 @@
 import { defineConfig } from 'vitest/config';
+import type { Plugin } from 'vite';
+import { readFileSync, readdirSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
 
+// KaTeX's style sheet and fonts are served with the page, under katex/, and
+// loaded only when a document shows typeset math. WebKit reads woff2, so the
+// other font formats are left out of the bundle and out of the style sheet.
+function katexAssets(): Plugin {
+  const dist = path.join(path.dirname(createRequire(import.meta.url).resolve('katex/package.json')), 'dist');
+  return {
+    name: 'tolvane-katex-assets',
+    apply: 'build',
+    generateBundle() {
+      const css = readFileSync(path.join(dist, 'katex.min.css'), 'utf8').replace(
+        /,\s*url\([^)]*\.(?:woff|ttf)\)\s*format\("(?:woff|truetype)"\)/g,
+        '',
+      );
+      this.emitFile({ type: 'asset', fileName: 'katex/katex.css', source: css });
+      for (const font of readdirSync(path.join(dist, 'fonts')).filter((f) => f.endsWith('.woff2'))) {
+        this.emitFile({ type: 'asset', fileName: `katex/fonts/${font}`, source: readFileSync(path.join(dist, 'fonts', font)) });
+      }
+    },
+  };
+}
+
 export default defineConfig({
   root,
   base: './',
+  plugins: [katexAssets()],
   build: {
     outDir: fileURLToPath(new URL('../build/ui-dist', import.meta.url)),
     emptyOutDir: true,

@@ -12,6 +12,7 @@
 #include "shell/menu_bar.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_script.hpp"
+#include "shell/print_export.hpp"
 #include "shell/scheme.hpp"
 
 namespace tolvane::shell {
@@ -542,10 +543,12 @@ void Application::quit_app() {
       this);
 }
 
-void Application::print_webview(bridge::Reply reply) { reply(fail("printing is not available yet")); }
+void Application::print_webview(bridge::Reply reply) {
+  print_page(window_ ? GTK_WINDOW(window_) : nullptr, view_, std::move(reply));
+}
 
-void Application::export_pdf(const std::string&, bridge::Reply reply) {
-  reply(fail("PDF export is not available yet"));
+void Application::export_pdf(const std::string& path, bridge::Reply reply) {
+  export_page_pdf(view_, path, std::move(reply));
 }
 
 void Application::facility(const std::string& op, const Json& args, bridge::Reply reply) {

@@ -4,6 +4,7 @@
 // be used before the whole page is wired.
 import { redo, undo } from '@codemirror/commands';
 import type { Extension } from '@codemirror/state';
+import { openSearchPanel } from '@codemirror/search';
 import type { EditorView } from '@codemirror/view';
 import { hostBridge, type HostBridge } from './bridge';
 import { createDocumentStore, type DocumentStore } from './documents';
@@ -21,7 +22,7 @@ import { createSnapshotStore, offerRecovery } from './snapshots';
 import { strings } from './strings';
 import { createUnsavedWorkReport } from './unsaved-work';
 import type { DocumentRecord, Platform, Prefs, ThemeId, ThemePref } from './types';
-import { createWorkspace, type Workspace } from './workspace';
+import { createWorkspace, folderOf, type Workspace } from './workspace';
 import {
   commandKeymap,
   createCommandTable,
@@ -40,6 +41,7 @@ import type { EditorHandle } from '../editor/editor';
 import { attachPinchZoom } from '../editor/pinch';
 import { applyTransform, format as runFormat, formatTransforms } from '../editor/formatting';
 import { localImageUrl } from '../base/local-image';
+import { createReading, type Reading } from '../read/reading';
 
 export { listenHost } from './platform';
 
@@ -304,16 +306,9 @@ export function installDropTarget(t: DropTargets): void {
 }
 
 // ---------------------------------------------------------------------------
-// Collaborators whose modules have not landed yet. Each stand-in does nothing
-// visible; its call sites already have the final shape.
+// The reading view, over the store, the workspace and the shell.
 
-interface ReadView {
-  refreshReadView(focus: boolean): unknown;
-  leaveReadView(): unknown;
-  ensureReadView(): Promise<void>;
-  preparePrint(): Promise<void>;
-  activeText(): string | null;
-}
+type ReadView = Reading;
 
 interface ReadViewOptions {
   scroller: HTMLElement;
@@ -327,13 +322,50 @@ interface ReadViewOptions {
   toast(text: string): void;
 }
 
-// wired when the read view (read/) lands
-function createReadView(_options: ReadViewOptions): ReadView | null {
-  return null;
+function createReadView(o: ReadViewOptions): ReadView | null {
+  return createReading({
+    scroller: o.scroller,
+    listing: o.listing,
+    activeDocument: () => o.docs.getActive(),
+    loadedText: (id) => o.docs.loadedText(id) ?? null,
+    editorFor: (id) => o.workspace().editorFor(id),
+    effectiveMode: () => o.workspace().effectiveMode(),
+    setMode: (mode) => o.workspace().setMode(mode),
+    folderOf,
+    math: () => o.prefs.math !== false,
+    openExternal: (url) => o.platform.openExternal(url),
+    setPrintTarget: (target) => o.shell.setPrintTarget(target),
+    showFailure: (err) => o.toast(errorText(err)),
+  });
 }
 
-// wired when the read view (read/) lands: Mod-F in Read goes back to the editor's search
-function installReadFindKey(_readView: ReadView | null, _workspace: Workspace): void {}
+/** True for Ctrl+F (Cmd+F on a Mac) without Alt or Shift, in either letter case. */
+export function isFindKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>): boolean {
+  return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'f';
+}
+
+/** Find while reading: back to the editor, with its search panel open. */
+function installReadFindKey(readView: ReadView | null, workspace: Workspace): void {
+  if (!readView) return;
+  window.addEventListener(
+    'keydown',
+    (event) => {
+      if (workspace.effectiveMode() !== 'read' || !isFindKey(event)) return;
+      event.preventDefault();
+      event.stopPropagation();
+      workspace.setMode('source');
+      const editor = workspace.activeEditor();
+      if (!editor) return;
+      editor.focus();
+      openSearchPanel(editor.view);
+    },
+    true,
+  );
+}
+
+// ---------------------------------------------------------------------------
+// Collaborators whose modules have not landed yet. Each stand-in does nothing
+// visible; its call sites already have the final shape.
 
 /** The accessory bar of phone-sized screens: formatting, Undo and Redo on the active editor. */
 function appendAccessoryBar(container: HTMLElement, workspace: Workspace): boolean {
@@ -561,6 +593,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     activeText: () => readView?.activeText() ?? null,
     ensureReadView: async () => readView?.ensureReadView(),
     preparePrint: async () => readView?.preparePrint(),
+    htmlForClipboard: async (text) => (await import('../read/clipboard')).htmlForClipboard(text),
     format: (id) => applyFormat(ws, id),
     updatePrefs,
     openPalette: (kind) => {

@@ -1,0 +1,237 @@
+#include "shell/print_export.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace tolvane::shell {
+namespace {
+
+using bridge::Json;
+
+constexpr guint kSettleSeconds = 10;
+constexpr guint kCaptureSeconds = 60;
+
+// GTK's file printer; its name is the same whatever the locale.
+constexpr const char* kFilePrinter = "Print to File";
+
+// The choices of the last print dialog, offered again the next time.
+GtkPrintSettings* g_last_settings = nullptr;
+
+std::string folder_of(const std::string& path) {
+  g_autofree gchar* dir = g_path_get_dirname(path.c_str());
+  return dir;
+}
+
+std::string system_error(int err) { return g_strerror(err); }
+
+// One export from start to answer. The web view's callbacks hold it alive;
+// whatever arrives after the answer only cleans up.
+struct PdfExport : std::enable_shared_from_this<PdfExport> {
+  WebKitWebView* view = nullptr;
+  std::string target;
+  std::string temp;
+  bridge::Reply reply;
+  bool answered = false;
+  guint timer = 0;
+  GCancellable* settle_cancel = nullptr;
+  WebKitPrintOperation* operation = nullptr;
+
+  ~PdfExport() {
+    if (timer) g_source_remove(timer);
+    if (settle_cancel) g_object_unref(settle_cancel);
+    if (operation) g_object_unref(operation);
+    if (view) g_object_unref(view);
+  }
+
+  void stop_timer() {
+    if (timer) g_source_remove(timer);
+    timer = 0;
+  }
+
+  void finish(Result<Json> result) {
+    if (answered) return;
+    answered = true;
+    stop_timer();
+    if (!result.ok() && !temp.empty()) ::unlink(temp.c_str());
+    reply(std::move(result));
+  }
+
+  // Runs `on_timeout` after `seconds` unless the step answers first.
+  void arm(guint seconds, const char* text) {
+    stop_timer();
+    struct Timeout {
+      std::weak_ptr<PdfExport> owner;
+      std::string text;
+    };
+    auto* data = new Timeout{weak_from_this(), text};
+    timer = g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, seconds,
+        [](gpointer p) {
+          auto* t = static_cast<Timeout*>(p);
+          if (auto self = t->owner.lock()) {
+            self->timer = 0;
+            if (self->settle_cancel) g_cancellable_cancel(self->settle_cancel);
+            self->finish(fail(t->text));
+          }
+          return G_SOURCE_REMOVE;
+        },
+        data, [](gpointer p) { delete static_cast<Timeout*>(p); });
+  }
+
+  // Lays the page out once more before it is captured.
+  void settle() {
+    settle_cancel = g_cancellable_new();
+    arm(kSettleSeconds, "the page did not settle in time");
+    auto* keep = new std::shared_ptr<PdfExport>(shared_from_this());
+    webkit_web_view_evaluate_javascript(
+        view, "document.body.offsetHeight", -1, nullptr, nullptr, settle_cancel,
+        [](GObject* source, GAsyncResult* result, gpointer p) {
+          std::unique_ptr<std::shared_ptr<PdfExport>> self(static_cast<std::shared_ptr<PdfExport>*>(p));
+          // Whatever the script gave, the layout is done.
+          g_autoptr(GError) error = nullptr;
+          g_autoptr(JSCValue) value =
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if ((*self)->answered) return;
+          (*self)->capture();
+        },
+        keep);
+  }
+
+  Status make_temp() {
+    const std::string folder = folder_of(target);
+    g_autofree gchar* base = g_path_get_basename(target.c_str());
+    std::string pattern = folder + "/." + base + ".XXXXXX";
+    int fd = g_mkstemp_full(pattern.data(), O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(system_error(errno));
+    // The finished file gets the mode of the one it replaces, or the usual
+    // mode of a new file.
+    struct stat existing{};
+    mode_t mode;
+    if (::stat(target.c_str(), &existing) == 0) {
+      mode = existing.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    ::close(fd);
+    temp = pattern;
+    return Done{};
+  }
+
+  void capture() {
+    if (Status made = make_temp(); !made.ok()) return finish(fail(made.error()));
+    g_autofree gchar* uri = g_filename_to_uri(temp.c_str(), nullptr, nullptr);
+    if (!uri) return finish(fail("the export path is not a valid file name"));
+
+    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, kFilePrinter);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_autoptr(GtkPageSetup) page = gtk_page_setup_new();
+
+    operation = webkit_print_operation_new(view);
+    webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_set_page_setup(operation, page);
+
+    arm(kCaptureSeconds, "the PDF capture did not finish in time");
+    auto* keep = new std::shared_ptr<PdfExport>(shared_from_this());
+    g_signal_connect_data(
+        operation, "failed",
+        G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
+          auto& self = *static_cast<std::shared_ptr<PdfExport>*>(p);
+          self->finish(fail(error && error->message ? error->message : "the web view returned no PDF data"));
+        }),
+        keep, [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<PdfExport>*>(p); },
+        GConnectFlags(0));
+    auto* done_keep = new std::shared_ptr<PdfExport>(shared_from_this());
+    g_signal_connect_data(
+        operation, "finished",
+        G_CALLBACK(+[](WebKitPrintOperation*, gpointer p) {
+          auto& self = *static_cast<std::shared_ptr<PdfExport>*>(p);
+          // "finished" comes last, after "failed" too. A capture that ran out
+          // of time may still have written its file.
+          if (self->answered) {
+            if (!self->temp.empty()) ::unlink(self->temp.c_str());
+          } else {
+            self->place();
+          }
+          // The operation's handlers hold this state; letting the operation
+          // go (once its signal is over) releases both.
+          if (WebKitPrintOperation* op = std::exchange(self->operation, nullptr)) {
+            g_idle_add(
+                [](gpointer o) {
+                  g_object_unref(o);
+                  return G_SOURCE_REMOVE;
+                },
+                op);
+          }
+        }),
+        done_keep, [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<PdfExport>*>(p); },
+        GConnectFlags(0));
+    webkit_print_operation_print(operation);
+  }
+
+  // The capture is complete: check it is a PDF and move it into place.
+  void place() {
+    char head[5] = {};
+    int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd >= 0 ? ::read(fd, head, sizeof head) : -1;
+    if (fd >= 0) ::close(fd);
+    if (got != sizeof head || std::memcmp(head, "%PDF-", sizeof head) != 0)
+      return finish(fail("the web view returned no PDF data"));
+    if (::rename(temp.c_str(), target.c_str()) != 0) return finish(fail(system_error(errno)));
+    temp.clear();
+    finish(Json(nullptr));
+  }
+};
+
+}  // namespace
+
+void print_page(GtkWindow* parent, WebKitWebView* view, bridge::Reply reply) {
+  if (!view) return reply(fail("the main window is gone"));
+  // The dialog runs its own loop; the page hears back first.
+  reply(Json(nullptr));
+  struct Job {
+    GtkWindow* parent;
+    WebKitWebView* view;
+  };
+  auto* job = new Job{parent, WEBKIT_WEB_VIEW(g_object_ref(view))};
+  if (parent) g_object_ref(parent);
+  g_idle_add(
+      [](gpointer p) {
+        std::unique_ptr<Job> job(static_cast<Job*>(p));
+        g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(job->view);
+        if (g_last_settings) webkit_print_operation_set_print_settings(operation, g_last_settings);
+        if (webkit_print_operation_run_dialog(operation, job->parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+          if (g_last_settings) g_object_unref(g_last_settings);
+          g_last_settings = GTK_PRINT_SETTINGS(g_object_ref(webkit_print_operation_get_print_settings(operation)));
+        }
+        g_object_unref(job->view);
+        if (job->parent) g_object_unref(job->parent);
+        return G_SOURCE_REMOVE;
+      },
+      job);
+}
+
+void export_page_pdf(WebKitWebView* view, const std::string& path, bridge::Reply reply) {
+  if (!view) return reply(fail("the main window is gone"));
+  if (path.empty()) return reply(fail("no file name was given for the PDF"));
+  auto job = std::make_shared<PdfExport>();
+  job->view = WEBKIT_WEB_VIEW(g_object_ref(view));
+  job->target = path;
+  job->reply = std::move(reply);
+  // WebKitGTK has no emulated media type: its print operation lays the page
+  // out with the print rules by itself, so there is nothing to switch first
+  // and nothing to restore afterwards.
+  job->settle();
+}
+
+}  // namespace tolvane::shell
