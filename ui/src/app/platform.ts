@@ -143,10 +143,11 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
       for (const { path, name } of named) imported.push(await platform.importDocument(path, name));
       return imported;
     },
-    async pickSave(suggestedName) {
+    async pickSave(suggestedName, kind) {
       // Phone-sized: no dialog, a free name in the documents folder.
       if (mobile) return uniquePathIn(bridge(), await documentsFolder(bridge()), suggestedName);
-      const picked = await invoke<unknown>('dialog.save', { defaultPath: suggestedName, filters: textAndCodeFilter() });
+      const filters = kind === 'pdf' ? [{ name: strings.app.pdfFiles, extensions: ['pdf'] }] : textAndCodeFilter();
+      const picked = await invoke<unknown>('dialog.save', { defaultPath: suggestedName, filters });
       return typeof picked === 'string' ? picked : null;
     },
     readDocument: (path) => invoke<ReadResult>('read_document', { path }),

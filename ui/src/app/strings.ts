@@ -21,6 +21,7 @@ export const strings = {
     lineNumbersOff: 'Line numbers off',
     fontSize: (size: number) => `Font size ${size}`,
     textAndCodeFiles: 'Text and code files',
+    pdfFiles: 'PDF documents',
     noHost: 'the desktop host is not available',
     pdfNeedsDesktop: 'PDF export needs the desktop app',
     nonWebUrl: (url: string) => `refusing to open non-web URL: ${url}`,

@@ -32,9 +32,12 @@ export interface KeyValueStore {
   set(key: string, value: unknown): Promise<void>;
 }
 
+export type SaveKind = 'text' | 'pdf';
+
 export interface Platform {
   pickOpen(): Promise<string[]>;
-  pickSave(suggestedName: string): Promise<string | null>;
+  /** `kind` chooses the dialog's file-type filter: text and code files unless `pdf`. */
+  pickSave(suggestedName: string, kind?: SaveKind): Promise<string | null>;
   readDocument(path: string): Promise<ReadResult>;
   writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }): Promise<WriteResult>;
   statDocument(path: string): Promise<StatResult>;

@@ -14,6 +14,7 @@ import { strings } from '../app/strings';
 import type { Platform, Prefs, ViewMode } from '../app/types';
 import type { EditorHandle } from '../editor/editor';
 import { languageRegistry, type LanguageEntry } from '../editor/languages';
+import { afterPaint } from '../base/paint';
 
 export { formatKeys, usesMacLabels } from './keys';
 
@@ -113,7 +114,9 @@ async function print(ctx: CommandContext): Promise<void> {
 async function exportPdf(ctx: CommandContext): Promise<void> {
   const doc = ctx.docs.getActive();
   try {
-    const picked = await ctx.platform.pickSave(pdfSaveName(doc ? suggestedSaveName(doc) : null));
+    // The menu that started this is gone from the screen before the dialog.
+    await afterPaint();
+    const picked = await ctx.platform.pickSave(pdfSaveName(doc ? suggestedSaveName(doc) : null), 'pdf');
     if (!picked) return;
     const path = /\.pdf$/i.test(picked) ? picked : `${picked}.pdf`;
     await ctx.preparePrint();

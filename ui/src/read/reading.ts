@@ -3,6 +3,7 @@
 // editor and article, and getting the page ready to print or export.
 // Everything it needs from the workspace arrives as collaborators.
 
+import { afterPaint } from '../base/paint';
 import type { ReadViewHandle } from './read-view';
 
 export interface ReadingDocument {
@@ -56,20 +57,6 @@ interface Render {
   id: string;
   text: string;
   done: Promise<void>;
-}
-
-/** Resolves once the page has painted what it holds now (or soon, when it is not painting). */
-export function afterPaint(): Promise<void> {
-  return new Promise((resolve) => {
-    const fallback = setTimeout(resolve, 200);
-    if (typeof requestAnimationFrame !== 'function') return;
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        clearTimeout(fallback);
-        resolve();
-      }),
-    );
-  });
 }
 
 export function createReading(options: ReadingOptions): Reading {
