@@ -14,6 +14,7 @@ namespace {
 
 using bridge::Json;
 
+constexpr guint kPrepareSeconds = 5;
 constexpr guint kSettleSeconds = 10;
 constexpr guint kCaptureSeconds = 60;
 
@@ -30,6 +31,21 @@ std::string folder_of(const std::string& path) {
 
 std::string system_error(int err) { return g_strerror(err); }
 
+// WebKitGTK has no emulated media type, and it paginates from the layout the
+// page already has. The page's print rules therefore key on a root
+// attribute, set here around every print operation (the page sets it too
+// around its own printing).
+constexpr const char* kPrintLayoutOn = "document.documentElement.dataset.printing = 'true'";
+constexpr const char* kPrintLayoutOff = "delete document.documentElement.dataset.printing";
+
+using ScriptDone = void (*)(GObject*, GAsyncResult*, gpointer);
+
+void run_script(WebKitWebView* view, const char* script, GCancellable* cancel, ScriptDone done, gpointer data) {
+  webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, cancel, done, data);
+}
+
+void restore_layout(WebKitWebView* view) { run_script(view, kPrintLayoutOff, nullptr, nullptr, nullptr); }
+
 // One export from start to answer. The web view's callbacks hold it alive;
 // whatever arrives after the answer only cleans up.
 struct PdfExport : std::enable_shared_from_this<PdfExport> {
@@ -39,12 +55,13 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
   bridge::Reply reply;
   bool answered = false;
   guint timer = 0;
-  GCancellable* settle_cancel = nullptr;
+  GCancellable* step_cancel = nullptr;
+  bool layout_changed = false;
   WebKitPrintOperation* operation = nullptr;
 
   ~PdfExport() {
     if (timer) g_source_remove(timer);
-    if (settle_cancel) g_object_unref(settle_cancel);
+    if (step_cancel) g_object_unref(step_cancel);
     if (operation) g_object_unref(operation);
     if (view) g_object_unref(view);
   }
@@ -58,6 +75,7 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
     if (answered) return;
     answered = true;
     stop_timer();
+    if (layout_changed) restore_layout(view);
     if (!result.ok() && !temp.empty()) ::unlink(temp.c_str());
     reply(std::move(result));
   }
@@ -76,7 +94,7 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
           auto* t = static_cast<Timeout*>(p);
           if (auto self = t->owner.lock()) {
             self->timer = 0;
-            if (self->settle_cancel) g_cancellable_cancel(self->settle_cancel);
+            if (self->step_cancel) g_cancellable_cancel(self->step_cancel);
             self->finish(fail(t->text));
           }
           return G_SOURCE_REMOVE;
@@ -84,13 +102,32 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
         data, [](gpointer p) { delete static_cast<Timeout*>(p); });
   }
 
+  // Switches the page to its print layout.
+  void prepare() {
+    step_cancel = g_cancellable_new();
+    arm(kPrepareSeconds, "the web view did not answer in time");
+    auto* keep = new std::shared_ptr<PdfExport>(shared_from_this());
+    run_script(
+        view, kPrintLayoutOn, step_cancel,
+        [](GObject* source, GAsyncResult* result, gpointer p) {
+          std::unique_ptr<std::shared_ptr<PdfExport>> self(static_cast<std::shared_ptr<PdfExport>*>(p));
+          g_autoptr(GError) error = nullptr;
+          g_autoptr(JSCValue) value =
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if ((*self)->answered) return;
+          if (!value) return (*self)->finish(fail(error && error->message ? error->message : "the web view did not answer in time"));
+          (*self)->layout_changed = true;
+          (*self)->settle();
+        },
+        keep);
+  }
+
   // Lays the page out once more before it is captured.
   void settle() {
-    settle_cancel = g_cancellable_new();
     arm(kSettleSeconds, "the page did not settle in time");
     auto* keep = new std::shared_ptr<PdfExport>(shared_from_this());
-    webkit_web_view_evaluate_javascript(
-        view, "document.body.offsetHeight", -1, nullptr, nullptr, settle_cancel,
+    run_script(
+        view, "document.body.offsetHeight", step_cancel,
         [](GObject* source, GAsyncResult* result, gpointer p) {
           std::unique_ptr<std::shared_ptr<PdfExport>> self(static_cast<std::shared_ptr<PdfExport>*>(p));
           // Whatever the script gave, the layout is done.
@@ -181,6 +218,8 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
 
   // The capture is complete: check it is a PDF and move it into place.
   void place() {
+    if (layout_changed) restore_layout(view);
+    layout_changed = false;
     char head[5] = {};
     int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     const ssize_t got = fd >= 0 ? ::read(fd, head, sizeof head) : -1;
@@ -205,18 +244,32 @@ void print_page(GtkWindow* parent, WebKitWebView* view, bridge::Reply reply) {
   };
   auto* job = new Job{parent, WEBKIT_WEB_VIEW(g_object_ref(view))};
   if (parent) g_object_ref(parent);
-  g_idle_add(
-      [](gpointer p) {
+  run_script(
+      view, kPrintLayoutOn, nullptr,
+      [](GObject*, GAsyncResult*, gpointer p) {
         std::unique_ptr<Job> job(static_cast<Job*>(p));
-        g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(job->view);
+        WebKitPrintOperation* operation = webkit_print_operation_new(job->view);
         if (g_last_settings) webkit_print_operation_set_print_settings(operation, g_last_settings);
+        // The page keeps its print layout until the printing is over.
+        g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer v) {
+                           restore_layout(WEBKIT_WEB_VIEW(v));
+                           g_idle_add(
+                               [](gpointer o) {
+                                 g_object_unref(o);
+                                 return G_SOURCE_REMOVE;
+                               },
+                               op);
+                         }),
+                         job->view);
         if (webkit_print_operation_run_dialog(operation, job->parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
           if (g_last_settings) g_object_unref(g_last_settings);
           g_last_settings = GTK_PRINT_SETTINGS(g_object_ref(webkit_print_operation_get_print_settings(operation)));
+        } else {
+          restore_layout(job->view);
+          g_object_unref(operation);
         }
         g_object_unref(job->view);
         if (job->parent) g_object_unref(job->parent);
-        return G_SOURCE_REMOVE;
       },
       job);
 }
@@ -228,10 +281,7 @@ void export_page_pdf(WebKitWebView* view, const std::string& path, bridge::Reply
   job->view = WEBKIT_WEB_VIEW(g_object_ref(view));
   job->target = path;
   job->reply = std::move(reply);
-  // WebKitGTK has no emulated media type: its print operation lays the page
-  // out with the print rules by itself, so there is nothing to switch first
-  // and nothing to restore afterwards.
-  job->settle();
+  job->prepare();
 }
 
 }  // namespace tolvane::shell

@@ -339,6 +339,20 @@ function createReadView(o: ReadViewOptions): ReadView | null {
   });
 }
 
+/**
+ * The style sheet's print rules hold while the root carries data-printing.
+ * The host sets it around its own print operations; this covers the page's
+ * own printing (a browser's print, the fallback when the host cannot print).
+ */
+export function installPrintLayout(root: HTMLElement): void {
+  window.addEventListener('beforeprint', () => {
+    root.dataset.printing = 'true';
+  });
+  window.addEventListener('afterprint', () => {
+    delete root.dataset.printing;
+  });
+}
+
 /** True for Ctrl+F (Cmd+F on a Mac) without Alt or Shift, in either letter case. */
 export function isFindKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>): boolean {
   return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'f';
@@ -667,8 +681,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     else theme.applyTheme();
   });
 
-  // 20. Find key while reading.
+  // 20. Find key while reading; the print layout around the page's own printing.
   installReadFindKey(readView, ws);
+  installPrintLayout(document.documentElement);
 
   // 21. Font size and theme.
   applyFontSize(area, prefs);
