@@ -187,7 +187,8 @@ describe('themes, motion and print', () => {
   test('print shows only the document, black on white', async () => {
     const { page, close } = await openScene({ scene: 'read', theme: 'night' }, { width: 900, height: 640 });
     await page.evaluate(() => window.fixture.showToast('Saved'));
-    await page.emulateMedia({ media: 'print' });
+    // Print rules hold while the root carries data-printing (set around every print).
+    await page.evaluate(() => { document.documentElement.dataset.printing = 'true'; });
     for (const sel of ['.ne-topbar', '.ne-statusbar', '.ne-toast', '.ne-palette-overlay', '.cm-editor']) {
       assert.equal(await display(page, sel), 'none', sel);
     }
@@ -207,7 +208,7 @@ describe('themes, motion and print', () => {
     assert.equal(await display(page, '.ne-listing'), 'none');
     await page.evaluate(() => window.fixture.shell.setPrintTarget('source'));
     assert.equal(await display(page, '.ne-listing'), 'block');
-    await page.emulateMedia({ media: 'screen' });
+    await page.evaluate(() => { delete document.documentElement.dataset.printing; });
     assert.equal(await display(page, '.ne-listing'), 'none');
     await close();
   });

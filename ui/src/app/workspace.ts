@@ -201,8 +201,9 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     const editor = doc && editors.get(doc.id);
     if (doc && editor) {
       applyLive(editor, doc);
-      updateVisibility();
+      // Before the editor is hidden: the reading view takes its top line.
       if (effective === 'read') void options.readView?.refreshReadView(true);
+      updateVisibility();
     } else if (!doc) {
       updateVisibility();
     }

@@ -55,6 +55,10 @@ function resolveImages(article: ParentNode, baseDir: string | null | undefined, 
   }
 }
 
+function scrollerOf(root: HTMLElement): HTMLElement | null {
+  return root.parentElement?.closest<HTMLElement>('.ne-read-scroller') ?? null;
+}
+
 export function mountReadView(options: MountOptions): ReadViewHandle {
   const { parent, html, baseDir, onLinkClick } = options;
   const inHost = options.inHost ?? inDesktopHost();
@@ -82,7 +86,7 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
       // Footnotes and their way back move within the article.
       const id = decodeURIComponent(href.slice(1));
       const found = Array.from(article.querySelectorAll<HTMLElement>('[id]')).find((el) => el.id === id);
-      found?.scrollIntoView({ block: 'start', behavior: 'instant' });
+      found?.scrollIntoView({ block: 'start' });
     }
   });
 
@@ -96,10 +100,18 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     },
     scrollToLine(line) {
       const target = root.querySelector<HTMLElement>(`[data-line="${Math.trunc(line)}"]`);
-      target?.scrollIntoView({ block: 'start', inline: 'nearest', behavior: 'instant' });
+      if (!target) return;
+      // The first block goes to the very top, the article's margin with it.
+      const scroller = scrollerOf(root);
+      if (scroller && target === root.querySelector('[data-line]')) {
+        scroller.scrollTop = 0;
+        return;
+      }
+      // No smooth scrolling anywhere in the reader, so this lands at once.
+      target.scrollIntoView({ block: 'start', inline: 'nearest' });
     },
     lineAtTop() {
-      const reference = (root.parentElement?.closest('.ne-read-scroller') as HTMLElement | null) ?? root;
+      const reference = scrollerOf(root) ?? root;
       const top = reference.getBoundingClientRect().top;
       let best: HTMLElement | null = null;
       let bestDistance = Infinity;

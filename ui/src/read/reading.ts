@@ -114,6 +114,9 @@ export function createReading(options: ReadingOptions): Reading {
     if (!active || options.effectiveMode() !== 'read') return;
     const { doc, editor } = active;
     const text = editor.getText();
+    // Read while the editor is still shown; the caller then swaps the two.
+    const editorLine = editor.topVisibleLine();
+    await Promise.resolve();
     if (current && shown && shown.id === doc.id && shown.text === text) {
       if (pendingLine !== null) {
         current.scrollToLine(pendingLine);
@@ -127,7 +130,7 @@ export function createReading(options: ReadingOptions): Reading {
       if (focus) takeFocus();
       return;
     }
-    pendingLine = editor.topVisibleLine();
+    pendingLine = editorLine;
     generation += 1;
     const record: Render = { id: doc.id, text, done: Promise.resolve() };
     record.done = render(doc, text, generation, focus).finally(() => {
@@ -139,10 +142,11 @@ export function createReading(options: ReadingOptions): Reading {
 
   function leaveReadView(): void {
     const active = activeEditor();
+    // Measured while the article is still on screen.
+    const line = active && current && shown?.id === active.doc.id ? current.lineAtTop() : null;
     scroller.hidden = true;
     if (!active) return;
-    const { doc, editor } = active;
-    const line = current && shown?.id === doc.id ? current.lineAtTop() : null;
+    const { editor } = active;
     // Shown before it scrolls: a hidden editor cannot measure its lines.
     editor.view.dom.hidden = false;
     editor.view.requestMeasure();
