@@ -1,5 +1,6 @@
 // Link and image destinations: which may be opened, which may be loaded, and
 // where a picture written next to a document lives on disk.
+import { encodePath, fileUrlOf } from '../../base/file-url';
 
 /** The scheme of a destination, lower-cased, or null for a relative one. */
 export function urlScheme(text: string): string | null {
@@ -36,19 +37,7 @@ export function imageSourceKind(source: string): ImageSourceKind {
   return scheme === 'http' || scheme === 'https' || scheme === 'data' ? 'direct' : 'unsafe';
 }
 
-// A lone surrogate cannot be percent-encoded; it stands for U+FFFD instead.
-function encodeSegment(segment: string): string {
-  return encodeURIComponent(segment.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD'));
-}
-
-const encodePath = (path: string): string => path.split('/').map(encodeSegment).join('/');
-
-/** The file: URL of a folder path; a drive prefix (C:) is kept as it is. */
-export function fileUrlOf(folder: string): string {
-  const slashed = folder.replace(/\\/g, '/');
-  const drive = /^[A-Za-z]:/.exec(slashed)?.[0] ?? '';
-  return `file://${drive}${encodePath(slashed.slice(drive.length))}`;
-}
+export { fileUrlOf };
 
 /**
  * The URL an image is loaded from, or null when it must not or cannot be
