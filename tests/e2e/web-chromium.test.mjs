@@ -280,7 +280,10 @@ describe('phone-sized', () => {
       ['↶', 'Undo', 'Undo', 'button'],
       ['↷', 'Redo', 'Redo', 'button'],
     ]);
-    assert.deepEqual(buttons[0].slice(0, 2), ['B', 'Bold']);
+    assert.deepEqual(
+      buttons.map(([glyph, name]) => `${glyph} ${name}`),
+      ['B Bold', 'I Italic', 'S Strikethrough', '<> Inline code', 'link Link', 'image Image', 'list Bulleted list', 'task Task', '↶ Undo', '↷ Redo'],
+    );
     assert.equal(await shown(page, '.ne-accessory'), true);
     const row = await box(page, '.ne-accessory');
     const status = await box(page, '.ne-statusbar');
@@ -297,6 +300,19 @@ describe('phone-sized', () => {
     await page.tap('.ne-accessory-button[aria-label="Redo"]');
     assert.equal(await editorText(page), '# Notes\ntyped');
     assert.equal(await focusInEditor(page), true);
+
+    // Formatting applies at once in Source, each tap one undo step.
+    await page.tap('.ne-mode-seg[data-mode="source"]');
+    await page.focus('.cm-editor:not([hidden]) .cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.press('Shift+Home');
+    await page.tap('.ne-accessory-button[aria-label="Bold"]');
+    assert.equal(await editorText(page), '# Notes\n**typed**');
+    await page.tap('.ne-accessory-button[aria-label="Bulleted list"]');
+    assert.equal(await editorText(page), '# Notes\n- **typed**');
+    assert.equal(await focusInEditor(page), true);
+    await page.tap('.ne-accessory-button[aria-label="Undo"]');
+    assert.equal(await editorText(page), '# Notes\n**typed**');
 
     // Not for other languages.
     await page.evaluate(() => (window.__nextPick = 'data.json'));
@@ -348,6 +364,8 @@ describe('phone-sized', () => {
       await page.tap('.ne-newsheet-primary');
       await page.waitForFunction(() => document.querySelector('.ne-topbar-mobile .ne-name')?.textContent === 'field-notes.md');
       await page.tap('.cm-editor:not([hidden]) .cm-content');
+      // Markdown's highlighting arrives in its own chunk.
+      await page.waitForSelector('.cm-editor:not([hidden]) .cm-line span', { state: 'attached' });
       await page.screenshot({ path: path.join(artifacts, `phone-editor-${theme}.png`) });
       await page.tap('.ne-back');
       await page.screenshot({ path: path.join(artifacts, `phone-recents-${theme}.png`) });
