@@ -126,6 +126,20 @@ describe('plain browser', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('Read renders math and tables under the served policy', async (t) => {
+    const { page, errors } = await desktopPage(t);
+    await putFile(page, 'math.md', Buffer.from('# Sums\n\nInline $e^{i\\pi}+1=0$.\n\n$$\n\\int_0^1 x\\,dx\n$$\n\n| a | b |\n|---|---|\n| 1 | 2 |\n'));
+    await pickAndOpen(page, 'math.md');
+    await page.click('.ne-mode-seg[data-mode="read"]');
+    await page.waitForFunction(() => document.querySelectorAll('.ne-read .katex').length === 2);
+    assert.equal(await page.textContent('.ne-read h1'), 'Sums');
+    assert.equal(await page.evaluate(() => document.querySelectorAll('.ne-read td').length), 2);
+    // KaTeX's fonts come from the page's own origin, as the policy allows.
+    await page.evaluate(() => document.fonts.ready);
+    assert.ok(await page.evaluate(() => [...document.fonts].some((f) => f.family.includes('KaTeX') && f.status === 'loaded')));
+    assert.deepEqual(errors, []);
+  });
+
   test('PDF export is not offered', async (t) => {
     const { page } = await desktopPage(t);
     await page.click('.ne-overflow');
