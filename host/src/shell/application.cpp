@@ -299,8 +299,7 @@ gboolean Application::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      self->allow_navigation(uri, webkit_navigation_action_get_navigation_type(action))) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->allow_navigation(uri)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -318,7 +317,7 @@ std::string_view without_fragment(std::string_view uri) { return uri.substr(0, u
 // The page holds the unsaved text, so once it is up nothing may replace it,
 // its own origin included (a link in a rendered document, a script setting
 // location): only moves to a fragment of the same document stay in place.
-bool Application::allow_navigation(const char* uri, WebKitNavigationType) {
+bool Application::allow_navigation(const char* uri) {
   if (!uri || !is_page_uri(uri)) return false;
   if (own_reload_) {
     own_reload_ = false;

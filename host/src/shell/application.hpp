@@ -71,7 +71,7 @@ class Application final : public bridge::Host {
   void build_window(const std::vector<std::string>& args, const char* cwd);
   void request_exit();
   void set_window_background(const GdkRGBA& color);
-  bool allow_navigation(const char* uri, WebKitNavigationType kind);
+  bool allow_navigation(const char* uri);
   void set_unsaved_work(bool unsaved);
   void update_logout_inhibit();
   void reload_after_crash();
