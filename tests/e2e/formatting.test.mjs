@@ -28,6 +28,21 @@ const shellMode = (app) => app.exec(`return document.querySelector('.ne-shell').
 /** Selects the first word of the first line with real keys. */
 const selectFirstWord = (desktop) => desktop.key('ctrl+Home', 'ctrl+shift+Right');
 
+test('Live in the real editor hides the markup away from the cursor line and shows it on it', async () => {
+  await withApp({ 'notes.md': '# Title\n\nSome **bold** text\n' }, async ({ app, desktop }) => {
+    await waitTabs(app, ['>notes.md']);
+    const shownLines = () => app.exec(`return [...document.querySelectorAll('.cm-editor:not([hidden]) .cm-line')].map((l) => l.textContent)`);
+    await desktop.key('ctrl+End');
+    await waitFor(async () => (await shownLines()).join('|') === 'Title||Some bold text|', { what: 'markup hidden' });
+    assert.equal(await app.exec(`return getComputedStyle(document.querySelector('.ne-md-strong')).fontWeight`), '600');
+    await desktop.key('ctrl+Home');
+    await waitFor(async () => (await shownLines()).join('|') === '# Title||Some bold text|', { what: 'the heading marker back' });
+    // Source shows everything as written.
+    await desktop.key('ctrl+1');
+    await waitFor(async () => (await shownLines()).join('|') === '# Title||Some **bold** text|', { what: 'source' });
+  });
+});
+
 test('Ctrl+B wraps the selection and one Ctrl+Z undoes it; Ctrl+Shift+K makes a link instead of deleting the line', async () => {
   await withApp({ 'notes.md': 'word here\nsecond line\n' }, async ({ app, desktop }) => {
     await waitTabs(app, ['>notes.md']);
