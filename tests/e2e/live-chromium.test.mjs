@@ -63,7 +63,7 @@ const walk = [
   ['image with the cursor right after it', '![logo](img/logo.svg)‸', ['{img}'], {}],
   ['file: and javascript: images stay raw', '![a](file:///etc/x.png) ![b](javascript:x)\n‸',
     ['![a](file:///etc/x.png) ![b](javascript:x)', ''], {}],
-  ['a picture that does not load shows its chip', '![gone](img/none.png)\n‸', ['{gone}', ''], {}],
+  ['a picture that does not load shows its chip, or its written source', '![gone](img/none.png) ![](img/none.png)\n‸', ['{gone} {img/none.png}', ''], {}],
   ['tasks become checkboxes, on the cursor line too', '- [ ] open\n- [X] ‸done',
     ['- ☐ open', '- ☑ done'], {}],
   ['a rule after a blank line', 'a\n\n---\n\n‸b', ['a', '', '―', '', 'b'], {}],

@@ -189,7 +189,7 @@ export function buildDecorations(
     const alt = brackets[0] && brackets[1] ? doc.sliceString(brackets[0].to, brackets[1].from) : '';
     const resolved = resolveImageSource(written, context.baseDir);
     const widget = resolved
-      ? new ImageWidget(resolved, alt, context.imageUrl(resolved))
+      ? new ImageWidget(resolved, alt, context.imageUrl(resolved), written.trim())
       : new ImagePlaceholderWidget(written.trim(), alt);
     add(`i${node.from}`, Decoration.replace({ widget }).range(node.from, node.to));
   }

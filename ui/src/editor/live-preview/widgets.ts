@@ -18,18 +18,21 @@ function chip(alt: string, source: string): HTMLElement {
 export class ImageWidget extends WidgetType {
   /**
    * `source` is the resolved address; `load` is where the page fetches it
-   * from (the desktop host serves file: addresses under its own route).
+   * from (the desktop host serves file: addresses under its own route);
+   * `written` is the source as the text has it, which the chip shows when
+   * there is no alt text (a whole file: URL says less than img/a.png).
    */
   constructor(
     readonly source: string,
     readonly alt: string,
     readonly load: string = source,
+    readonly written: string = source,
   ) {
     super();
   }
 
   eq(other: ImageWidget): boolean {
-    return other.source === this.source && other.alt === this.alt;
+    return other.source === this.source && other.alt === this.alt && other.written === this.written;
   }
 
   toDOM(): HTMLElement {
@@ -41,7 +44,7 @@ export class ImageWidget extends WidgetType {
     img.className = 'ne-md-image-img';
     img.alt = this.alt;
     img.loading = 'lazy';
-    const label = chip(this.alt, this.source);
+    const label = chip(this.alt, this.written);
     img.addEventListener('load', () => {
       label.hidden = true;
     });
