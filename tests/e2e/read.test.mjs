@@ -237,3 +237,18 @@ story('a code document prints its listing', {
   assert.ok(text.includes('# the listing'), text);
   assert.equal(await mode(app), 'source');
 });
+
+story('Copy as HTML puts the styled article on the system clipboard', { open: ['article.md'] }, async ({ app, desktop }) => {
+  await desktop.key('ctrl+k');
+  await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), { what: 'the palette' });
+  execFileSync('xdotool', ['type', '--delay', '20', 'Copy as HTML']);
+  await sleep(200);
+  await desktop.key('Return');
+  await waitToast(app, 'Article HTML copied');
+  const html = execFileSync('xclip', ['-o', '-selection', 'clipboard']).toString();
+  assert.ok(html.startsWith(`<article style="font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,Helvetica,Arial,sans-serif;line-height:1.65;`), html.slice(0, 120));
+  assert.ok(html.endsWith('</article>'));
+  assert.ok(html.includes('<div class="ne-table-scroll"><table>'));
+  assert.ok(html.includes('$e^{i\\pi}+1=0$'), 'math stays as written');
+  assert.ok(!html.includes('data-line'));
+});

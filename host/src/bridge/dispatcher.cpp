@@ -83,6 +83,7 @@ const std::vector<FacilityOp>& facility_ops() {
                        {"defaultPath", ArgType::String, false}}},
       {"opener.openUrl", {{"url", ArgType::String, true}}},
       {"opener.revealItemInDir", {{"path", ArgType::String, true}}},
+      {"clipboard.writeText", {{"text", ArgType::String, true}}},
       {"window.setBackgroundColor", {{"color", ArgType::String, true}}},
       {"webview.setBackgroundColor", {{"color", ArgType::String, true}}},
       {"window.toggleMaximize", {}},

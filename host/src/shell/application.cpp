@@ -553,6 +553,13 @@ void Application::export_pdf(const std::string& path, bridge::Reply reply) {
 void Application::facility(const std::string& op, const Json& args, bridge::Reply reply) {
   if (op.rfind("dialog.", 0) == 0) return run_dialog(window_ ? GTK_WINDOW(window_) : nullptr, op, args, std::move(reply));
   if (op == "opener.openUrl") return open_url(window_ ? GTK_WINDOW(window_) : nullptr, args["url"].get<std::string>(), std::move(reply));
+  if (op == "clipboard.writeText") {
+    // The page's own clipboard needs a fresh user gesture, which a render
+    // that loads its modules first has outlived.
+    const std::string text = args["text"].get<std::string>();
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));
+    return reply(Json(nullptr));
+  }
   if (op == "opener.revealItemInDir") return reveal_item(args["path"].get<std::string>(), std::move(reply));
   if (op == "window.setBackgroundColor" || op == "webview.setBackgroundColor") {
     GdkRGBA color;

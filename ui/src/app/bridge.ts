@@ -13,6 +13,7 @@
 //   dialog.open {title?, filters?: [{name, extensions}], multiple?, directory?} -> string | string[] | null
 //   dialog.save {title?, defaultPath?, filters?} -> string | null
 //   opener.openUrl {url}         opener.revealItemInDir {path}
+//   clipboard.writeText {text}
 //   window.setBackgroundColor {color}   webview.setBackgroundColor {color}
 //   window.toggleMaximize {}     window.innerSize {} -> {width, height}
 //   app.getName {} / app.getVersion {} / app.getIdentifier {}

@@ -166,6 +166,9 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     exportPdf: async (path) => {
       await invoke('export_pdf', { path });
     },
+    writeClipboard: async (text) => {
+      await invoke('clipboard.writeText', { text });
+    },
     prefs: createHostStore(bridge),
     openExternal: async (url) => {
       await invoke('opener.openUrl', { url });

@@ -33,7 +33,7 @@ export type PaletteKind = 'commands' | 'languages';
 export interface CommandContext {
   platform: Pick<
     Platform,
-    'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument'
+    'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument' | 'writeClipboard'
   >;
   docs: Pick<DocumentStore, 'getActive' | 'newUntitled' | 'overrideLanguage'>;
   /** The live preferences record. */
@@ -134,9 +134,13 @@ async function copyHtml(ctx: CommandContext): Promise<void> {
   if (!render || text === null) return;
   try {
     const html = await render(text);
-    const clipboard = globalThis.navigator?.clipboard;
-    if (!clipboard) throw new Error(t.noClipboard);
-    await clipboard.writeText(html);
+    if (ctx.platform.writeClipboard) {
+      await ctx.platform.writeClipboard(html);
+    } else {
+      const clipboard = globalThis.navigator?.clipboard;
+      if (!clipboard) throw new Error(t.noClipboard);
+      await clipboard.writeText(html);
+    }
     ctx.toast(t.htmlCopied);
   } catch (err) {
     ctx.toast(errorText(err));
