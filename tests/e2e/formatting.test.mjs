@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
+import { deflateSync } from 'node:zlib';
 import { By } from 'selenium-webdriver';
 import path from 'node:path';
 import { launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
@@ -12,7 +13,7 @@ import { attachDesktop, editorText, recordToasts, toasts, waitTabs, waitToast, x
 async function withApp(files, body) {
   const sandbox = await makeSandbox('tolvane-format');
   for (const [name, text] of Object.entries(files)) await writeFile(path.join(sandbox.files, name), text);
-  const app = await launch({ sandbox, args: Object.keys(files) });
+  const app = await launch({ sandbox, args: Object.keys(files).filter((name) => !name.endsWith('.png')) });
   try {
     await recordToasts(app);
     const desktop = await attachDesktop(app);
@@ -23,18 +24,46 @@ async function withApp(files, body) {
   }
 }
 
+/** A small solid PNG picture. */
+function png(width, height) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => { let c = 0xffffffff; for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8); return (c ^ 0xffffffff) >>> 0; };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)]);
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);
+}
+
 const waitText = (app, text) => waitFor(async () => (await editorText(app)) === text, { what: JSON.stringify(text) });
 const shellMode = (app) => app.exec(`return document.querySelector('.ne-shell').dataset.mode`);
 /** Selects the first word of the first line with real keys. */
 const selectFirstWord = (desktop) => desktop.key('ctrl+Home', 'ctrl+shift+Right');
 
-test('Live in the real editor hides the markup away from the cursor line and shows it on it', async () => {
-  await withApp({ 'notes.md': '# Title\n\nSome **bold** text\n' }, async ({ app, desktop }) => {
+test('Live in the real editor hides the markup away from the cursor line, shows it on it, and shows the picture beside the file', async () => {
+  await withApp({ 'notes.md': '# Title\n\nSome **bold** text\n\n![pic](logo.png)\n', 'logo.png': png(40, 20) }, async ({ app, desktop }) => {
     await waitTabs(app, ['>notes.md']);
-    const shownLines = () => app.exec(`return [...document.querySelectorAll('.cm-editor:not([hidden]) .cm-line')].map((l) => l.textContent)`);
+    const shownLines = () => app.exec(`return [...document.querySelectorAll('.cm-editor:not([hidden]) .cm-line')].slice(0, 4).map((l) => l.textContent)`);
     await desktop.key('ctrl+End');
     await waitFor(async () => (await shownLines()).join('|') === 'Title||Some bold text|', { what: 'markup hidden' });
     assert.equal(await app.exec(`return getComputedStyle(document.querySelector('.ne-md-strong')).fontWeight`), '600');
+    // The picture next to the file comes through the host's image route.
+    await waitFor(() => app.exec(`const img = document.querySelector('.ne-md-image img');
+      return !!img && img.complete && img.naturalWidth === 40 && document.querySelector('.ne-md-image-chip').hidden`), { what: 'the picture loaded' });
     await desktop.key('ctrl+Home');
     await waitFor(async () => (await shownLines()).join('|') === '# Title||Some bold text|', { what: 'the heading marker back' });
     // Source shows everything as written.
