@@ -84,10 +84,14 @@ export function createReading(options: ReadingOptions): Reading {
       article ??= loadArticle();
       const mod = await article;
       if (gen !== generation) return;
+      const renderStart = performance.now();
       const { html } = await mod.renderMarkdown(text, { math: options.math() });
+      // Read by the reading benchmark: the render, then the mount.
+      performance.measure('tolvane:read-render', { start: renderStart });
       if (gen !== generation) return;
       // Dropped without a word when the user has moved on.
       if (options.activeDocument()?.id !== doc.id || options.effectiveMode() !== 'read') return;
+      const mountStart = performance.now();
       const next = mod.mountReadView({
         parent: scroller,
         html,
@@ -98,6 +102,7 @@ export function createReading(options: ReadingOptions): Reading {
       });
       current?.destroy();
       current = next;
+      performance.measure('tolvane:read-mount', { start: mountStart });
       shown = { id: doc.id, text };
       if (pendingLine !== null) {
         current.scrollToLine(pendingLine);

@@ -1,0 +1,96 @@
+// Reading Markdown in the real app: from pressing Read to the article on
+// screen for a 1 MB and a 10 MB document (goal: 1 MB within 300 ms), split
+// into the render and the mount, and a PDF export of a document of about
+// twenty pages. Run under Xvfb with a D-Bus session:
+//   xvfb-run -a dbus-run-session -- node bench/read.bench.mjs
+// BENCH_RUNS sets the number of runs per size (median reported).
+import { writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { attachDesktop } from '../tests/e2e/support/desktop.mjs';
+import { launch, makeSandbox, waitFor } from '../tests/e2e/support/app.mjs';
+
+process.env.WEBKIT_DISABLE_COMPOSITING_MODE ??= '1';
+process.env.NO_AT_BRIDGE ??= '1';
+const runs = Number(process.env.BENCH_RUNS ?? 3);
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const ms = (x) => `${x.toFixed(0)} ms`;
+
+// Markdown as people write it: headings, paragraphs, lists, tasks, a table,
+// code and the odd formula.
+const block = (i) => `## Section ${i}\n\nSome *markdown* text with \`code\`, a [link](https://example.org/${i}) and $x_${i % 10}^2$.\n` +
+  'A second line of the same paragraph, to make it a real one.\n\n' +
+  `- an item\n- [x] a done task\n- [ ] an open task\n\n| a | b |\n|---|---|\n| ${i} | ${i * 2} |\n\n` +
+  '```js\nconst answer = compute(42);\n```\n\n> A quoted remark.\n\n';
+function markdown(bytes) {
+  const parts = [];
+  let size = 0;
+  for (let i = 0; size < bytes; i++) { const b = block(i); parts.push(b); size += b.length; }
+  return parts.join('');
+}
+
+// From the Read key (in the page) to the first task after the frame that
+// shows the new article.
+const probe = `window.__read = null; let t0 = 0;
+  window.addEventListener('keydown', (e) => { if (e.key === '3' && e.ctrlKey) t0 = performance.now(); }, true);
+  new MutationObserver(() => { if (!t0 || !document.querySelector('.ne-read-scroller .ne-article')) return;
+    const s = t0; t0 = 0;
+    requestAnimationFrame(() => setTimeout(() => { window.__read = performance.now() - s; })); })
+    .observe(document.querySelector('.ne-read-scroller'), { childList: true });`;
+const lastMeasure = (name) => `return performance.getEntriesByName('${name}').at(-1)?.duration ?? null`;
+
+async function openIn(sandbox, file) {
+  const app = await launch({ sandbox, args: [file] });
+  const desktop = await attachDesktop(app);
+  await waitFor(() => app.exec(`return !!document.querySelector('.cm-editor:not([hidden]) .cm-content')`), { timeout: 60000, what: 'the editor' });
+  return { app, desktop };
+}
+
+async function readTimes(bytes) {
+  const sandbox = await makeSandbox('bench-read');
+  const file = `${sandbox.files}/doc.md`;
+  writeFileSync(file, markdown(bytes));
+  const total = [], render = [], mount = [];
+  for (let r = 0; r < runs; r++) {
+    const { app, desktop } = await openIn(sandbox, file);
+    try {
+      await app.exec(probe);
+      await desktop.key('ctrl+3');
+      total.push(await waitFor(() => app.exec('return window.__read'), { timeout: 900000, interval: 250, what: 'the article' }));
+      render.push(await app.exec(lastMeasure('tolvane:read-render')));
+      mount.push(await app.exec(lastMeasure('tolvane:read-mount')));
+    } finally {
+      await app.close();
+    }
+  }
+  await sandbox.remove();
+  const label = `${(bytes / 1048576).toFixed(0)} MB`;
+  console.log(`read ${label}: Read key to article shown ${ms(median(total))} (render ${ms(median(render))}, mount ${ms(median(mount))}), median of ${runs}`);
+}
+
+async function pdfTimes() {
+  const sandbox = await makeSandbox('bench-pdf');
+  const file = `${sandbox.files}/doc.md`;
+  writeFileSync(file, markdown(26000));
+  const times = [];
+  let pages = 0;
+  for (let r = 0; r < runs; r++) {
+    const { app, desktop } = await openIn(sandbox, file);
+    try {
+      await desktop.key('ctrl+3');
+      await waitFor(() => app.exec(`return !!document.querySelector('.ne-read-scroller .ne-article')`), { timeout: 60000, what: 'the article' });
+      const out = `${sandbox.files}/out.pdf`;
+      const t0 = performance.now();
+      await app.invoke('export_pdf', { path: out });
+      times.push(performance.now() - t0);
+      pages = Number(execFileSync('pdfinfo', [out]).toString().match(/Pages:\s+(\d+)/)[1]);
+    } finally {
+      await app.close();
+    }
+  }
+  await sandbox.remove();
+  console.log(`pdf export: ${pages} pages in ${ms(median(times))}, median of ${runs}`);
+}
+
+await readTimes(1048576);
+await readTimes(10485760);
+await pdfTimes();
