@@ -50,13 +50,18 @@ for (const mode of ['source', 'live']) {
     await app.invoke('event.emit', { event: 'ne:menu', payload: `mode.${mode}` });
     await waitFor(async () => (await app.exec(`return document.querySelector('.ne-shell').dataset.mode`)) === mode,
       { what: `mode ${mode}` });
-    // Into the middle of the document, at the end of a paragraph line.
+    // A few screens down, at the end of a paragraph line. (Much further, the
+    // editor's parser works its way there in the background over seconds,
+    // and until it has, neither mode has anything to highlight or decorate.)
     await app.exec(`const view = document.querySelector('.cm-content').cmTile.root.view;
-      const line = view.state.doc.lineAt(Math.floor(view.state.doc.length / 2));
+      const line = view.state.doc.lineAt(20000);
       const at = view.state.doc.line(line.number + (line.text.startsWith('Some') ? 0 : 1)).to;
       view.dispatch({ selection: { anchor: at }, scrollIntoView: true }); view.focus();`);
-    await new Promise((r) => setTimeout(r, 1000));
-    decorated = await app.exec(`return document.querySelectorAll('.cm-content [class*="ne-md-"]').length`);
+    // Live draws once the parser has reached the lines in view.
+    const countDecorated = () => app.exec(`return document.querySelectorAll('.cm-content [class*="ne-md-"]').length`);
+    if (mode === 'live') await waitFor(async () => (await countDecorated()) > 0, { timeout: 60000, what: 'decorations in view' });
+    else await new Promise((r) => setTimeout(r, 3000));
+    decorated = await countDecorated();
     frames.push(await app.driver.executeAsyncScript(frameInterval));
     await app.exec(keyProbe);
     desktop.focusMain();
