@@ -79,7 +79,7 @@ function encode(text, encoding, eol) {
 story('a file named on the command line opens at start', async ({ app }) => {
   await waitTabs(app, ['>notes.txt']);
   assert.equal(await editorText(app), 'from the command line\n');
-  assert.equal(await app.exec('return document.title'), 'notes.txt');
+  assert.equal(await app.exec('return document.title'), 'notes.txt \u2014 Tolvane');
 }, async () => {
   const sandbox = await makeSandbox('tolvane-flows');
   await writeFile(path.join(sandbox.files, 'notes.txt'), 'from the command line\n');

@@ -79,6 +79,7 @@ export async function createCommandsFixture(
     updatePrefs: change,
     openPalette: (kind) => calls.push(`openPalette ${kind}`),
     togglePalette: () => calls.push('togglePalette'),
+    openSearch: (replace) => calls.push(`openSearch ${replace ? 'replace' : 'find'}`),
     toast,
     ...options.context,
   };

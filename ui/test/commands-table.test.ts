@@ -28,9 +28,15 @@ const DESKTOP: Array<[string, string, string | undefined]> = [
   ['view.theme', 'Switch Theme', undefined],
   ['view.fontSizeUp', 'Increase Font Size', 'Mod-='],
   ['view.fontSizeDown', 'Decrease Font Size', 'Mod--'],
+  ['view.fontSizeReset', 'Reset Font Size', 'Mod-0'],
   ['lang.pick', 'Change Language...', undefined],
   ['go.line', 'Go to Line...', 'Mod-g'],
   ['palette.toggle', 'Show Command Palette', 'Mod-k'],
+  ['edit.find', 'Find...', 'Mod-f'],
+  ['edit.replace', 'Replace...', 'Mod-h'],
+  ['tab.next', 'Next Tab', 'Ctrl-Tab'],
+  ['tab.previous', 'Previous Tab', 'Ctrl-Shift-Tab'],
+  ...[1, 2, 3, 4, 5, 6, 7, 8, 9].map((n): [string, string, string] => [`tab.number:${n}`, `Go to Tab ${n}`, `Alt-${n}`]),
 ];
 
 let f: CommandsFixture | null = null;
@@ -119,6 +125,8 @@ describe('command actions', () => {
     ['lang.pick', ['openPalette languages']],
     ['go.line', ['openPalette commands']],
     ['palette.toggle', ['togglePalette']],
+    ['edit.find', ['openSearch find']],
+    ['edit.replace', ['openSearch replace']],
   ])('%s reaches %j', async (id, expected) => {
     const fx = await fixture();
     await fx.table.run(id);
@@ -178,6 +186,40 @@ describe('command actions', () => {
 
     await fx.table.run('file.close');
     expect(fx.h.store.getAll().map((d) => d.path)).toEqual([path]);
+  });
+
+  it('cycles the tabs both ways around the ends and picks one by its place', async () => {
+    const fx = await fixture();
+    for (const name of ['a.txt', 'b.txt', 'c.txt']) await fx.openFile(name, `${name}\n`);
+    const active = () => fx.h.store.getActive()!.name;
+    const steps: Array<[string, string]> = [
+      ['tab.next', 'a.txt'],
+      ['tab.next', 'b.txt'],
+      ['tab.previous', 'a.txt'],
+      ['tab.previous', 'c.txt'],
+      ['tab.number:2', 'b.txt'],
+      ['tab.number:1', 'a.txt'],
+      ['tab.number:4', 'a.txt'],
+      ['tab.number:3', 'c.txt'],
+    ];
+    const seen: Array<[string, string]> = [];
+    for (const [id] of steps) {
+      await fx.table.run(id);
+      seen.push([id, active()]);
+    }
+    expect(seen).toEqual(steps);
+  });
+
+  it('steps the font size within its bounds and resets it, showing the size each time', async () => {
+    const fx = await fixture();
+    const sizes: number[] = [];
+    for (const id of ['view.fontSizeReset', 'view.fontSizeUp', 'view.fontSizeUp', 'view.fontSizeReset', 'view.fontSizeDown']) {
+      await fx.table.run(id);
+      sizes.push(fx.h.prefs.fontSize);
+    }
+    expect(sizes).toEqual([15, 16, 17, 15, 14]);
+    expect(fx.toasts).toEqual(['Font size 15', 'Font size 16', 'Font size 17', 'Font size 15', 'Font size 14']);
+    expect(fx.calls.filter((c) => c === 'applyFontSize')).toHaveLength(4);
   });
 
   it('shows a failing close as a toast and keeps the document', async () => {

@@ -75,7 +75,9 @@ describe('refreshWorkspace', () => {
 
   it('closing the last document shows the recents screen and withdraws the mode switch', async () => {
     const doc = await fx.open('a.md', 'alpha\n');
-    expect(document.title).toBe('a.md');
+    expect(document.title).toBe('a.md \u2014 Tolvane');
+    fx.ws.activeEditor()!.view.dispatch({ changes: { from: 0, insert: 'x' } });
+    expect(document.title).toBe('\u2022 a.md \u2014 Tolvane');
     const modeSwitch = fx.shell.element.querySelector('.ne-mode') as HTMLElement;
     expect(modeSwitch.hidden).toBe(false);
     const editorRoot = fx.ws.activeEditor()!.view.dom;

@@ -156,6 +156,16 @@ export function changeFontSize(ctx: PrefsCommandContext, step: number): void {
   ctx.toast(strings.app.fontSize(size));
 }
 
+/** Back to the default size; the toast shows it even when nothing changed. */
+export function resetFontSize(ctx: PrefsCommandContext): void {
+  if (ctx.prefs.fontSize !== DEFAULT_FONT_SIZE) {
+    ctx.updatePrefs((p) => {
+      p.fontSize = DEFAULT_FONT_SIZE;
+    });
+  }
+  ctx.toast(strings.app.fontSize(DEFAULT_FONT_SIZE));
+}
+
 /**
  * Switches to the explicit opposite of what is on screen. It never returns to
  * `system`; only the theme menu's "System" entry chooses that.

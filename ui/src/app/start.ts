@@ -3,6 +3,7 @@
 // Everything after the preferences have loaded runs in one go, so no view can
 // be used before the whole page is wired.
 import { redo, undo } from '@codemirror/commands';
+import { openSearchPanel } from '@codemirror/search';
 import type { Extension } from '@codemirror/state';
 import { openSearchPanel } from '@codemirror/search';
 import type { EditorView } from '@codemirror/view';
@@ -12,6 +13,7 @@ import { createFlows, type Flows } from './flows';
 import { errorText } from './names';
 import { platform as chosenPlatform } from './platform';
 import {
+  changeFontSize,
   cycleTheme as cycleThemePreference,
   defaultPrefs,
   loadPrefs,
@@ -35,6 +37,8 @@ import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
 import { createShell, trackKeyboardInset, type Shell } from '../chrome/shell';
 import { showToast } from '../chrome/toast';
+import { attachWheelZoom } from '../chrome/wheel-zoom';
+import { installWindowKeys } from '../chrome/window-keys';
 import { createWordCounter } from '../chrome/word-counter';
 import { buildAccessoryBar } from '../editor/accessory-bar';
 import type { EditorHandle } from '../editor/editor';
@@ -618,11 +622,25 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       paletteKind = 'commands';
       palette.toggle();
     },
+    openSearch: (replace) => {
+      // The search lives in the editor: leave Read for it.
+      if (ws.effectiveMode() === 'read') ws.setMode('source');
+      const editor = ws.activeEditor();
+      if (!editor) return;
+      editor.focus();
+      openSearchPanel(editor.view);
+      if (replace) {
+        const field = editor.view.dom.querySelector<HTMLInputElement>('.cm-search input[name=replace]');
+        field?.focus();
+        field?.select();
+      }
+    },
     toast,
   };
   const commands = createCommandTable(context);
   table = commands;
   keymap = commandKeymap(commands.commands, runCommand);
+  installWindowKeys(window, commands.commands.filter((c) => c.anywhere), runCommand, macKeys);
   const palette = createPalette({
     commands: (): readonly PaletteEntry[] =>
       paletteKind === 'languages'
@@ -698,6 +716,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
         p.fontSize = size;
       }),
     enabled: () => ws.effectiveMode() !== 'read',
+  });
+
+  // Ctrl with the wheel changes the text size, as the keys do.
+  attachWheelZoom({
+    element: root,
+    onStep: (step) => changeFontSize({ prefs, updatePrefs, toast }, step),
   });
 
   // 23. Bring the window to the front.

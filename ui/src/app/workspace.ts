@@ -9,6 +9,7 @@ import { EditorView } from '@codemirror/view';
 import type { DocumentRecord, Platform, Prefs, ThemeId, ViewMode } from './types';
 import type { DocumentStore } from './documents';
 import { isReadOnly } from './documents';
+import { windowTitle } from './window-title';
 import { errorText } from './names';
 import { strings } from './strings';
 import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
@@ -322,7 +323,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     if (!active) {
       shownId = null;
       readScroller.hidden = true;
-      chrome.setTitle(text.appTitle);
+      chrome.setTitle(windowTitle(null));
       chrome.setModeAvailable(false);
       chrome.renderEmptyState(prefs.recentFiles);
       const accessory = options.accessory?.();
@@ -348,7 +349,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       appliedLanguages.set(active.id, active.languageId);
     }
     applyLive(editor, active);
-    chrome.setTitle(active.name);
+    chrome.setTitle(windowTitle(active));
     const effective = effectiveMode();
     chrome.setMode(effective);
     updateVisibility();

@@ -9,7 +9,7 @@ import { Prec, type Extension } from '@codemirror/state';
 import { keymap, type KeyBinding } from '@codemirror/view';
 import { suggestedSaveName, type DocumentStore } from '../app/documents';
 import { baseName, errorText } from '../app/names';
-import { changeFontSize, toggleLineNumbers, toggleWrap } from '../app/prefs';
+import { changeFontSize, resetFontSize, toggleLineNumbers, toggleWrap } from '../app/prefs';
 import { strings } from '../app/strings';
 import type { Platform, Prefs, ViewMode } from '../app/types';
 import type { EditorHandle } from '../editor/editor';
@@ -23,6 +23,10 @@ export interface CommandRecord {
   title: string;
   /** Key binding in CodeMirror's notation ("Mod-Shift-s"). */
   keys?: string;
+  /** Further keys for the same action, bound but not shown (Ctrl+Page Down beside Ctrl+Tab). */
+  moreKeys?: readonly string[];
+  /** The keys act wherever the focus is, not only in an editor (tabs, text size). */
+  anywhere?: boolean;
   /** The action; may complete later. */
   run(): unknown;
 }
@@ -35,7 +39,7 @@ export interface CommandContext {
     Platform,
     'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument' | 'writeClipboard'
   >;
-  docs: Pick<DocumentStore, 'getActive' | 'newUntitled' | 'overrideLanguage'>;
+  docs: Pick<DocumentStore, 'getActive' | 'getAll' | 'setActive' | 'newUntitled' | 'overrideLanguage'>;
   /** The live preferences record. */
   prefs: Prefs;
   /** Pick files and open them. */
@@ -60,6 +64,8 @@ export interface CommandContext {
   updatePrefs(change: (prefs: Prefs) => void): void;
   openPalette(kind: PaletteKind): void;
   togglePalette(): void;
+  /** Opens the active editor's search, with the replace field focused when asked. */
+  openSearch?(replace: boolean): void;
   toast(text: string): void;
   /**
    * The clipboard module's article HTML for a Markdown text, loaded on first
@@ -149,11 +155,36 @@ async function copyHtml(ctx: CommandContext): Promise<void> {
 
 type Action = (ctx: CommandContext) => unknown;
 
+/** Moves to the tab `step` places along, wrapping around at either end. */
+const cycleTab = (step: number): Action => (ctx) => {
+  const all = ctx.docs.getAll();
+  const active = ctx.docs.getActive();
+  if (!active || all.length < 2) return;
+  const at = all.findIndex((d) => d.id === active.id);
+  ctx.docs.setActive(all[(at + step + all.length) % all.length].id);
+};
+
+/** The n-th tab from the left, when there are that many. */
+const pickTab = (n: number): Action => (ctx) => {
+  const doc = ctx.docs.getAll()[n - 1];
+  if (doc) ctx.docs.setActive(doc.id);
+};
+
+const TAB_NUMBERS = [1, 2, 3, 4, 5, 6, 7, 8, 9] as const;
+
 const format = (id: string): Action => (ctx) => runFormatCommand(ctx, id);
 const mode = (m: ViewMode): Action => (ctx) => ctx.setMode(m);
 
 /** The whole table before the platform adjustments, in its order. */
-const TABLE: ReadonlyArray<{ id: keyof typeof t.titles; keys?: string; action: Action }> = [
+interface TableRow {
+  id: keyof typeof t.titles;
+  keys?: string;
+  moreKeys?: readonly string[];
+  anywhere?: boolean;
+  action: Action;
+}
+
+const TABLE: ReadonlyArray<TableRow> = [
   { id: 'file.open', keys: 'Mod-o', action: (ctx) => ctx.openFiles() },
   { id: 'file.new', keys: 'Mod-n', action: (ctx) => void ctx.docs.newUntitled() },
   { id: 'file.save', keys: 'Mod-s', action: (ctx) => ctx.saveActive() },
@@ -173,16 +204,24 @@ const TABLE: ReadonlyArray<{ id: keyof typeof t.titles; keys?: string; action: A
   { id: 'view.wrap', action: toggleWrap },
   { id: 'view.lineNumbers', action: toggleLineNumbers },
   { id: 'view.theme', action: (ctx) => ctx.cycleTheme() },
-  { id: 'view.fontSizeUp', keys: 'Mod-=', action: (ctx) => changeFontSize(ctx, 1) },
-  { id: 'view.fontSizeDown', keys: 'Mod--', action: (ctx) => changeFontSize(ctx, -1) },
+  // Mod-+ is Ctrl with Shift and = on most layouts, and the keypad's plus.
+  { id: 'view.fontSizeUp', keys: 'Mod-=', moreKeys: ['Mod-+'], anywhere: true, action: (ctx) => changeFontSize(ctx, 1) },
+  { id: 'view.fontSizeDown', keys: 'Mod--', anywhere: true, action: (ctx) => changeFontSize(ctx, -1) },
+  { id: 'view.fontSizeReset', keys: 'Mod-0', anywhere: true, action: resetFontSize },
   { id: 'lang.pick', action: (ctx) => ctx.openPalette('languages') },
   { id: 'go.line', keys: 'Mod-g', action: (ctx) => ctx.openPalette('commands') },
   { id: 'palette.toggle', keys: 'Mod-k', action: (ctx) => ctx.togglePalette() },
+  { id: 'edit.find', keys: 'Mod-f', action: (ctx) => ctx.openSearch?.(false) },
+  { id: 'edit.replace', keys: 'Mod-h', action: (ctx) => ctx.openSearch?.(true) },
+  { id: 'tab.next', keys: 'Ctrl-Tab', moreKeys: ['Ctrl-PageDown'], anywhere: true, action: cycleTab(1) },
+  { id: 'tab.previous', keys: 'Ctrl-Shift-Tab', moreKeys: ['Ctrl-PageUp'], anywhere: true, action: cycleTab(-1) },
 ];
 
-function record(ctx: CommandContext, id: keyof typeof t.titles, action: Action, keys?: string): CommandRecord {
-  const command: CommandRecord = { id, title: t.titles[id], run: () => action(ctx) };
-  if (keys) command.keys = keys;
+function record(ctx: CommandContext, row: Omit<TableRow, 'id'> & { id: string; title: string }): CommandRecord {
+  const command: CommandRecord = { id: row.id, title: row.title, run: () => row.action(ctx) };
+  if (row.keys) command.keys = row.keys;
+  if (row.moreKeys) command.moreKeys = row.moreKeys;
+  if (row.anywhere) command.anywhere = true;
   return command;
 }
 
@@ -197,8 +236,12 @@ export function createCommandTable(
   const { isMobile, canExportPdf } = ctx.platform;
   const commands = TABLE.filter(
     (c) => !(isMobile && c.id === 'read.print') && !(!canExportPdf && c.id === 'file.exportPdf'),
-  ).map((c) => record(ctx, c.id, c.action, c.keys));
-  if (isMobile) commands.push(record(ctx, 'file.share', (c) => c.shareActive()));
+  ).map((c) => record(ctx, { ...c, title: t.titles[c.id] }));
+  // Alt+1 to Alt+9 pick a tab by its place, as in most tabbed programs here.
+  for (const n of TAB_NUMBERS) {
+    commands.push(record(ctx, { id: `tab.number:${n}`, title: t.goToTab(n), keys: `Alt-${n}`, anywhere: true, action: pickTab(n) }));
+  }
+  if (isMobile) commands.push(record(ctx, { id: 'file.share', title: t.titles['file.share'], action: (c) => c.shareActive() }));
 
   const languageCommands: CommandRecord[] = registry.map((lang) => ({
     id: `lang.set:${lang.id}`,
@@ -235,20 +278,22 @@ export function createCommandTable(
  * tried first.
  */
 export function commandKeymap(
-  commands: readonly Pick<CommandRecord, 'id' | 'keys'>[],
+  commands: readonly Pick<CommandRecord, 'id' | 'keys' | 'moreKeys'>[],
   runCommand: (id: string) => Promise<unknown> | unknown,
 ): Extension {
   const bindings: KeyBinding[] = [];
-  for (const { id, keys } of commands) {
-    if (!keys) continue;
-    bindings.push({
-      key: keys,
-      run: () => {
-        // Commands report their own failures; the key is taken either way.
-        void (async () => runCommand(id))().catch(() => {});
-        return true;
-      },
-    });
+  for (const { id, keys, moreKeys } of commands) {
+    for (const key of [keys, ...(moreKeys ?? [])]) {
+      if (!key) continue;
+      bindings.push({
+        key,
+        run: () => {
+          // Commands report their own failures; the key is taken either way.
+          void (async () => runCommand(id))().catch(() => {});
+          return true;
+        },
+      });
+    }
   }
   return Prec.high(keymap.of(bindings));
 }
