@@ -36,7 +36,8 @@ TEST(MenuRouting, EventForEachItemId) {
       {"fil", std::nullopt},
       {"file", std::nullopt},
       {"", std::nullopt},
-      {"edit.copy", std::nullopt},
+      {"edit.find", HostEvent{"ne:menu", "edit.find"}},
+      {"edit", std::nullopt},
       {"File.open", std::nullopt},
       {"app_quit ", std::nullopt},
       {"close_tab:1", std::nullopt},
@@ -82,11 +83,12 @@ std::vector<std::string> rows(std::string_view title) {
 using Rows = std::vector<std::string>;
 
 TEST(MenuBar, ItemsLabelsAndAccelerators) {
-  EXPECT_EQ(titles(), (Rows{"Tolvane", "File", "Edit", "View", "Window", "Help"}));
-  EXPECT_EQ(rows("Tolvane"), (Rows{"std.about | About Tolvane", "-", "app_quit | Quit | <Control>q (page)"}));
+  // No application menu on this desktop: Quit ends File, About is in Help.
+  EXPECT_EQ(titles(), (Rows{"File", "Edit", "View", "Window", "Help"}));
   EXPECT_EQ(rows("File"), (Rows{
                               "file.new | New | <Control>n (page)",
                               "file.open | Open\xE2\x80\xA6 | <Control>o (page)",
+                              "file.openRecent | Open Recent",
                               "-",
                               "file.save | Save | <Control>s (page)",
                               "file.saveAs | Save As\xE2\x80\xA6 | <Control><Shift>s (page)",
@@ -94,14 +96,22 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                               "close_tab | Close Tab | <Control>w (page)",
                               "read.print | Print\xE2\x80\xA6 | <Control>p (page)",
                               "file.exportPdf | Export as PDF\xE2\x80\xA6",
+                              "-",
+                              "app_quit | Quit | <Control>q (page)",
                           }));
   // The editor owns the editing keys: an accelerator here would take them.
   EXPECT_EQ(rows("Edit"), (Rows{"std.undo | Undo", "std.redo | Redo", "-", "std.cut | Cut", "std.copy | Copy",
-                                "std.paste | Paste", "std.selectAll | Select All"}));
+                                "std.paste | Paste", "std.selectAll | Select All", "-",
+                                "edit.find | Find\xE2\x80\xA6 | <Control>f (page)",
+                                "edit.replace | Replace\xE2\x80\xA6 | <Control>h (page)"}));
   EXPECT_EQ(rows("View"), (Rows{
                               "mode.source | Source | <Control>1 (page)",
                               "mode.live | Live Preview | <Control>2 (page)",
                               "mode.read | Read | <Control>3 (page)",
+                              "-",
+                              "view.fontSizeUp | Zoom In | <Control>plus (page)",
+                              "view.fontSizeDown | Zoom Out | <Control>minus (page)",
+                              "view.fontSizeReset | Reset Zoom | <Control>0 (page)",
                               "-",
                               "view.wrap | Toggle Word Wrap",
                               "view.lineNumbers | Toggle Line Numbers",
@@ -110,7 +120,7 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                               "std.fullscreen | Full Screen | F11",
                           }));
   EXPECT_EQ(rows("Window"), (Rows{"std.minimize | Minimize", "std.zoom | Zoom"}));
-  EXPECT_TRUE(menu("Help").items.empty());
+  EXPECT_EQ(rows("Help"), (Rows{"std.about | About Tolvane"}));
 }
 
 TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
@@ -121,7 +131,7 @@ TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
       {"std.selectAll", StandardAction::SelectAll}, {"std.fullscreen", StandardAction::Fullscreen},
       {"std.minimize", StandardAction::Minimize},   {"std.zoom", StandardAction::Zoom},
   };
-  const std::regex accel(R"((<(Control|Shift|Alt)>)*([a-z0-9]|F[0-9]+))");
+  const std::regex accel(R"((<(Control|Shift|Alt)>)*([a-z0-9]|F[0-9]+|plus|minus))");
   std::set<std::string> ids;
   for (const auto& m : menu_bar()) {
     for (const MenuItem& item : m.items) {
@@ -136,6 +146,10 @@ TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
       if (!item.accelerator.empty()) {
         EXPECT_TRUE(std::regex_match(std::string(item.accelerator), accel));
       }
+      if (item.kind == MenuItemKind::Recent) {
+        EXPECT_EQ(item.id, "file.openRecent");
+        continue;
+      }
       if (item.kind == MenuItemKind::Standard) {
         ASSERT_EQ(standard.count(std::string(item.id)), 1u);
         EXPECT_EQ(item.action, standard.at(std::string(item.id)));
@@ -146,6 +160,25 @@ TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
       }
     }
   }
+}
+
+TEST(MenuBar, OpenRecentListsTheStoredRecentFiles) {
+  using tolvane::bridge::recent_file_items;
+  using tolvane::bridge::RecentItem;
+  const json stored = {{"theme", "ink"}, {"recentFiles", {"/home/me/notes.md", 7, "", "relative.txt", "/srv/a b/"}}};
+  const std::vector<RecentItem> expected = {
+      {"file.openRecent:/home/me/notes.md", "notes.md", "/home/me/notes.md"},
+      {"file.openRecent:relative.txt", "relative.txt", "relative.txt"},
+      {"file.openRecent:/srv/a b/", "/srv/a b/", "/srv/a b/"},
+  };
+  EXPECT_EQ(recent_file_items(stored), expected);
+  // The page may have stored the record as its JSON text.
+  EXPECT_EQ(recent_file_items(json(stored.dump())), expected);
+  EXPECT_EQ(recent_file_items(stored, 1), std::vector<RecentItem>(expected.begin(), expected.begin() + 1));
+  for (const json& nothing : {json(nullptr), json("not json"), json{{"recentFiles", "a.md"}}, json::array()})
+    EXPECT_TRUE(recent_file_items(nothing).empty()) << nothing.dump();
+  // Every entry is routed to the page as the id it opens the file by.
+  EXPECT_EQ(menu_event(expected[0].id), (HostEvent{"ne:menu", "file.openRecent:/home/me/notes.md"}));
 }
 
 }  // namespace

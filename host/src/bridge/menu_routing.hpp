@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::bridge {
 
@@ -19,15 +20,33 @@ struct HostEvent {
 };
 
 // The event for a chosen menu item: app_quit -> ne:menu-quit, close_tab ->
-// ne:close-tab, ids beginning with "file.", "mode.", "view." or "read." ->
-// ne:menu with the id; anything else (standard items among them) -> nothing.
+// ne:close-tab, ids beginning with "file.", "mode.", "view.", "read." or
+// "edit." -> ne:menu with the id; anything else (standard items among them)
+// -> nothing.
 std::optional<HostEvent> menu_event(std::string_view item_id);
 
 enum class MenuItemKind {
   Item,       // own id, label and accelerator; choosing it sends menu_event(id)
   Separator,
   Standard,   // a system action done by the shell itself; sends no event
+  Recent,     // a submenu the shell fills with the recent files (recent_file_items)
 };
+
+// One entry of the Open Recent submenu: the file's name as its label, its
+// whole path as the tooltip, and the id the page opens it by.
+struct RecentItem {
+  std::string id;     // "file.openRecent:" followed by the path
+  std::string label;
+  std::string path;
+
+  bool operator==(const RecentItem&) const = default;
+};
+
+// The Open Recent entries for the stored preferences record (the page keeps
+// it under the key "prefs", as an object or as its JSON text), most recent
+// first; at most `limit` of them. Anything that is not a list of texts gives
+// none.
+std::vector<RecentItem> recent_file_items(const nlohmann::json& prefs, std::size_t limit = 10);
 
 enum class StandardAction {
   None,
@@ -68,7 +87,8 @@ struct Menu {
   std::span<const MenuItem> items;
 };
 
-// The menu bar, left to right: Tolvane, File, Edit, View, Window, Help. The
+// The menu bar, left to right: File, Edit, View, Window, Help. A Linux
+// desktop has no application menu: Quit ends File and About sits in Help. The
 // editing items carry no accelerators: the editor in the page owns those keys,
 // and an accelerator would take them from it.
 std::span<const Menu> menu_bar();

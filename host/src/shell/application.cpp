@@ -14,6 +14,7 @@
 #include "shell/page_script.hpp"
 #include "shell/print_export.hpp"
 #include "shell/scheme.hpp"
+#include "shell/window_sync.hpp"
 
 namespace tolvane::shell {
 namespace {
@@ -191,7 +192,7 @@ void Application::build_window(const std::vector<std::string>& args, const char*
   window_ = gtk_application_window_new(app_);
   if (!window_) fatal("the main window could not be created");
   gtk_window_set_title(GTK_WINDOW(window_), Identity::kProductName);
-  gtk_window_set_default_size(GTK_WINDOW(window_), 900, 640);
+  restore_window_state(GTK_WINDOW(window_));
   GdkGeometry hints{};
   hints.min_width = 480;
   hints.min_height = 360;
@@ -224,6 +225,7 @@ void Application::build_window(const std::vector<std::string>& args, const char*
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data), this);
+  mirror_page_title(GTK_WINDOW(window_), view_);
 
   // Setup step 2: command-line files wait for the page to ask for them.
   if (cwd) pending_.queue(bridge::paths_from_args(args, cwd));
@@ -517,6 +519,12 @@ void Application::on_view_close(WebKitWebView*, gpointer data) {
   self->end_program();
 }
 
+Json Application::stored_prefs() const {
+  if (!store_) return nullptr;
+  auto prefs = store_->call("get", Json{{"key", "prefs"}});
+  return prefs ? *prefs : Json(nullptr);
+}
+
 Json Application::take_open_paths() { return Json(pending_.take_open_paths()); }
 
 Result<Json> Application::show_main_window() {
@@ -565,7 +573,12 @@ void Application::facility(const std::string& op, const Json& args, bridge::Repl
     GdkRGBA color;
     const std::string text = args["color"].get<std::string>();
     if (!gdk_rgba_parse(&color, text.c_str())) return reply(fail("not a colour: " + text));
-    if (op == "window.setBackgroundColor") set_window_background(color);
+    if (op == "window.setBackgroundColor") {
+      set_window_background(color);
+      // The page paints its window on every theme change: GTK's own menus
+      // and dialogs take the same side.
+      follow_page_darkness(is_dark(color));
+    }
     else if (view_) webkit_web_view_set_background_color(view_, &color);
     return reply(Json(nullptr));
   }

@@ -45,6 +45,9 @@ class Application final : public bridge::Host {
   // Sends a host event to the page.
   void send_event(const std::string& name, const bridge::Json& payload);
 
+  // The preferences record the page last stored (null before it has loaded them).
+  bridge::Json stored_prefs() const;
+
   GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   WebKitWebView* view() const { return view_; }
 

@@ -99,6 +99,40 @@ gboolean on_page_declined_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   return GDK_EVENT_PROPAGATE;
 }
 
+GtkWidget* item_sending(Application& app, const std::string& label, std::string id) {
+  GtkWidget* w = gtk_menu_item_new_with_label(label.c_str());
+  auto* data = new ItemData{&app, std::move(id), StandardAction::None};
+  g_signal_connect_data(w, "activate", G_CALLBACK(on_activate), data,
+                        [](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); }, GConnectFlags(0));
+  return w;
+}
+
+struct RecentMenu {
+  Application* app;
+  GtkWidget* submenu;
+};
+
+// Open Recent is filled afresh each time File opens, from the preferences the
+// page last stored, so it always matches the recents screen.
+void fill_recent(GtkMenuItem*, gpointer data) {
+  auto* recent = static_cast<RecentMenu*>(data);
+  GtkContainer* menu = GTK_CONTAINER(recent->submenu);
+  g_autoptr(GList) old = gtk_container_get_children(menu);
+  for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
+  const auto items = bridge::recent_file_items(recent->app->stored_prefs());
+  for (const bridge::RecentItem& item : items) {
+    GtkWidget* w = item_sending(*recent->app, item.label, item.id);
+    gtk_widget_set_tooltip_text(w, item.path.c_str());
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
+  }
+  if (items.empty()) {
+    GtkWidget* none = gtk_menu_item_new_with_label("No Recent Files");
+    gtk_widget_set_sensitive(none, FALSE);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), none);
+  }
+  gtk_widget_show_all(recent->submenu);
+}
+
 }  // namespace
 
 GtkWidget* build_menu_bar(Application& app) {
@@ -114,6 +148,14 @@ GtkWidget* build_menu_bar(Application& app) {
       GtkWidget* w;
       if (entry.kind == MenuItemKind::Separator) {
         w = gtk_separator_menu_item_new();
+      } else if (entry.kind == MenuItemKind::Recent) {
+        w = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
+        GtkWidget* files = gtk_menu_new();
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), files);
+        auto* recent = new RecentMenu{&app, files};
+        fill_recent(nullptr, recent);
+        g_signal_connect_data(top, "select", G_CALLBACK(fill_recent), recent,
+                              [](gpointer d, GClosure*) { delete static_cast<RecentMenu*>(d); }, GConnectFlags(0));
       } else {
         w = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
         auto* data = new ItemData{&app, std::string(entry.id), entry.action};
@@ -134,7 +176,6 @@ GtkWidget* build_menu_bar(Application& app) {
       }
       gtk_menu_shell_append(GTK_MENU_SHELL(sub), w);
     }
-    // Help has no items; keep the title in the bar all the same.
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), sub);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
   }

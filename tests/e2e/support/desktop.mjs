@@ -27,11 +27,12 @@ const rootWindow = () => execFileSync('xwininfo', ['-root']).toString().match(/W
 
 /**
  * The desktop side of a launched editor. Call right after launch, while the
- * main window is the only one with the product's name (dialogs carry it too).
+ * main window is the only one whose title ends in the product's name (it
+ * shows the document's name first; message boxes carry the name too).
  */
 export async function attachDesktop(app) {
   const ids = await waitFor(() => {
-    const found = windowsNamed('^Tolvane$');
+    const found = windowsNamed('Tolvane$');
     return found.length === 1 ? found : null;
   }, { what: 'the main window' });
   const main = ids[0];

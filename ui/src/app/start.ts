@@ -5,7 +5,6 @@
 import { redo, undo } from '@codemirror/commands';
 import { openSearchPanel } from '@codemirror/search';
 import type { Extension } from '@codemirror/state';
-import { openSearchPanel } from '@codemirror/search';
 import type { EditorView } from '@codemirror/view';
 import { hostBridge, type HostBridge } from './bridge';
 import { createDocumentStore, type DocumentStore } from './documents';

@@ -9,6 +9,8 @@ export interface WindowKeyCommand {
   moreKeys?: readonly string[];
 }
 
+const NAMED_CODES = new Set(['Tab', 'PageUp', 'PageDown']);
+
 const MODIFIER_ORDER = ['Alt', 'Ctrl', 'Meta', 'Shift'] as const;
 
 /**
@@ -35,8 +37,11 @@ export function bindingName(binding: string, mac: boolean): string {
  * of the name only for named keys: for a character the shifted character
  * itself is the key ("+" from Shift and "=").
  */
-export function eventName(event: Pick<KeyboardEvent, 'key' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey'>): string {
-  let key = event.key;
+export function eventName(
+  event: Pick<KeyboardEvent, 'key' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey'> & Partial<Pick<KeyboardEvent, 'code'>>,
+): string {
+  // WebKitGTK names Shift+Tab (ISO_Left_Tab) "Unidentified"; its code still says Tab.
+  let key = event.key === 'Unidentified' && event.code && NAMED_CODES.has(event.code) ? event.code : event.key;
   const isChar = [...key].length === 1 && key !== ' ';
   if (isChar) key = key.toLowerCase();
   const mods: string[] = [];
