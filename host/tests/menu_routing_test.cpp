@@ -175,6 +175,11 @@ TEST(MenuBar, OpenRecentListsTheStoredRecentFiles) {
   // The page may have stored the record as its JSON text.
   EXPECT_EQ(recent_file_items(json(stored.dump())), expected);
   EXPECT_EQ(recent_file_items(stored, 1), std::vector<RecentItem>(expected.begin(), expected.begin() + 1));
+  // Two files of one name show their whole paths.
+  const json twins = {{"recentFiles", {"/a/notes.md", "notes.md", "/b/todo.txt"}}};
+  std::vector<std::string> labels;
+  for (const RecentItem& item : recent_file_items(twins)) labels.push_back(item.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"/a/notes.md", "notes.md", "todo.txt"}));
   for (const json& nothing : {json(nullptr), json("not json"), json{{"recentFiles", "a.md"}}, json::array()})
     EXPECT_TRUE(recent_file_items(nothing).empty()) << nothing.dump();
   // Every entry is routed to the page as the id it opens the file by.

@@ -323,3 +323,4 @@ for (const theme of ['night', 'ink']) {
     assert.ok(dark ? mean < 0.35 : mean > 0.65, `the open View menu is ${dark ? 'dark' : 'light'} (mean ${mean})`);
   });
 }
+

@@ -1,5 +1,6 @@
 #include "bridge/menu_routing.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace tolvane::bridge {
@@ -110,6 +111,11 @@ std::vector<RecentItem> recent_file_items(const nlohmann::json& prefs, std::size
     if (label.empty()) label = path;
     items.push_back({"file.openRecent:" + path, std::move(label), std::move(path)});
   }
+  // Two files of one name are told apart by their whole paths.
+  std::vector<std::string> labels;
+  for (const RecentItem& item : items) labels.push_back(item.label);
+  for (RecentItem& item : items)
+    if (std::count(labels.begin(), labels.end(), item.label) > 1) item.label = item.path;
   return items;
 }
 
