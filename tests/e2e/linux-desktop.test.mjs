@@ -324,3 +324,36 @@ for (const theme of ['night', 'ink']) {
   });
 }
 
+
+/** Clicks a page element at its centre, through the X server. */
+async function click(app, desktop, selector) {
+  const at = await app.exec(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, inner: window.innerHeight };`, selector);
+  const height = Number(/HEIGHT=(\d+)/.exec(xdotool('getwindowgeometry', '--shell', desktop.main))[1]);
+  // The web view fills the window below the menu bar.
+  const top = height - at.inner;
+  desktop.focusMain();
+  xdotool('mousemove', '--window', desktop.main, String(Math.round(at.x)), String(Math.round(top + at.y)), 'click', '1');
+  await sleep(300);
+}
+
+story('after the dark theme was chosen, choosing System on a light desktop gives the light theme and light menus again', async () => {
+  const sandbox = await makeSandbox('tolvane-system-theme');
+  await writeFile(path.join(sandbox.files, 'notes.md'), '# Notes\n');
+  return { sandbox, files: {}, args: ['notes.md'], prefs: { theme: 'night' } };
+}, async ({ app, desktop }) => {
+  await mkdir(menus, { recursive: true });
+  await waitTabs(app, ['>notes.md']);
+  assert.equal(await app.exec('return document.documentElement.dataset.theme'), 'night');
+  await click(app, desktop, '.ne-overflow');
+  await waitFor(() => app.exec('return !!document.querySelector("[role=menuitemradio]")'), { what: 'the overflow menu' });
+  await click(app, desktop, '[role=menuitemradio]');
+  // Xvfb's desktop has GTK's default, light theme.
+  await waitFor(() => app.exec('return document.documentElement.dataset.theme === "ink"'), { what: 'the light theme' });
+  await openMenu(desktop, 2);
+  shoot('system-view.png');
+  xdotool('key', 'Escape');
+  xdotool('key', 'Escape');
+  const mean = Number(execFileSync('convert', [path.join(menus, 'system-view.png'), '-crop', '200x200+20+40', '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:']).toString());
+  assert.ok(mean > 0.65, `the View menu is light again (mean ${mean})`);
+});

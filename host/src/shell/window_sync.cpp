@@ -93,11 +93,37 @@ void mirror_page_title(GtkWindow* window, WebKitWebView* view) {
 }
 
 void follow_page_darkness(bool dark) {
+  // Not through gtk-application-prefer-dark-theme: WebKit reads that setting
+  // as the system's colour scheme, so a page that chose its dark theme would
+  // then see a dark system and could never follow a light one again. The
+  // theme's other variant is laid over the theme instead, for GTK's widgets
+  // only (the theme itself sits at the settings' priority).
+  static GtkCssProvider* variant = nullptr;
+  static int shown = -1;  // the look last asked for, -1 before the first
+  if (shown == static_cast<int>(dark)) return;
+  shown = dark;
+  GdkScreen* screen = gdk_screen_get_default();
   GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return;
-  gboolean current = FALSE;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
-  if (static_cast<bool>(current) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+  if (!screen || !settings) return;
+  if (variant) {
+    gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(variant));
+    variant = nullptr;
+  }
+  gboolean prefers_dark = FALSE;
+  g_autofree gchar* theme = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefers_dark, "gtk-theme-name", &theme, nullptr);
+  std::string base = theme && *theme ? theme : "Adwaita";
+  const char* env = g_getenv("GTK_THEME");
+  bool system_dark = prefers_dark || (env && g_str_has_suffix(env, ":dark"));
+  if (base.size() > 5 && base.ends_with("-dark")) {
+    base.resize(base.size() - 5);
+    system_dark = true;
+  }
+  if (dark == system_dark) return;
+  // Owned by GTK's cache of named themes: never unreferenced here.
+  variant = gtk_css_provider_get_named(base.c_str(), dark ? "dark" : nullptr);
+  if (variant)
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(variant), GTK_STYLE_PROVIDER_PRIORITY_SETTINGS + 1);
 }
 
 void restore_window_state(GtkWindow* window) {

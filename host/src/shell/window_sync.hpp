@@ -11,7 +11,8 @@ namespace tolvane::shell {
 // has none).
 void mirror_page_title(GtkWindow* window, WebKitWebView* view);
 
-// Menus and dialogs in GTK's dark variant while the page is dark.
+// Menus and dialogs in the GTK theme's dark variant while the page is dark,
+// in its light one while the page is light.
 void follow_page_darkness(bool dark);
 
 // Before the window is shown: the size and state of the last run, where they
