@@ -111,6 +111,7 @@ export async function createFlowsFixture(opts: { browser?: boolean; isMobile?: b
     onSaved: (doc) => flows?.documentSaved(doc.id),
     onClosed: (id) => flows?.documentClosed(id),
     onChanged: () => ws?.refreshWorkspace(),
+    busy: (text) => shell.trackBusy(text),
   });
   const shell = createShell({ root, docs, prefs, platform, onCommand: () => {} });
   const editorArea = shell.element.querySelector('.ne-editor-area') as HTMLElement;

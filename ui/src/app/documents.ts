@@ -33,6 +33,8 @@ export interface DocumentStoreOptions {
   onSaved?(doc: DocumentRecord): void;
   onClosed?(id: string): void;
   onChanged?(): void;
+  /** Marks a read or write under way; the returned function ends the mark. */
+  busy?(text: string): () => void;
 }
 
 export interface DocumentStore {
@@ -79,6 +81,14 @@ function fail(message: string): Error {
 export function createDocumentStore(options: DocumentStoreOptions): DocumentStore {
   const { platform, prefs, getEditorText, dialogs } = options;
   const changed = () => options.onChanged?.();
+  async function tracked<T>(text: string, work: () => Promise<T>): Promise<T> {
+    const done = options.busy?.(text);
+    try {
+      return await work();
+    } finally {
+      done?.();
+    }
+  }
 
   const docs: DocumentRecord[] = [];
   let activeId: string | null = null;
@@ -115,7 +125,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     if (!isOpenableName(name)) throw fail(strings.documents.unsupportedFile(name));
     let read;
     try {
-      read = await platform.readDocument(path);
+      read = await tracked(strings.documents.opening(name), () => platform.readDocument(path));
     } catch (err) {
       throw fail(strings.documents.openFailed(name, errorText(err)));
     }
@@ -243,7 +253,9 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     if (text === null) throw fail(strings.documents.noEditor(doc.name));
     let written;
     try {
-      written = await platform.writeDocument(target, text, { encoding: doc.encoding, eol: doc.eol });
+      written = await tracked(strings.documents.saving(nameOf(target)), () =>
+        platform.writeDocument(target, text, { encoding: doc.encoding, eol: doc.eol }),
+      );
     } catch (err) {
       throw fail(strings.documents.saveFailed(nameOf(target), errorText(err)));
     }

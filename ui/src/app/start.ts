@@ -466,6 +466,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   let table: CommandTable | null = null;
   let keymap: Extension = [];
   let editorArea: HTMLElement | null = null;
+  let chrome: Shell | null = null;
 
   const snapshots = createSnapshotStore({
     kv: platform.prefs,
@@ -506,6 +507,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       workspace?.refreshWorkspace();
       reportUnsavedWork(docs.getAll());
     },
+    busy: (text) => chrome?.trackBusy(text) ?? (() => {}),
   });
   reportUnsavedWork([]);
 
@@ -527,6 +529,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // 7. Window chrome.
   const shell = createShell({ root, docs, prefs, platform, onCommand: send });
+  chrome = shell;
 
   // 8. Nothing is open yet, so the effective mode is source.
   shell.setMode('source');

@@ -35,6 +35,8 @@ export const strings = {
     unsupportedFile: (name: string) => `${name} isn't a text or code file Tolvane can open.`,
     openFailed: (name: string, reason: string) => `Could not open ${name}: ${reason}`,
     saveFailed: (name: string, reason: string) => `Could not save ${name}: ${reason}`,
+    opening: (name: string) => `Opening ${name}\u2026`,
+    saving: (name: string) => `Saving ${name}\u2026`,
     noEditor: (name: string) => `Could not save ${name}: no editor is mounted`,
     saved: 'Saved',
     readOnly: 'Read-only: this file is over 50 MB',

@@ -51,10 +51,18 @@ export interface Shell {
   resumeEditor(): void;
   setPrintTarget(target: PrintTarget): void;
   setModeAvailable(available: boolean): void;
+  /**
+   * Marks a slow operation (an open, a save) under way: `text` shows in the
+   * top bar once it has lasted `BUSY_DELAY_MS`. The returned function ends it;
+   * calling it again does nothing.
+   */
+  trackBusy(text: string): () => void;
 }
 
 export const NARROW_QUERY = '(max-width: 640px)';
 export const EMPTY_RECENTS = 5;
+/** An operation shorter than this shows no progress, so fast ones do not flicker. */
+export const BUSY_DELAY_MS = 300;
 
 const ENCODING_LABELS: Record<string, string> = {
   'utf-8-bom': 'UTF-8 BOM',
@@ -143,7 +151,13 @@ export function createShell(options: ShellOptions): Shell {
   const overflowButton = iconButton(doc, 'ne-overflow', t.moreActions, '\u22ef');
   overflowButton.addEventListener('click', send('menu.overflow'));
   topbarEnd.append(themeButton, paletteButton, newFileButton, overflowButton);
-  topbar.append(back, tabs, topbarMobile, topbarEnd);
+  // In the top bar rather than the status bar: the recents screen hides the
+  // latter, and a file opened from there must show its progress too.
+  const busy = el(doc, 'div', 'ne-busy', { role: 'status', 'aria-live': 'polite' });
+  const busyText = el(doc, 'span', 'ne-busy-text');
+  busy.append(el(doc, 'span', 'ne-busy-spinner', { 'aria-hidden': 'true' }), busyText);
+  busy.hidden = true;
+  topbar.append(back, tabs, busy, topbarMobile, topbarEnd);
 
   const body = el(doc, 'div', 'ne-body');
   const editorArea = el(doc, 'main', 'ne-editor-area');
@@ -350,6 +364,36 @@ export function createShell(options: ShellOptions): Shell {
     updateBack();
   }
 
+  // ---- progress ----
+  // Operations past their delay, oldest first; the newest one is shown.
+  const shownBusy: { text: string }[] = [];
+
+  function renderBusy(): void {
+    const last = shownBusy[shownBusy.length - 1];
+    busy.hidden = !last;
+    busyText.textContent = last ? last.text : '';
+    if (last) shell.dataset.busy = 'true';
+    else delete shell.dataset.busy;
+  }
+
+  function trackBusy(text: string): () => void {
+    const entry = { text };
+    let ended = false;
+    const timer = setTimeout(() => {
+      shownBusy.push(entry);
+      renderBusy();
+    }, BUSY_DELAY_MS);
+    return () => {
+      if (ended) return;
+      ended = true;
+      clearTimeout(timer);
+      const index = shownBusy.indexOf(entry);
+      if (index < 0) return;
+      shownBusy.splice(index, 1);
+      renderBusy();
+    };
+  }
+
   // ---- layout switch ----
   function applyLayout(mobile: boolean, first: boolean): void {
     const changed = mobile !== mobileLayout;
@@ -407,6 +451,7 @@ export function createShell(options: ShellOptions): Shell {
     setModeAvailable: (available) => {
       modeSwitch.hidden = !available;
     },
+    trackBusy,
   };
 }
 
