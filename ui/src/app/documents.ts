@@ -123,9 +123,15 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   async function readAndAdd(path: string): Promise<DocumentRecord> {
     const name = nameOf(path);
     if (!isOpenableName(name)) throw fail(strings.documents.unsupportedFile(name));
+    // Until the new tab's editor is built, not only until the bytes are in:
+    // a large text takes its own while to lay out.
+    return tracked(strings.documents.opening(name), () => readAndAddOpenable(path, name));
+  }
+
+  async function readAndAddOpenable(path: string, name: string): Promise<DocumentRecord> {
     let read;
     try {
-      read = await tracked(strings.documents.opening(name), () => platform.readDocument(path));
+      read = await platform.readDocument(path);
     } catch (err) {
       throw fail(strings.documents.openFailed(name, errorText(err)));
     }
