@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "bridge/message.hpp"
 #include "bundle/bundle.hpp"
@@ -68,6 +70,38 @@ void set_window_icon(GtkWindow* window) {
       gdk_pixbuf_loader_close(loader, nullptr)) {
     if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
   }
+}
+
+// Reading or writing a large document takes seconds; done on the main loop
+// it would stop the window from drawing and answering meanwhile. These run on
+// one worker, one at a time and in order, so two writes of one file never
+// overlap; the answer goes back to the page from the main loop.
+struct FileJob {
+  bridge::Dispatcher* dispatcher;
+  std::string name;
+  Json args;
+  bridge::Reply reply;
+  std::optional<Result<Json>> result;
+};
+
+bool runs_on_worker(const std::string& name) { return name == "read_document" || name == "write_document"; }
+
+gboolean finish_file_job(gpointer data) {
+  std::unique_ptr<FileJob> job(static_cast<FileJob*>(data));
+  job->reply(std::move(*job->result));
+  return G_SOURCE_REMOVE;
+}
+
+void run_file_job(gpointer data, gpointer) {
+  auto* job = static_cast<FileJob*>(data);
+  job->dispatcher->dispatch(job->name, job->args, [job](Result<Json> r) { job->result.emplace(std::move(r)); });
+  g_idle_add(finish_file_job, job);
+}
+
+void dispatch_on_worker(bridge::Dispatcher* dispatcher, const std::string& name, const Json& args,
+                        bridge::Reply reply) {
+  static GThreadPool* pool = g_thread_pool_new(run_file_job, nullptr, 1, FALSE, nullptr);
+  g_thread_pool_push(pool, new FileJob{dispatcher, name, args, std::move(reply), std::nullopt}, nullptr);
 }
 
 }  // namespace
@@ -276,9 +310,7 @@ gboolean Application::on_message(WebKitUserContentManager*, JSCValue* message, W
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
   webkit_script_message_reply_ref(reply);
-  self->dispatcher_->dispatch(
-      request->name(), request->args(),
-      [context, reply](Result<Json> result) {
+  bridge::Reply answer = [context, reply](Result<Json> result) {
         if (result) {
           const std::string out = result->dump(-1, ' ', false, Json::error_handler_t::replace);
           JSCValue* value = jsc_value_new_string(context, out.c_str());
@@ -289,7 +321,11 @@ gboolean Application::on_message(WebKitUserContentManager*, JSCValue* message, W
         }
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);
-      });
+      };
+  if (runs_on_worker(request->name()))
+    dispatch_on_worker(self->dispatcher_.get(), request->name(), request->args(), std::move(answer));
+  else
+    self->dispatcher_->dispatch(request->name(), request->args(), std::move(answer));
   return TRUE;
 }
 
