@@ -84,7 +84,13 @@ struct FileJob {
   std::optional<Result<Json>> result;
 };
 
-bool runs_on_worker(const std::string& name) { return name == "read_document" || name == "write_document"; }
+// A stat goes the same way, so that it can never overtake a write sent
+// before it (it would see the new file before the page knows it saved it).
+bool runs_on_worker(const std::string& name) {
+  return name == "read_document" || name == "write_document" || name == "stat_document";
+}
+
+GThreadPool* file_pool = nullptr;
 
 gboolean finish_file_job(gpointer data) {
   std::unique_ptr<FileJob> job(static_cast<FileJob*>(data));
@@ -100,8 +106,16 @@ void run_file_job(gpointer data, gpointer) {
 
 void dispatch_on_worker(bridge::Dispatcher* dispatcher, const std::string& name, const Json& args,
                         bridge::Reply reply) {
-  static GThreadPool* pool = g_thread_pool_new(run_file_job, nullptr, 1, FALSE, nullptr);
-  g_thread_pool_push(pool, new FileJob{dispatcher, name, args, std::move(reply), std::nullopt}, nullptr);
+  if (!file_pool) file_pool = g_thread_pool_new(run_file_job, nullptr, 1, FALSE, nullptr);
+  g_thread_pool_push(file_pool, new FileJob{dispatcher, name, args, std::move(reply), std::nullopt}, nullptr);
+}
+
+// The program must not end in the middle of a write (a file written in place
+// would be left short): finish the file jobs already asked for first.
+void finish_file_jobs() {
+  if (!file_pool) return;
+  g_thread_pool_free(file_pool, FALSE, TRUE);
+  file_pool = nullptr;
 }
 
 }  // namespace
@@ -462,6 +476,7 @@ void Application::end_program() {
   if (exit_state_ == ExitState::Ended) return;
   exit_state_ = ExitState::Ended;
   quitting_.store(true);
+  finish_file_jobs();
   if (end_source_) {
     g_source_remove(end_source_);
     end_source_ = 0;
