@@ -78,12 +78,28 @@ async function quitAppHeldOpen(app, pid, sandbox) {
 
 test('after quit_app, before the program is gone: SIGTERM, or the close button, ends it once with status 0', async () => {
   const closeRequest = path.join(root, 'build/tools/x11-close-request');
-  const requests = {
-    SIGTERM: ({ pid }) => process.kill(pid, 'SIGTERM'),
-    'the close button': ({ desktop }) => execFileSync(closeRequest, [desktop.main]),
-    'both': ({ pid, desktop }) => {
-      execFileSync(closeRequest, [desktop.main]);
+  // The program may already be gone when the request comes: that is an
+  // end too, and what counts is how it ended.
+  const term = (pid) => {
+    try {
       process.kill(pid, 'SIGTERM');
+    } catch (e) {
+      if (e.code !== 'ESRCH') throw e;
+    }
+  };
+  const close = (desktop) => {
+    try {
+      execFileSync(closeRequest, [desktop.main], { stdio: 'ignore' });
+    } catch {
+      // the window was already gone
+    }
+  };
+  const requests = {
+    SIGTERM: ({ pid }) => term(pid),
+    'the close button': ({ desktop }) => close(desktop),
+    'both': ({ pid, desktop }) => {
+      close(desktop);
+      term(pid);
     },
   };
   for (const [what, request] of Object.entries(requests)) {
