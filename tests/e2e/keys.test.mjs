@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
-import { attachDesktop, editorText, recordToasts, tabs, toasts, waitTabs, xdotool } from './support/desktop.mjs';
+import { attachDesktop, clickElement, editorText, recordToasts, tabs, toasts, waitTabs, xdotool } from './support/desktop.mjs';
 
 async function start(files) {
   const sandbox = await makeSandbox('tolvane-keys');
@@ -29,17 +29,7 @@ async function story(name, files, body) {
   });
 }
 
-/** Clicks a page element at its centre, through the X server. */
-async function click({ app, desktop }, selector) {
-  const at = await app.exec(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2, inner: window.innerHeight };`, selector);
-  const height = Number(/HEIGHT=(\d+)/.exec(xdotool('getwindowgeometry', '--shell', desktop.main))[1]);
-  // The web view fills the window below the menu bar.
-  const top = height - at.inner;
-  desktop.focusMain();
-  xdotool('mousemove', '--window', desktop.main, String(Math.round(at.x)), String(Math.round(top + at.y)), 'click', '1');
-  await sleep(150);
-}
+const click = ({ app, desktop }, selector) => clickElement(app, desktop, selector);
 
 const EDITOR = '.cm-editor:not([hidden]) .cm-content';
 const paletteOpen = (app) => app.exec('return !document.querySelector(".ne-palette-overlay").hidden');

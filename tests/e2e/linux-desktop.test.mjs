@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { artifacts, launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
-import { attachDesktop, recordToasts, tabs, waitTabs, windowsNamed, xdotool } from './support/desktop.mjs';
+import { attachDesktop, clickElement, recordToasts, tabs, waitTabs, windowsNamed, xdotool } from './support/desktop.mjs';
 
 const menus = path.join(artifacts, 'menus');
 
@@ -325,17 +325,7 @@ for (const theme of ['night', 'ink']) {
 }
 
 
-/** Clicks a page element at its centre, through the X server. */
-async function click(app, desktop, selector) {
-  const at = await app.exec(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2, inner: window.innerHeight };`, selector);
-  const height = Number(/HEIGHT=(\d+)/.exec(xdotool('getwindowgeometry', '--shell', desktop.main))[1]);
-  // The web view fills the window below the menu bar.
-  const top = height - at.inner;
-  desktop.focusMain();
-  xdotool('mousemove', '--window', desktop.main, String(Math.round(at.x)), String(Math.round(top + at.y)), 'click', '1');
-  await sleep(300);
-}
+const click = (app, desktop, selector) => clickElement(app, desktop, selector, 300);
 
 story('after the dark theme was chosen, choosing System on a light desktop gives the light theme and light menus again', async () => {
   const sandbox = await makeSandbox('tolvane-system-theme');

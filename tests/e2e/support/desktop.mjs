@@ -158,3 +158,15 @@ export async function waitToast(app, pattern, what = `toast ${pattern}`) {
   const matches = (t) => (pattern instanceof RegExp ? pattern.test(t) : t === pattern);
   return waitFor(async () => (await toasts(app)).find(matches), { what });
 }
+
+/** Clicks a page element at its centre through the X server, then lets the page settle for `settleMs`. */
+export async function clickElement(app, desktop, selector, settleMs = 150) {
+  const at = await app.exec(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, inner: window.innerHeight };`, selector);
+  const height = Number(/HEIGHT=(\d+)/.exec(xdotool('getwindowgeometry', '--shell', desktop.main))[1]);
+  // The web view fills the window below the menu bar.
+  const top = height - at.inner;
+  desktop.focusMain();
+  xdotool('mousemove', '--window', desktop.main, String(Math.round(at.x)), String(Math.round(top + at.y)), 'click', '1');
+  await sleep(settleMs);
+}
