@@ -76,10 +76,10 @@ void set_window_icon(GtkWindow* window) {
 // it would stop the window from drawing and answering meanwhile. These run on
 // one worker, one at a time and in order, so two writes of one file never
 // overlap; the answer goes back to the page from the main loop.
+// The job owns the message, so a document's text is not copied on its way.
 struct FileJob {
   bridge::Dispatcher* dispatcher;
-  std::string name;
-  Json args;
+  bridge::Message message;
   bridge::Reply reply;
   std::optional<Result<Json>> result;
 };
@@ -100,14 +100,14 @@ gboolean finish_file_job(gpointer data) {
 
 void run_file_job(gpointer data, gpointer) {
   auto* job = static_cast<FileJob*>(data);
-  job->dispatcher->dispatch(job->name, job->args, [job](Result<Json> r) { job->result.emplace(std::move(r)); });
+  job->dispatcher->dispatch(job->message.name(), job->message.args(),
+                            [job](Result<Json> r) { job->result.emplace(std::move(r)); });
   g_idle_add(finish_file_job, job);
 }
 
-void dispatch_on_worker(bridge::Dispatcher* dispatcher, const std::string& name, const Json& args,
-                        bridge::Reply reply) {
+void dispatch_on_worker(bridge::Dispatcher* dispatcher, bridge::Message message, bridge::Reply reply) {
   if (!file_pool) file_pool = g_thread_pool_new(run_file_job, nullptr, 1, FALSE, nullptr);
-  g_thread_pool_push(file_pool, new FileJob{dispatcher, name, args, std::move(reply), std::nullopt}, nullptr);
+  g_thread_pool_push(file_pool, new FileJob{dispatcher, std::move(message), std::move(reply), std::nullopt}, nullptr);
 }
 
 // The program must not end in the middle of a write (a file written in place
@@ -337,7 +337,7 @@ gboolean Application::on_message(WebKitUserContentManager*, JSCValue* message, W
         g_object_unref(context);
       };
   if (runs_on_worker(request->name()))
-    dispatch_on_worker(self->dispatcher_.get(), request->name(), request->args(), std::move(answer));
+    dispatch_on_worker(self->dispatcher_.get(), std::move(*request), std::move(answer));
   else
     self->dispatcher_->dispatch(request->name(), request->args(), std::move(answer));
   return TRUE;
