@@ -108,4 +108,28 @@ describe('checkExternalChange', () => {
       await phone.dispose();
     }
   });
+
+  it('a save that ends while the check looks at the disk leaves the document where it is', async () => {
+    // The focus coming back from the Save As dialog checks the old file while
+    // the copy is being written; its answer must not reopen the copy.
+    fx.type(a, 'edited ');
+    const stat = fx.platform.statDocument;
+    let statted!: () => void;
+    const held = new Promise<void>((r) => (statted = r));
+    fx.platform.statDocument = async (path) => {
+      const answer = await stat(path);
+      await held;
+      return answer;
+    };
+    const copy = fx.platform.file('copy.md');
+    fx.platform.saveAnswers.push(copy);
+    const check = fx.flows.checkExternalChange();
+    await settle();
+    await fx.flows.saveActiveAs();
+    statted();
+    await check;
+    expect(fx.ids()).toEqual([a.id, b.id]);
+    expect(a).toMatchObject({ path: copy, dirty: false });
+    expect(fx.bridge!.calls).toEqual([]);
+  });
 });

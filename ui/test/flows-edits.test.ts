@@ -23,7 +23,10 @@ afterEach(async () => {
 /** Advances the fake clock and lets the file writes it started finish. */
 async function advance(ms: number) {
   await vi.advanceTimersByTimeAsync(ms);
-  for (let i = 0; i < 5; i++) await settle();
+  for (let i = 0; i < 5; i++) {
+    await fx.platform.idle();
+    await settle();
+  }
 }
 
 describe('autosave', () => {

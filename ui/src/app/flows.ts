@@ -332,14 +332,19 @@ export function createFlows(options: FlowsOptions): Flows {
     if (checkRunning) return;
     const doc = docs.getActive();
     if (!doc || doc.path === null) return;
+    const { path, mtimeMs } = doc;
     checkRunning = true;
     try {
       let disk;
       try {
-        disk = await platform.statDocument(doc.path);
+        disk = await platform.statDocument(path);
       } catch {
         return; // tried again at the next focus
       }
+      // A save that ended while the stat was under way (Save As, coming back
+      // from its dialog, moves the document) makes the answer stale: it
+      // describes the old file, or the file before the save.
+      if (doc.path !== path || doc.mtimeMs !== mtimeMs) return;
       // A deleted file is not reported: the next save writes it again.
       if (!disk || !disk.exists || typeof disk.mtimeMs !== 'number') return;
       const diskTime = disk.mtimeMs;

@@ -42,6 +42,8 @@ export interface FsPlatform extends Platform {
   shares: string[];
   /** Holds reads or writes, from now on, until the returned function is called. */
   hold(kind: 'read' | 'write'): () => void;
+  /** Resolves once no write is under way (a write started meanwhile is waited for too). */
+  idle(): Promise<void>;
   dispose(): Promise<void>;
 }
 
@@ -90,6 +92,24 @@ function fileKeyValueStore(file: string): KeyValueStore {
 export async function createFsPlatform(opts: { isMobile?: boolean } = {}): Promise<FsPlatform> {
   const dir = await fs.mkdtemp(nodePath.join(os.tmpdir(), 'tolvane-docs-'));
   const gates: { read: Promise<void> | null; write: Promise<void> | null } = { read: null, write: null };
+
+  const writing = new Set<Promise<unknown>>();
+
+  async function write(path: string, text: string, { encoding, eol }: { encoding: Encoding; eol: Eol }): Promise<WriteResult> {
+    platform.writes.push({ path, text, encoding, eol });
+    if (gates.write) await gates.write;
+    const lines = text.replace(/\r\n?/g, '\n');
+    const bytes = encode(eol === 'crlf' ? lines.replace(/\n/g, '\r\n') : lines, encoding);
+    const temp = nodePath.join(nodePath.dirname(path), `.${nodePath.basename(path)}.tmp-${process.pid}`);
+    try {
+      await fs.writeFile(temp, bytes);
+      await fs.rename(temp, path);
+      return { mtimeMs: mtimeOf(await fs.stat(path)) };
+    } catch (err) {
+      await fs.rm(temp, { force: true });
+      throw hostError(err);
+    }
+  }
 
   const platform: FsPlatform = {
     dir,
@@ -153,20 +173,15 @@ export async function createFsPlatform(opts: { isMobile?: boolean } = {}): Promi
       };
     },
 
-    async writeDocument(path, text, { encoding, eol }): Promise<WriteResult> {
-      platform.writes.push({ path, text, encoding, eol });
-      if (gates.write) await gates.write;
-      const lines = text.replace(/\r\n?/g, '\n');
-      const bytes = encode(eol === 'crlf' ? lines.replace(/\n/g, '\r\n') : lines, encoding);
-      const temp = nodePath.join(nodePath.dirname(path), `.${nodePath.basename(path)}.tmp-${process.pid}`);
-      try {
-        await fs.writeFile(temp, bytes);
-        await fs.rename(temp, path);
-        return { mtimeMs: mtimeOf(await fs.stat(path)) };
-      } catch (err) {
-        await fs.rm(temp, { force: true });
-        throw hostError(err);
-      }
+    writeDocument(path, text, options): Promise<WriteResult> {
+      const done = write(path, text, options);
+      writing.add(done);
+      void done.catch(() => {}).finally(() => writing.delete(done));
+      return done;
+    },
+
+    async idle() {
+      while (writing.size > 0) await Promise.allSettled([...writing]);
     },
 
     async statDocument(path): Promise<StatResult> {
