@@ -169,7 +169,8 @@ describe('read-only documents', () => {
     const over = await h.store.open(await make('over.md', 52428801));
     expect(over.size).toBe(52428801);
     expect(isReadOnly(over)).toBe(true);
-  });
+    // Two 50 MB reads: a busy machine needs more than the default five seconds.
+  }, 60_000);
 });
 
 describe('document ids', () => {

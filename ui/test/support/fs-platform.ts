@@ -76,16 +76,26 @@ function fileKeyValueStore(file: string): KeyValueStore {
       return {};
     }
   };
+  // One operation at a time, in call order, as the host's store answers:
+  // two overlapping read-modify-writes would otherwise lose one of them.
+  let queue: Promise<unknown> = Promise.resolve();
+  const inTurn = <T>(op: () => Promise<T>): Promise<T> => {
+    const next = queue.then(op, op);
+    queue = next.catch(() => {});
+    return next;
+  };
   return {
-    async get(key) {
-      const all = await load();
-      return key in all ? all[key] : null;
-    },
-    async set(key, value) {
-      const all = await load();
-      all[key] = value;
-      await fs.writeFile(file, JSON.stringify(all));
-    },
+    get: (key) =>
+      inTurn(async () => {
+        const all = await load();
+        return key in all ? all[key] : null;
+      }),
+    set: (key, value) =>
+      inTurn(async () => {
+        const all = await load();
+        all[key] = value;
+        await fs.writeFile(file, JSON.stringify(all));
+      }),
   };
 }
 
