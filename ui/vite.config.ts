@@ -7,6 +7,17 @@ import { fileURLToPath } from 'node:url';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
 
+// The version is written once, as the CMake project's; the build hands it
+// over, and a run without CMake (the unit tests, a dev server) reads it there.
+function projectVersion(): string {
+  const given = process.env.TOLVANE_VERSION;
+  if (given) return given;
+  const cmake = readFileSync(path.join(root, '..', 'CMakeLists.txt'), 'utf8');
+  const found = /project\(\s*tolvane\s+VERSION\s+([0-9][0-9.]*)/i.exec(cmake);
+  if (!found) throw new Error('no project version in CMakeLists.txt');
+  return found[1];
+}
+
 // KaTeX's style sheet and fonts are served with the page, under katex/, and
 // loaded only when a document shows typeset math. WebKit reads woff2, so the
 // other font formats are left out of the bundle and out of the style sheet.
@@ -32,6 +43,7 @@ export default defineConfig({
   root,
   base: './',
   plugins: [katexAssets()],
+  define: { 'import.meta.env.TOLVANE_VERSION': JSON.stringify(projectVersion()) },
   build: {
     outDir: fileURLToPath(new URL('../build/ui-dist', import.meta.url)),
     emptyOutDir: true,

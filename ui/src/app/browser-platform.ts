@@ -1,8 +1,8 @@
 // The platform of a plain browser: files through the browser's file pickers
 // and the handles they give, storage in local storage, the page's own print,
 // and no PDF export or host events.
-import { strings } from './strings';
-import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult } from './types';
+import { strings } from '../base/strings';
+import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult } from '../base/types';
 import { openableExtensions } from '../editor/languages';
 
 /**

@@ -3,7 +3,7 @@
 // there without a dialog. The host's file-system facility answers only for
 // paths inside that folder (and for the files the user handed over).
 import type { HostBridge } from './bridge';
-import { pickedDisplayName } from './names';
+import { pickedDisplayName } from './picked-name';
 
 /**
  * `name`, or the first free "stem-n.ext" (n = 2, 3, ...) when another entry

@@ -4,13 +4,14 @@
 // and a recovered document's text until its first save, so that a freshly
 // mounted editor has something to start from.
 
-import type { DocumentRecord, Platform, Prefs, SnapshotRecord } from './types';
+import type { DocumentRecord, Platform, SnapshotRecord } from '../base/types';
+import type { Prefs } from './prefs';
 import { detectLanguage, isOpenableName, languageById, sampleLines } from '../editor/languages';
 import { addRecent, savePrefs } from './prefs';
-import { baseName, errorText } from './names';
-import { strings } from './strings';
+import { baseName, errorText } from '../base/names';
+import { strings } from '../base/strings';
 
-export type { DocumentRecord } from './types';
+export type { DocumentRecord } from '../base/types';
 
 /** Files above this many bytes open read-only; exactly this many is still editable. */
 export const READ_ONLY_LIMIT = 52428800;

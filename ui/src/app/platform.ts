@@ -4,9 +4,9 @@
 import { hostBridge, type HostBridge, type Unlisten } from './bridge';
 import { browserPlatform, detectMobile } from './browser-platform';
 import { documentsFolder, importIntoDocuments, uniquePathIn } from './documents-folder';
-import { pickedDisplayName } from './names';
-import { strings } from './strings';
-import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult, WriteResult } from './types';
+import { pickedDisplayName } from './picked-name';
+import { strings } from '../base/strings';
+import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult, WriteResult } from '../base/types';
 import { isOpenableName, openableExtensions } from '../editor/languages';
 
 export { detectMobile } from './browser-platform';

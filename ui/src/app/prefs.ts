@@ -1,8 +1,21 @@
 // The preferences record: loaded once, repaired field by field, then shared
 // and mutated in place by everyone who reads it; every change is written back
 // whole under one key.
-import { strings } from './strings';
-import type { KeyValueStore, Prefs, ThemeId } from './types';
+import { strings } from '../base/strings';
+import type { KeyValueStore } from '../base/types';
+import type { PreferenceActions } from '../chrome/commands';
+import type { ThemeId, ThemePref } from '../editor/themes';
+
+export interface Prefs {
+  theme: ThemePref;
+  fontSize: number;
+  wrap: boolean;
+  lineNumbers: boolean;
+  autosave: boolean;
+  math: boolean;
+  recentFiles: string[];
+  overrides: Record<string, string>;
+}
 
 export const PREFS_KEY = 'prefs';
 export const MIN_FONT_SIZE = 11;
@@ -188,4 +201,19 @@ export function addRecent(store: KeyValueStore, prefs: Prefs, path: string): voi
   list.unshift(path);
   if (list.length > MAX_RECENT_FILES) list.length = MAX_RECENT_FILES;
   void savePrefs(store, prefs);
+}
+
+/** The setting commands over one preferences record, as the command table reaches them. */
+export function createPreferenceActions(ctx: PrefsCommandContext & { resolvedTheme(): ThemeId }): PreferenceActions {
+  return {
+    toggleWrap: () => toggleWrap(ctx),
+    toggleLineNumbers: () => toggleLineNumbers(ctx),
+    changeFontSize: (step) => changeFontSize(ctx, step),
+    resetFontSize: () => resetFontSize(ctx),
+    cycleTheme: () => cycleTheme(ctx),
+    setTheme: (theme) =>
+      ctx.updatePrefs((p) => {
+        p.theme = theme;
+      }),
+  };
 }

@@ -3,10 +3,10 @@
 // it survives a crash. Snapshots still present at the next start are left
 // over from a run that did not end normally and are offered for restoring.
 
-import type { KeyValueStore, SnapshotRecord, StatResult } from './types';
+import type { KeyValueStore, SnapshotRecord, StatResult } from '../base/types';
 import { askHost, hostBridge } from './bridge';
-import { errorText } from './names';
-import { strings } from './strings';
+import { errorText } from '../base/names';
+import { strings } from '../base/strings';
 
 export const SNAPSHOT_SLOTS = 8;
 export const SNAPSHOT_KEY_PREFIX = 'snap:';

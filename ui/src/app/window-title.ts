@@ -1,8 +1,8 @@
 // The window's title for the active document, as window lists and task
 // switchers show it. The desktop host mirrors the page's title onto its window.
 import { isReadOnly } from './documents';
-import { strings } from './strings';
-import type { DocumentRecord } from './types';
+import { strings } from '../base/strings';
+import type { DocumentRecord } from '../base/types';
 
 /**
  * "name — Tolvane", with "• " before the name while it has unsaved changes and

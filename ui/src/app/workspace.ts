@@ -6,16 +6,18 @@
 
 import { EditorSelection, Prec, StateEffect, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import type { DocumentRecord, Platform, Prefs, ThemeId, ViewMode } from './types';
+import type { DocumentRecord, Platform, ViewMode } from '../base/types';
+import type { ThemeId } from '../editor/themes';
+import type { Prefs } from './prefs';
 import type { DocumentStore } from './documents';
 import { isReadOnly } from './documents';
 import { windowTitle } from './window-title';
-import { errorText } from './names';
-import { strings } from './strings';
+import { errorText } from '../base/names';
+import { strings } from '../base/strings';
 import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
 import { languageById } from '../editor/languages';
 import { encodingLabel, eolLabel, type StatusRecord, type TabRecord } from '../chrome/shell';
-import { wordCountDelta } from '../chrome/word-counter';
+import { wordCountDelta } from '../editor/word-counter';
 
 /** Markdown texts longer than this (UTF-16 code units) are never shown in Live. */
 export const LIVE_SIZE_LIMIT = 2097152;

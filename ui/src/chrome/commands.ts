@@ -1,19 +1,20 @@
 // The command table: every named action of the interface with its title and
-// key binding, the language commands, and the editor keymap built from the
-// table. Menus, bars, the palette and the keys all name a command by its id
-// and hand that id to the dispatcher (`runCommand`), which finds it here.
-// The actions themselves mostly live with the workspace, the flows and the
-// reading view; the command context is how they are reached.
+// key binding, the commands that take an argument after their id, the
+// language commands, the editor keymap built from the table, and the one
+// dispatcher (`createRunCommand`). Menus, bars, the palette, the host's menu
+// and the keys all name a command by its id and hand that id to the
+// dispatcher, which finds it here. The actions themselves mostly live with
+// the workspace, the flows and the reading view; the command context is how
+// they are reached.
 
 import { Prec, type Extension } from '@codemirror/state';
 import { keymap, type KeyBinding } from '@codemirror/view';
-import { suggestedSaveName, type DocumentStore } from '../app/documents';
-import { baseName, errorText } from '../app/names';
-import { changeFontSize, resetFontSize, toggleLineNumbers, toggleWrap } from '../app/prefs';
-import { strings } from '../app/strings';
-import type { Platform, Prefs, ViewMode } from '../app/types';
+import { baseName, errorText } from '../base/names';
+import { strings } from '../base/strings';
+import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { EditorHandle } from '../editor/editor';
 import { languageRegistry, type LanguageEntry } from '../editor/languages';
+import { THEME_PREFS, type ThemePref } from '../editor/themes';
 import { afterPaint } from '../base/paint';
 
 export { formatKeys, usesMacLabels } from './keys';
@@ -33,15 +34,42 @@ export interface CommandRecord {
 
 export type PaletteKind = 'commands' | 'languages';
 
+/** What the commands do with the open documents. */
+export interface CommandDocuments {
+  getActive(): DocumentRecord | null;
+  getAll(): readonly DocumentRecord[];
+  setActive(id: string): void;
+  newUntitled(): unknown;
+  overrideLanguage(id: string, languageId: string): void;
+  /** Closes a document, asking about unsaved changes first. */
+  close(id: string): Promise<unknown>;
+}
+
+/** The setting commands; the preferences module provides them. */
+export interface PreferenceActions {
+  toggleWrap(): void;
+  toggleLineNumbers(): void;
+  changeFontSize(step: number): void;
+  resetFontSize(): void;
+  /** Switches to the explicit opposite of the theme on screen. */
+  cycleTheme(): void;
+  setTheme(theme: ThemePref): void;
+}
+
 /** What the commands reach; built once at start-up. */
 export interface CommandContext {
   platform: Pick<
     Platform,
     'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument' | 'writeClipboard'
   >;
-  docs: Pick<DocumentStore, 'getActive' | 'getAll' | 'setActive' | 'newUntitled' | 'overrideLanguage'>;
-  /** The live preferences record. */
-  prefs: Prefs;
+  docs: CommandDocuments;
+  /** The preference changes; each is stored and takes effect at once. */
+  preferences: PreferenceActions;
+  /** The file names of Open Recent, newest first. */
+  recentFiles(): readonly string[];
+  openRecentFile(path: string): Promise<void> | void;
+  /** The file name the save dialog offers for a document. */
+  saveName(doc: DocumentRecord): string;
   /** Pick files and open them. */
   openFiles(): Promise<void> | void;
   /** Save, Save As, Close and Share of the active document; each reports its own failures. */
@@ -51,9 +79,8 @@ export interface CommandContext {
   shareActive(): Promise<void> | void;
   /** Request a view mode; the workspace may refuse it with a toast. */
   setMode(mode: ViewMode): void;
-  cycleTheme(): void;
   remountEditor(): void;
-  activeEditor(): EditorHandle | null;
+  activeEditor(): Pick<EditorHandle, 'view' | 'focus'> | null;
   /** The active document's text, or null without one. */
   activeText(): string | null;
   ensureReadView(): Promise<void>;
@@ -61,11 +88,16 @@ export interface CommandContext {
   preparePrint(): Promise<void>;
   /** Applies a Markdown formatting transform by its id. */
   format(id: string): void;
-  updatePrefs(change: (prefs: Prefs) => void): void;
   openPalette(kind: PaletteKind): void;
   togglePalette(): void;
   /** Opens the active editor's search, with the replace field focused when asked. */
   openSearch?(replace: boolean): void;
+  /** The overflow menu of the top bar. */
+  toggleOverflow(): void;
+  /** The information dialog about the application. */
+  showAbout(): Promise<unknown>;
+  /** The recents screen that stands in for the editor while nothing is open. */
+  recents: { isShowing(): boolean; show(recentFiles: readonly string[]): void; resumeEditor(): void };
   toast(text: string): void;
   /**
    * The clipboard module's article HTML for a Markdown text, loaded on first
@@ -79,7 +111,7 @@ export interface CommandTable {
   commands: readonly CommandRecord[];
   /** One per registered language, in registry order. */
   languageCommands: readonly CommandRecord[];
-  /** A table command or a language command; absent ids give undefined. */
+  /** A table command, a language command or a route with its argument; unknown ids give undefined. */
   find(id: string): CommandRecord | undefined;
   /** Runs a known command and waits for it; false for an unknown id. */
   run(id: string): Promise<boolean>;
@@ -122,7 +154,7 @@ async function exportPdf(ctx: CommandContext): Promise<void> {
   try {
     // The menu that started this is gone from the screen before the dialog.
     await afterPaint();
-    const picked = await ctx.platform.pickSave(pdfSaveName(doc ? suggestedSaveName(doc) : null), 'pdf');
+    const picked = await ctx.platform.pickSave(pdfSaveName(doc ? ctx.saveName(doc) : null), 'pdf');
     if (!picked) return;
     const path = /\.pdf$/i.test(picked) ? picked : `${picked}.pdf`;
     await ctx.preparePrint();
@@ -201,13 +233,13 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'format.code', keys: 'Mod-e', action: format('code') },
   { id: 'format.link', keys: 'Mod-Shift-k', action: format('link') },
   { id: 'read.copyHtml', action: copyHtml },
-  { id: 'view.wrap', action: toggleWrap },
-  { id: 'view.lineNumbers', action: toggleLineNumbers },
-  { id: 'view.theme', action: (ctx) => ctx.cycleTheme() },
+  { id: 'view.wrap', action: (ctx) => ctx.preferences.toggleWrap() },
+  { id: 'view.lineNumbers', action: (ctx) => ctx.preferences.toggleLineNumbers() },
+  { id: 'view.theme', action: (ctx) => ctx.preferences.cycleTheme() },
   // Mod-+ is Ctrl with Shift and = on most layouts, and the keypad's plus.
-  { id: 'view.fontSizeUp', keys: 'Mod-=', moreKeys: ['Mod-+'], anywhere: true, action: (ctx) => changeFontSize(ctx, 1) },
-  { id: 'view.fontSizeDown', keys: 'Mod--', anywhere: true, action: (ctx) => changeFontSize(ctx, -1) },
-  { id: 'view.fontSizeReset', keys: 'Mod-0', anywhere: true, action: resetFontSize },
+  { id: 'view.fontSizeUp', keys: 'Mod-=', moreKeys: ['Mod-+'], anywhere: true, action: (ctx) => ctx.preferences.changeFontSize(1) },
+  { id: 'view.fontSizeDown', keys: 'Mod--', anywhere: true, action: (ctx) => ctx.preferences.changeFontSize(-1) },
+  { id: 'view.fontSizeReset', keys: 'Mod-0', anywhere: true, action: (ctx) => ctx.preferences.resetFontSize() },
   { id: 'lang.pick', action: (ctx) => ctx.openPalette('languages') },
   { id: 'go.line', keys: 'Mod-g', action: (ctx) => ctx.openPalette('commands') },
   { id: 'palette.toggle', keys: 'Mod-k', action: (ctx) => ctx.togglePalette() },
@@ -215,6 +247,54 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'edit.replace', keys: 'Mod-h', action: (ctx) => ctx.openSearch?.(true) },
   { id: 'tab.next', keys: 'Ctrl-Tab', moreKeys: ['Ctrl-PageDown'], anywhere: true, action: cycleTab(1) },
   { id: 'tab.previous', keys: 'Ctrl-Shift-Tab', moreKeys: ['Ctrl-PageUp'], anywhere: true, action: cycleTab(-1) },
+];
+
+/** Moves the caret to the start of a line (clamped to the document) and focuses the editor. */
+function goToLine(editor: Pick<EditorHandle, 'view' | 'focus'> | null, arg: string): void {
+  const wanted = arg.trim() === '' ? NaN : Number(arg);
+  if (!Number.isFinite(wanted) || !editor) return;
+  const doc = editor.view.state.doc;
+  const line = doc.line(Math.min(Math.max(Math.round(wanted), 1), doc.lines));
+  editor.view.dispatch({ selection: { anchor: line.from }, scrollIntoView: true });
+  editor.focus();
+}
+
+/** Runs an action and shows its failure as a toast. */
+async function reported(ctx: CommandContext, action: () => unknown): Promise<void> {
+  try {
+    await action();
+  } catch (err) {
+    ctx.toast(errorText(err));
+  }
+}
+
+/**
+ * Ids the menus, the tabs, the host's menu and the palette send that the
+ * palette does not list. A row whose id ends in ":" takes the rest of the
+ * id, colons included, as its argument (`tab.select:doc-2`).
+ */
+interface RouteRow {
+  id: string;
+  action(ctx: CommandContext, arg: string): unknown;
+}
+
+const ROUTES: ReadonlyArray<RouteRow> = [
+  { id: 'menu.overflow', action: (ctx) => ctx.toggleOverflow() },
+  { id: 'menu.about', action: (ctx) => reported(ctx, () => ctx.showAbout()) },
+  {
+    id: 'recents.back',
+    action: (ctx) => (ctx.recents.isShowing() ? ctx.recents.resumeEditor() : ctx.recents.show(ctx.recentFiles())),
+  },
+  {
+    id: 'theme.set:',
+    action: (ctx, theme) => {
+      if ((THEME_PREFS as readonly string[]).includes(theme)) ctx.preferences.setTheme(theme as ThemePref);
+    },
+  },
+  { id: 'file.openRecent:', action: (ctx, path) => ctx.openRecentFile(path) },
+  { id: 'tab.select:', action: (ctx, id) => ctx.docs.setActive(id) },
+  { id: 'file.close:', action: (ctx, id) => reported(ctx, () => ctx.docs.close(id)) },
+  { id: 'go.line:', action: (ctx, arg) => goToLine(ctx.activeEditor(), arg) },
 ];
 
 function record(ctx: CommandContext, row: Omit<TableRow, 'id'> & { id: string; title: string }): CommandRecord {
@@ -254,7 +334,16 @@ export function createCommandTable(
 
   const byId = new Map<string, CommandRecord>();
   for (const command of [...commands, ...languageCommands]) byId.set(command.id, command);
-  const find = (id: string) => byId.get(id);
+  const routed = (row: RouteRow, id: string, arg: string): CommandRecord => ({ id, title: id, run: () => row.action(ctx, arg) });
+  // A listed command wins over a route of the same shape.
+  const find = (id: string): CommandRecord | undefined => {
+    const listed = byId.get(id);
+    if (listed) return listed;
+    for (const row of ROUTES) {
+      if (row.id.endsWith(':') ? id.startsWith(row.id) : id === row.id) return routed(row, id, id.slice(row.id.length));
+    }
+    return undefined;
+  };
 
   return {
     commands,
@@ -266,6 +355,17 @@ export function createCommandTable(
       await command.run();
       return true;
     },
+  };
+}
+
+/**
+ * The single entry for command ids from the host menu, the keys, the bars, the
+ * menus and the palette. Unknown ids do nothing; each command reports its own
+ * failures.
+ */
+export function createRunCommand(table: Pick<CommandTable, 'find'>): (id: string) => Promise<void> {
+  return async (id) => {
+    await table.find(id)?.run();
   };
 }
 

@@ -2,8 +2,8 @@
 // theme group and About. Its items are rebuilt on every opening, so it always
 // shows the current recent files and theme.
 
-import { baseName } from '../app/names';
-import { strings } from '../app/strings';
+import { baseName } from '../base/names';
+import { strings } from '../base/strings';
 
 export interface OverflowMenuOptions {
   /** The overflow button; it gets the popup attributes, and the focus on closing when nothing else had it. */

@@ -3,7 +3,7 @@
 // shown and hidden. It styles itself inline so that it looks right even
 // before (or without) the style sheet.
 
-import { strings } from '../app/strings';
+import { strings } from '../base/strings';
 
 export interface PaletteEntry {
   id: string;

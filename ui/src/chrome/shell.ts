@@ -3,9 +3,9 @@
 // the workspace feeds it tabs, status and recent files, and every control
 // hands a command id to `onCommand`.
 
-import { baseName } from '../app/names';
-import { strings } from '../app/strings';
-import type { ViewMode } from '../app/types';
+import { baseName } from '../base/names';
+import { strings } from '../base/strings';
+import type { ViewMode } from '../base/types';
 import { createAppMark, createIcon } from './icons';
 import { formatKeys, usesMacLabels } from './keys';
 

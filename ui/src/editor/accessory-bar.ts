@@ -1,7 +1,10 @@
 // The formatting row of phone-sized screens: one button per Markdown
 // transform, then Undo and Redo. Buttons never take the focus, so the
 // editor keeps its caret and selection (and the on-screen keyboard stays up).
-import { strings } from '../app/strings';
+import { redo, undo } from '@codemirror/commands';
+import type { EditorView } from '@codemirror/view';
+import { strings } from '../base/strings';
+import { applyTransform, formatTransforms } from './formatting';
 
 /** What the bar needs of a transform: its button text and its label. */
 export interface AccessoryTransform {
@@ -39,4 +42,28 @@ export function buildAccessoryBar<T extends AccessoryTransform>(
   add('\u21b6', strings.chrome.undo, () => options.onUndo());
   add('\u21b7', strings.chrome.redo, () => options.onRedo());
   return bar;
+}
+
+/**
+ * The bar over the active editor: formatting, Undo and Redo. It shows only
+ * beside Markdown outside Read, so a transform needs no gate and no mode switch.
+ */
+export function mountFormattingBar(
+  container: HTMLElement,
+  activeEditor: () => { view: EditorView; focus(): void } | null,
+): void {
+  const onEditor = (run: (view: EditorView) => boolean) => () => {
+    const editor = activeEditor();
+    if (!editor) return;
+    run(editor.view);
+    editor.focus();
+  };
+  container.appendChild(
+    buildAccessoryBar({
+      transforms: formatTransforms,
+      onTransform: (transform) => applyTransform(activeEditor()?.view, transform),
+      onUndo: onEditor(undo),
+      onRedo: onEditor(redo),
+    }),
+  );
 }

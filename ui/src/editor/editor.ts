@@ -16,7 +16,7 @@ import { history } from '@codemirror/commands';
 import { bracketMatching, indentOnInput, type LanguageSupport } from '@codemirror/language';
 import { closeBrackets } from '@codemirror/autocomplete';
 import { search } from '@codemirror/search';
-import type { ThemeId } from '../app/types';
+import type { ThemeId } from './themes';
 import { loadLanguageSupport } from './languages';
 import { editorKeymap, editorPriorityKeymap } from './keymaps';
 import { themeHighlighting, themeRules } from './themes';

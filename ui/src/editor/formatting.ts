@@ -4,6 +4,7 @@
 
 import { EditorSelection } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
+import { strings } from '../base/strings';
 
 export interface FormatEdit {
   from: number;
@@ -69,16 +70,18 @@ const surround =
     return { from, to, insert: before + selected + after, cursorOffset: before.length + selected.length + after.length - 1 };
   };
 
+const labels = strings.editor.formatLabels;
+
 /** In the accessory bar's order. */
 export const formatTransforms: readonly FormatTransform[] = [
-  { id: 'bold', glyph: 'B', label: 'Bold', apply: (t, r) => wrapSelection(t, r, '**') },
-  { id: 'italic', glyph: 'I', label: 'Italic', apply: (t, r) => wrapSelection(t, r, '*') },
-  { id: 'strike', glyph: 'S', label: 'Strikethrough', apply: (t, r) => wrapSelection(t, r, '~~') },
-  { id: 'code', glyph: '<>', label: 'Inline code', apply: (t, r) => wrapSelection(t, r, '`') },
-  { id: 'link', glyph: 'link', label: 'Link', apply: surround('[', ']()') },
-  { id: 'image', glyph: 'image', label: 'Image', apply: surround('![', ']()') },
-  { id: 'list', glyph: 'list', label: 'Bulleted list', apply: (t, r) => togglePrefix(t, r, '- ') },
-  { id: 'task', glyph: 'task', label: 'Task', apply: (t, r) => togglePrefix(t, r, '- [ ] ') },
+  { id: 'bold', glyph: 'B', label: labels.bold, apply: (t, r) => wrapSelection(t, r, '**') },
+  { id: 'italic', glyph: 'I', label: labels.italic, apply: (t, r) => wrapSelection(t, r, '*') },
+  { id: 'strike', glyph: 'S', label: labels.strike, apply: (t, r) => wrapSelection(t, r, '~~') },
+  { id: 'code', glyph: '<>', label: labels.code, apply: (t, r) => wrapSelection(t, r, '`') },
+  { id: 'link', glyph: 'link', label: labels.link, apply: surround('[', ']()') },
+  { id: 'image', glyph: 'image', label: labels.image, apply: surround('![', ']()') },
+  { id: 'list', glyph: 'list', label: labels.list, apply: (t, r) => togglePrefix(t, r, '- ') },
+  { id: 'task', glyph: 'task', label: labels.task, apply: (t, r) => togglePrefix(t, r, '- [ ] ') },
 ];
 
 export const formatTransformById = (id: string): FormatTransform | undefined =>

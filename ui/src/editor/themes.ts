@@ -6,7 +6,12 @@ import { EditorView } from '@codemirror/view';
 import type { Extension } from '@codemirror/state';
 import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { tags as t } from '@lezer/highlight';
-import type { ThemeId } from '../app/types';
+
+/** The two themes on screen. */
+export type ThemeId = 'night' | 'ink';
+/** The theme preference: one of the themes, or the system's scheme. */
+export type ThemePref = ThemeId | 'system';
+export const THEME_PREFS: readonly ThemePref[] = ['system', 'ink', 'night'];
 
 export interface EditorPalette {
   background: string;

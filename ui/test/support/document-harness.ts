@@ -7,7 +7,8 @@
 import { defaultPrefs } from '../../src/app/prefs';
 import { promises as fs } from 'node:fs';
 import { createDocumentStore, type DocumentStore, type UnsavedChoice } from '../../src/app/documents';
-import type { DocumentRecord, Prefs } from '../../src/app/types';
+import type { DocumentRecord } from '../../src/base/types';
+import type { Prefs } from '../../src/app/prefs';
 import { createFsPlatform, type FsPlatform } from './fs-platform';
 
 export interface Harness {

@@ -14,7 +14,7 @@
 import { promises as fs } from 'node:fs';
 import * as os from 'node:os';
 import * as nodePath from 'node:path';
-import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult, WriteResult } from '../../src/app/types';
+import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult, WriteResult } from '../../src/base/types';
 
 const BINARY_WINDOW = 8192;
 const MAX_BYTES = 104857600;

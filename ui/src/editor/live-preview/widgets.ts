@@ -3,10 +3,11 @@
 // around it changes.
 
 import { WidgetType, type EditorView } from '@codemirror/view';
+import { strings } from '../../base/strings';
 import { toggleTaskAt } from './tasks';
 
 /** Words the widgets show or announce; the workspace has no say in these. */
-export const widgetLabels = { toggleTask: 'Toggle task' };
+export const widgetLabels = { toggleTask: strings.editor.toggleTask };
 
 function chip(alt: string, source: string): HTMLElement {
   const el = document.createElement('span');

@@ -1,0 +1,71 @@
+// Opening files: picked in the dialog, by path, dropped or sent from outside
+// (imported first where the host must copy them), and from Open Recent.
+import type { Platform } from '../../base/types';
+import type { DocumentStore } from '../documents';
+
+export interface OpeningOptions {
+  platform: Pick<Platform, 'importDocument'>;
+  docs: Pick<DocumentStore, 'openPicked' | 'open'>;
+  workspace: { refreshWorkspace(): void };
+  shell: { resumeEditor(): void };
+  report(err: unknown): void;
+}
+
+export interface Opening {
+  openFiles(): Promise<void>;
+  openPath(path: string): Promise<void>;
+  openPaths(paths: readonly string[]): Promise<void>;
+  importAndOpen(paths: readonly string[]): Promise<void>;
+  openRecentFile(path: string): Promise<void>;
+}
+
+export function createOpening({ platform, docs, workspace, shell, report }: OpeningOptions): Opening {
+  function showOpened(): void {
+    shell.resumeEditor();
+    workspace.refreshWorkspace();
+  }
+
+  async function openFiles(): Promise<void> {
+    try {
+      await docs.openPicked();
+    } catch (err) {
+      report(err);
+    } finally {
+      // Also after a cancelled pick: the recents screen gives way to the
+      // document that was open before.
+      showOpened();
+    }
+  }
+
+  async function openPath(path: string): Promise<void> {
+    try {
+      await docs.open(path);
+    } catch (err) {
+      report(err);
+      return;
+    }
+    showOpened();
+  }
+
+  async function openPaths(paths: readonly string[]): Promise<void> {
+    for (const path of paths) await openPath(path);
+  }
+
+  async function importAndOpen(paths: readonly string[]): Promise<void> {
+    const imported: string[] = [];
+    for (const path of paths) {
+      try {
+        imported.push(await platform.importDocument(path));
+      } catch (err) {
+        report(err);
+      }
+    }
+    await openPaths(imported);
+  }
+
+  // A failed open leaves the entry in the recent files: the store only puts
+  // paths there after a successful read.
+  const openRecentFile = (path: string) => openPath(path);
+
+  return { openFiles, openPath, openPaths, importAndOpen, openRecentFile };
+}

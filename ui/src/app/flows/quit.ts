@@ -1,0 +1,54 @@
+// Quitting: every open document is closed with its own question, and the
+// host is told to end only when none was cancelled and every snapshot
+// removal is on disk.
+import type { HostBridge } from '../bridge';
+import type { DocumentStore } from '../documents';
+import type { SnapshotStore } from '../snapshots';
+
+export interface QuitOptions {
+  docs: Pick<DocumentStore, 'getAll' | 'close'>;
+  snapshots: Pick<SnapshotStore, 'flush'>;
+  /** Resolves once every snapshot removal asked for so far is written. */
+  snapshotsCleared(): Promise<void>;
+  bridge: HostBridge | null;
+  report(err: unknown): void;
+}
+
+export function createQuit({ docs, snapshots, snapshotsCleared, bridge, report }: QuitOptions): () => Promise<void> {
+  let quitRunning = false;
+
+  return async function requestQuit(): Promise<void> {
+    // Quit, the close button and the system can all ask while the first
+    // request still waits for an answer; one set of questions is enough.
+    if (quitRunning) return;
+    quitRunning = true;
+    try {
+      try {
+        await snapshots.flush();
+      } catch {
+        // the close questions below still protect every unsaved text
+      }
+      const ids = docs.getAll().map((d) => d.id);
+      for (const id of ids) {
+        let result;
+        try {
+          result = await docs.close(id);
+        } catch (err) {
+          report(err);
+          return;
+        }
+        if (result === 'cancelled') return;
+      }
+      // Every close removes its snapshot; those removals must be on disk
+      // before the process ends, or the next start offers them as lost work.
+      await snapshotsCleared();
+      try {
+        await bridge?.invoke('quit_app');
+      } catch (err) {
+        report(err);
+      }
+    } finally {
+      quitRunning = false;
+    }
+  };
+}

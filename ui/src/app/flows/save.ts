@@ -1,0 +1,72 @@
+// Save, Save As and Share of the active document. A read-only document only
+// says so; "Saved" is shown only when the text on disk is the text on screen.
+import { strings } from '../../base/strings';
+import type { DocumentRecord, Platform } from '../../base/types';
+import { isReadOnly, suggestedSaveName, type DocumentStore } from '../documents';
+
+export interface SavingOptions {
+  platform: Pick<Platform, 'pickSave' | 'shareDocument'>;
+  docs: Pick<DocumentStore, 'getActive' | 'save' | 'saveAs'>;
+  toast(text: string): void;
+  report(err: unknown): void;
+}
+
+export interface Saving {
+  saveActive(): Promise<void>;
+  saveActiveAs(): Promise<void>;
+  shareActive(): Promise<void>;
+}
+
+export function createSaving({ platform, docs, toast, report }: SavingOptions): Saving {
+  const t = strings.documents;
+
+  // The active document when it may be saved; a read-only one only says so.
+  function savableActive(): DocumentRecord | null {
+    const doc = docs.getActive();
+    if (doc && isReadOnly(doc)) {
+      toast(t.readOnly);
+      return null;
+    }
+    return doc;
+  }
+
+  async function saveActive(): Promise<void> {
+    const doc = savableActive();
+    if (!doc) return;
+    try {
+      await docs.save(doc.id);
+    } catch (err) {
+      report(err);
+      return;
+    }
+    // A cancelled save dialog leaves an untitled document without a path;
+    // keys typed during the write leave it dirty, and then it is not saved.
+    if (doc.path !== null && !doc.dirty) toast(t.saved);
+  }
+
+  async function saveActiveAs(): Promise<void> {
+    const doc = savableActive();
+    if (!doc) return;
+    try {
+      const target = await platform.pickSave(suggestedSaveName(doc));
+      if (target === null) return;
+      await docs.saveAs(doc.id, target);
+    } catch (err) {
+      report(err);
+      return;
+    }
+    if (!doc.dirty) toast(t.saved);
+  }
+
+  async function shareActive(): Promise<void> {
+    const doc = docs.getActive();
+    if (!doc || doc.path === null) return;
+    try {
+      await platform.shareDocument(doc.path);
+    } catch (err) {
+      report(err);
+    }
+  }
+
+  return { saveActive, saveActiveAs, shareActive };
+}

@@ -1,0 +1,82 @@
+// Records shared across the workspace. Field names of the host records are
+// part of the host protocol and must not change.
+
+export type Encoding = 'utf-8' | 'utf-8-bom' | 'utf-16le' | 'utf-16be';
+export type Eol = 'lf' | 'crlf';
+export type ViewMode = 'source' | 'live' | 'read';
+
+export interface ReadResult {
+  content: string;
+  encoding: Encoding;
+  eol: Eol;
+  size: number | null;
+  mtimeMs: number | null;
+  /** False when the desktop host finds that the user may not write the file. */
+  writable?: boolean;
+}
+
+export interface WriteResult {
+  mtimeMs: number;
+}
+
+export interface StatResult {
+  exists: boolean;
+  mtimeMs: number | null;
+  size: number | null;
+}
+
+export interface KeyValueStore {
+  get(key: string): Promise<unknown>;
+  set(key: string, value: unknown): Promise<void>;
+}
+
+export type SaveKind = 'text' | 'pdf';
+
+export interface Platform {
+  pickOpen(): Promise<string[]>;
+  /** `kind` chooses the dialog's file-type filter: text and code files unless `pdf`. */
+  pickSave(suggestedName: string, kind?: SaveKind): Promise<string | null>;
+  readDocument(path: string): Promise<ReadResult>;
+  writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }): Promise<WriteResult>;
+  statDocument(path: string): Promise<StatResult>;
+  importDocument(path: string, displayName?: string): Promise<string>;
+  shareDocument(path: string): Promise<void>;
+  printDocument(): Promise<void>;
+  exportPdf(path: string): Promise<void>;
+  /** Puts text on the system clipboard; absent where the page's own clipboard serves. */
+  writeClipboard?(text: string): Promise<void>;
+  prefs: KeyValueStore;
+  openExternal(url: string): Promise<void>;
+  onOpenWithFiles(handler: (paths: string[]) => void): () => void;
+  takeOpenWithFiles?: () => Promise<string[]>;
+  onResume(handler: () => void): () => void;
+  setWindowBackground?: (color: string) => Promise<void>;
+  showWindow?: () => Promise<void>;
+  isMobile: boolean;
+  canExportPdf: boolean;
+}
+
+export interface DocumentRecord {
+  id: string;
+  path: string | null;
+  name: string;
+  languageId: string;
+  dirty: boolean;
+  encoding: Encoding;
+  eol: Eol;
+  mtimeMs: number | null;
+  size: number | null;
+  imported: boolean;
+  recoveredFrom: string | null;
+  /** False while the file is known to refuse writing (Save As still works). */
+  writable?: boolean;
+}
+
+export interface SnapshotRecord {
+  id: string;
+  path: string | null;
+  name: string;
+  text: string;
+  mtimeMs: number | null;
+  savedAt: number;
+}

@@ -1,0 +1,381 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createHostPlatform, detectMobile } from '../../src/app/platform';
+import {
+  createBrowserPlatform,
+  createLocalStore,
+  decodeText,
+  detectEol,
+  encodeText,
+  normalizeEol,
+} from '../../src/app/browser-platform';
+import type { HostBridge } from '../../src/app/bridge';
+import type { Encoding, Eol } from '../../src/base/types';
+import { openableExtensions } from '../../src/editor/languages';
+
+type Answer = (args: Record<string, unknown> | undefined) => unknown;
+
+/** The host's side of the bridge as a table of answers; every call is recorded. */
+function scriptedHost(answers: Record<string, Answer>) {
+  const calls: Array<[string, Record<string, unknown> | undefined]> = [];
+  const listened: string[] = [];
+  const bridge: HostBridge = {
+    invoke: (async (name: string, args?: Record<string, unknown>) => {
+      calls.push([name, args]);
+      const answer = answers[name];
+      if (!answer) throw `${name} is not allowed`;
+      return answer(args);
+    }) as HostBridge['invoke'],
+    listen: async (event: string) => {
+      listened.push(event);
+      return () => {};
+    },
+  };
+  return { bridge, calls, listened, names: () => calls.map(([n]) => n) };
+}
+
+const fail = (text: string): Answer => () => {
+  throw text;
+};
+
+describe('hostPlatform', () => {
+  it('picks one text or code file through the shell dialog', async () => {
+    const host = scriptedHost({ 'dialog.open': () => '/home/me/Makefile' });
+    const platform = createHostPlatform(() => host.bridge, false);
+    expect(await platform.pickOpen()).toEqual(['/home/me/Makefile']);
+    expect(host.calls).toEqual([
+      [
+        'dialog.open',
+        { filters: [{ name: 'Text and code files', extensions: [...openableExtensions] }], multiple: false, directory: false },
+      ],
+    ]);
+  });
+
+  it.each([
+    ['a cancelled pick', null, []],
+    ['a file without extension', ['/tmp/notes'], ['/tmp/notes']],
+    ['a list answer', ['/tmp/a.md'], ['/tmp/a.md']],
+  ])('%s', async (_label, answer, expected) => {
+    const platform = createHostPlatform(() => scriptedHost({ 'dialog.open': () => answer }).bridge, false);
+    expect(await platform.pickOpen()).toEqual(expected);
+  });
+
+  it('refuses a picked file that is not text, naming it', async () => {
+    const platform = createHostPlatform(() => scriptedHost({ 'dialog.open': () => ['/pics/photo.png'] }).bridge, false);
+    await expect(platform.pickOpen()).rejects.toThrow("photo.png isn't a text or code file Tolvane can open.");
+  });
+
+  it('offers the suggested name in the save dialog', async () => {
+    const host = scriptedHost({ 'dialog.save': (args) => (args?.defaultPath === 'Untitled.md' ? '/tmp/x.md' : null) });
+    const platform = createHostPlatform(() => host.bridge, false);
+    expect(await platform.pickSave('Untitled.md')).toBe('/tmp/x.md');
+    expect(await platform.pickSave('other.md')).toBeNull();
+    expect(host.calls[0][1]).toMatchObject({ defaultPath: 'Untitled.md', filters: [{ name: 'Text and code files' }] });
+  });
+
+  it('maps the document operations to the host commands', async () => {
+    const host = scriptedHost({
+      read_document: () => ({ content: 'a', encoding: 'utf-8', eol: 'lf', size: 1, mtimeMs: 5 }),
+      write_document: () => ({ mtimeMs: 9 }),
+      stat_document: () => ({ exists: true, mtimeMs: 9, size: 2 }),
+      export_pdf: () => null,
+      take_open_paths: () => ['/a.md'],
+      'opener.openUrl': () => null,
+    });
+    const platform = createHostPlatform(() => host.bridge, false);
+    await platform.readDocument('/d/a.md');
+    expect(await platform.writeDocument('/d/a.md', 'x\ny', { encoding: 'utf-16le', eol: 'crlf' })).toEqual({ mtimeMs: 9 });
+    await platform.statDocument('/d/a.md');
+    await platform.exportPdf('/d/a.pdf');
+    expect(await platform.takeOpenWithFiles!()).toEqual(['/a.md']);
+    await platform.openExternal('https://example.org');
+    expect(await platform.importDocument('/d/a.md', 'a.md')).toBe('/d/a.md');
+    expect(host.calls).toEqual([
+      ['read_document', { path: '/d/a.md' }],
+      ['write_document', { path: '/d/a.md', content: 'x\ny', encoding: 'utf-16le', eol: 'crlf' }],
+      ['stat_document', { path: '/d/a.md' }],
+      ['export_pdf', { path: '/d/a.pdf' }],
+      ['take_open_paths', undefined],
+      ['opener.openUrl', { url: 'https://example.org' }],
+    ]);
+  });
+
+  it('passes the host failure text through', async () => {
+    const platform = createHostPlatform(() => scriptedHost({ read_document: fail('file is not text') }).bridge, false);
+    await expect(platform.readDocument('/bin/ls')).rejects.toBe('file is not text');
+  });
+
+  it('opens the store once, maps absent keys to null and saves after every set', async () => {
+    const entries = new Map<string, unknown>();
+    const host = scriptedHost({
+      'store.load': () => null,
+      'store.get': (args) => (entries.has(String(args?.key)) ? entries.get(String(args?.key)) : null),
+      'store.set': (args) => void entries.set(String(args?.key), args?.value),
+      'store.save': () => null,
+    });
+    const platform = createHostPlatform(() => host.bridge, false);
+    expect(await platform.prefs.get('prefs')).toBeNull();
+    await platform.prefs.set('prefs', { theme: 'ink' });
+    await platform.prefs.set('snap:0', null);
+    expect(await platform.prefs.get('prefs')).toEqual({ theme: 'ink' });
+    expect(host.names()).toEqual(['store.load', 'store.get', 'store.set', 'store.save', 'store.set', 'store.save', 'store.get']);
+    expect(host.calls[0][1]).toEqual({ name: 'prefs.json' });
+  });
+
+  it('tries to open the store again after a failed opening', async () => {
+    let loads = 0;
+    const host = scriptedHost({
+      'store.load': () => {
+        if (++loads === 1) throw 'store facility busy';
+        return null;
+      },
+      'store.get': () => 7,
+    });
+    const platform = createHostPlatform(() => host.bridge, false);
+    await expect(platform.prefs.get('prefs')).rejects.toBe('store facility busy');
+    expect(await platform.prefs.get('prefs')).toBe(7);
+  });
+
+  it('prints with the page when the host cannot, and paints both backgrounds even if one fails', async () => {
+    const print = vi.spyOn(window, 'print').mockImplementation(() => {});
+    const host = scriptedHost({
+      print_webview: fail('printing is not available yet'),
+      'window.setBackgroundColor': fail('the main window is gone'),
+      'webview.setBackgroundColor': () => null,
+      show_main_window: fail('no window'),
+    });
+    const platform = createHostPlatform(() => host.bridge, false);
+    await platform.printDocument();
+    expect(print).toHaveBeenCalledTimes(1);
+    await expect(platform.setWindowBackground!('#f5efe4')).resolves.toBeUndefined();
+    await expect(platform.showWindow!()).resolves.toBeUndefined();
+    expect(host.calls.slice(1, 3)).toEqual([
+      ['window.setBackgroundColor', { color: '#f5efe4' }],
+      ['webview.setBackgroundColor', { color: '#f5efe4' }],
+    ]);
+    print.mockRestore();
+  });
+
+  it('listens to the open-with and resume events', () => {
+    const host = scriptedHost({});
+    const platform = createHostPlatform(() => host.bridge, false);
+    platform.onOpenWithFiles(() => {});
+    platform.onResume(() => {});
+    expect(host.listened).toEqual(['ne:open-files', 'ne:resume']);
+  });
+
+  it('offers PDF export with the host, except on a phone-sized screen', () => {
+    const host = scriptedHost({});
+    expect(createHostPlatform(() => host.bridge, false).canExportPdf).toBe(true);
+    expect(createHostPlatform(() => host.bridge, true).canExportPdf).toBe(false);
+    expect(createHostPlatform(() => null, false).canExportPdf).toBe(false);
+  });
+});
+
+describe('detectMobile', () => {
+  it.each([
+    ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15', 0, false],
+    ['Mozilla/5.0 (Linux; Android 14; Pixel 8)', 5, true],
+    ['Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X)', 5, true],
+    ['something mobile', 0, true],
+    ['Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)', 0, false],
+    ['Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)', 1, false],
+    ['Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)', 5, true],
+  ])('%s with %i touch points', (userAgent, maxTouchPoints, expected) => {
+    expect(detectMobile({ userAgent, maxTouchPoints })).toBe(expected);
+  });
+
+  it('is false without a navigator', () => {
+    expect(detectMobile(undefined)).toBe(false);
+  });
+});
+
+describe('browser text bytes', () => {
+  const bytes = (...b: number[]) => new Uint8Array(b);
+
+  it.each<[string, Uint8Array, string, Encoding]>([
+    ['UTF-8 with a byte-order mark', bytes(0xef, 0xbb, 0xbf, 0x61), 'a', 'utf-8-bom'],
+    ['UTF-16 LE', bytes(0xff, 0xfe, 0x61, 0x00, 0xe9, 0x00), 'aé', 'utf-16le'],
+    ['UTF-16 BE', bytes(0xfe, 0xff, 0x00, 0x61, 0x00, 0xe9), 'aé', 'utf-16be'],
+    ['plain UTF-8', bytes(0x63, 0x61, 0x66, 0xc3, 0xa9), 'café', 'utf-8'],
+    ['empty', bytes(), '', 'utf-8'],
+  ])('decodes %s', (_label, input, text, encoding) => {
+    expect(decodeText(input)).toEqual({ text, encoding });
+  });
+
+  it.each([
+    ['UTF-16 LE with an odd byte count', bytes(0xff, 0xfe, 0x61, 0x00, 0x62)],
+    ['invalid UTF-8', bytes(0x61, 0xc3, 0x28)],
+  ])('refuses %s', (_label, input) => {
+    expect(() => decodeText(input)).toThrow();
+  });
+
+  it.each<[string, Eol]>([
+    ['a\r\nb\r\nc\nd', 'crlf'],
+    ['a\r\nb\nc', 'lf'],
+    ['no breaks', 'lf'],
+    ['\r\n', 'crlf'],
+    ['lone\rcarriage\rreturns', 'lf'],
+  ])('line endings of %j are %s', (text, eol) => {
+    expect(detectEol(text)).toBe(eol);
+  });
+
+  it('normalises every break to a line feed', () => {
+    expect(normalizeEol('a\r\nb\rc\nd\r\r\n')).toBe('a\nb\nc\nd\n\n');
+  });
+
+  it.each<[Encoding, Eol, number[]]>([
+    ['utf-8', 'lf', [0x61, 0x0a, 0xc3, 0xa9]],
+    ['utf-8', 'crlf', [0x61, 0x0d, 0x0a, 0xc3, 0xa9]],
+    ['utf-8-bom', 'lf', [0xef, 0xbb, 0xbf, 0x61, 0x0a, 0xc3, 0xa9]],
+    ['utf-16le', 'crlf', [0xff, 0xfe, 0x61, 0, 0x0d, 0, 0x0a, 0, 0xe9, 0]],
+    ['utf-16be', 'lf', [0xfe, 0xff, 0, 0x61, 0, 0x0a, 0, 0xe9]],
+  ])('encodes as %s with %s', (encoding, eol, expected) => {
+    expect([...encodeText('a\r\né', encoding, eol)]).toEqual(expected);
+  });
+
+  it('reads back what it writes, whatever the form', () => {
+    const text = 'line one\nzweite Zeile ü\n\u{1F600} end';
+    for (const encoding of ['utf-8', 'utf-8-bom', 'utf-16le', 'utf-16be'] as const) {
+      for (const eol of ['lf', 'crlf'] as const) {
+        const decoded = decodeText(encodeText(text, encoding, eol));
+        expect(decoded.encoding).toBe(encoding);
+        expect(detectEol(decoded.text)).toBe(eol);
+        expect(normalizeEol(decoded.text)).toBe(text);
+      }
+    }
+  });
+});
+
+describe('browser storage', () => {
+  afterEach(() => localStorage.clear());
+
+  it('keeps JSON text in local storage; absent and unparsable entries read as null', async () => {
+    const store = createLocalStore();
+    await store.set('prefs', { theme: 'ink' });
+    expect(localStorage.getItem('prefs')).toBe('{"theme":"ink"}');
+    expect(await store.get('prefs')).toEqual({ theme: 'ink' });
+    localStorage.setItem('broken', '{');
+    expect(await store.get('broken')).toBeNull();
+    expect(await store.get('absent')).toBeNull();
+  });
+
+  it('falls back to memory when storage throws', async () => {
+    const throwing = {
+      getItem: () => {
+        throw new Error('SecurityError');
+      },
+      setItem: () => {
+        throw new Error('QuotaExceededError');
+      },
+    } as unknown as Storage;
+    const store = createLocalStore(() => throwing);
+    await store.set('snap:0', { id: 'doc-1' });
+    expect(await store.get('snap:0')).toEqual({ id: 'doc-1' });
+    const none = createLocalStore(() => null);
+    await none.set('k', [1]);
+    expect(await none.get('k')).toEqual([1]);
+  });
+});
+
+describe('browserPlatform', () => {
+  /** A file handle over bytes in memory, standing in for the browser's. */
+  function memoryHandle(name: string, content: Uint8Array, permission: PermissionState = 'granted') {
+    let data = content;
+    let modified = 1000;
+    return {
+      name,
+      written: () => data,
+      getFile: async () => new File([data as BlobPart], name, { lastModified: modified }),
+      createWritable: async () => {
+        const parts: Uint8Array[] = [];
+        return {
+          write: async (chunk: Uint8Array) => void parts.push(chunk),
+          close: async () => {
+            data = parts[0] ?? new Uint8Array();
+            modified += 1000;
+          },
+        };
+      },
+      queryPermission: async () => permission,
+      requestPermission: async () => permission,
+    };
+  }
+
+  function browserWith(win: Record<string, unknown>) {
+    return createBrowserPlatform({ isMobile: false, win: win as unknown as Window });
+  }
+
+  it('without a picker, or after a cancelled pick, gives nothing', async () => {
+    expect(await browserWith({}).pickOpen()).toEqual([]);
+    expect(await browserWith({}).pickSave('a.md')).toBeNull();
+    const abort = Object.assign(new Error('The user aborted a request.'), { name: 'AbortError' });
+    const cancelling = browserWith({
+      showOpenFilePicker: async () => {
+        throw abort;
+      },
+      showSaveFilePicker: async () => {
+        throw abort;
+      },
+    });
+    expect(await cancelling.pickOpen()).toEqual([]);
+    expect(await cancelling.pickSave('a.md')).toBeNull();
+  });
+
+  it('reads and writes a picked file by its name, keeping its encoding and line endings', async () => {
+    const handle = memoryHandle('notes.md', new Uint8Array([0xff, 0xfe, 0x61, 0, 0x0d, 0, 0x0a, 0, 0x62, 0]));
+    let pickerOptions: unknown;
+    const platform = browserWith({
+      showOpenFilePicker: async (options: unknown) => {
+        pickerOptions = options;
+        return [handle];
+      },
+    });
+    expect(await platform.pickOpen()).toEqual(['notes.md']);
+    expect(pickerOptions).toMatchObject({
+      multiple: false,
+      excludeAcceptAllOption: true,
+      types: [{ description: 'Text and code files', accept: { 'text/plain': openableExtensions.map((e) => `.${e}`) } }],
+    });
+    expect(await platform.readDocument('notes.md')).toEqual({
+      content: 'a\nb',
+      encoding: 'utf-16le',
+      eol: 'crlf',
+      size: 10,
+      mtimeMs: 1000,
+    });
+    expect(await platform.writeDocument('notes.md', 'a\nc', { encoding: 'utf-16le', eol: 'crlf' })).toEqual({ mtimeMs: 2000 });
+    expect([...handle.written()]).toEqual([0xff, 0xfe, 0x61, 0, 0x0d, 0, 0x0a, 0, 0x63, 0]);
+    expect(await platform.statDocument('notes.md')).toEqual({ exists: true, mtimeMs: 2000, size: 10 });
+  });
+
+  it('names the file that has no handle, and refuses a write without permission', async () => {
+    const denied = memoryHandle('locked.md', new Uint8Array([0x61]), 'denied');
+    const platform = browserWith({ showSaveFilePicker: async () => denied });
+    const unknown = 'unknown file "gone.md": pick it again, handles do not survive a reload';
+    await expect(platform.readDocument('gone.md')).rejects.toThrow(unknown);
+    await expect(platform.writeDocument('gone.md', 'x', { encoding: 'utf-8', eol: 'lf' })).rejects.toThrow(unknown);
+    expect(await platform.statDocument('gone.md')).toEqual({ exists: false, mtimeMs: null, size: null });
+    expect(await platform.pickSave('locked.md')).toBe('locked.md');
+    await expect(platform.writeDocument('locked.md', 'x', { encoding: 'utf-8', eol: 'lf' })).rejects.toThrow(
+      'write permission was not granted',
+    );
+    expect([...denied.written()]).toEqual([0x61]);
+  });
+
+  it('opens only web and mail links, and has no PDF export', async () => {
+    const opened: unknown[][] = [];
+    const platform = browserWith({ open: (...args: unknown[]) => opened.push(args) });
+    await platform.openExternal('HTTPS://example.org/a');
+    await platform.openExternal('mailto:me@example.org');
+    await expect(platform.openExternal('file:///etc/passwd')).rejects.toThrow('refusing to open non-web URL: file:///etc/passwd');
+    await expect(platform.openExternal('javascript:alert(1)')).rejects.toThrow('refusing to open non-web URL');
+    expect(opened).toEqual([
+      ['HTTPS://example.org/a', '_blank', 'noopener,noreferrer'],
+      ['mailto:me@example.org', '_blank', 'noopener,noreferrer'],
+    ]);
+    await expect(platform.exportPdf('/tmp/a.pdf')).rejects.toThrow('PDF export needs the desktop app');
+    expect(platform.canExportPdf).toBe(false);
+    expect(platform.takeOpenWithFiles).toBeUndefined();
+    expect(platform.showWindow).toBeUndefined();
+  });
+});

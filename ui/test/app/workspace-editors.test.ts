@@ -1,0 +1,124 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { EditorSelection, type ChangeSpec } from '@codemirror/state';
+import { createWorkspaceFixture, type WorkspaceFixture } from '../support/workspace-fixture';
+
+let fx: WorkspaceFixture;
+beforeEach(async () => {
+  fx = await createWorkspaceFixture();
+});
+afterEach(async () => {
+  await fx.dispose();
+});
+
+describe('remountEditor', () => {
+  it.each([
+    { edited: true, dirty: true },
+    { edited: false, dirty: false },
+  ])('rebuilds only the active editor, keeping text, selection and dirty flag (edited: $edited)', async ({ edited, dirty }) => {
+    const other = await fx.open('other.py', 'print(1)\n');
+    const doc = await fx.open('notes.md', '# Notes\n\nSome text here.\n');
+    const before = fx.ws.activeEditor()!;
+    if (edited) before.view.dispatch({ changes: { from: before.view.state.doc.length, insert: 'More text.\n' } });
+    const text = before.getText();
+    before.view.dispatch({ selection: EditorSelection.single(12, 4) });
+    expect(doc.dirty).toBe(dirty);
+    expect(before.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(true);
+    const otherEditor = fx.ws.editorFor(other.id);
+
+    fx.prefs.wrap = false;
+    fx.prefs.lineNumbers = false;
+    fx.ws.remountEditor();
+
+    const after = fx.ws.activeEditor()!;
+    expect(after).not.toBe(before);
+    expect(before.view.dom.isConnected).toBe(false);
+    expect(after.getText()).toBe(text);
+    expect(after.view.state.selection.main.anchor).toBe(12);
+    expect(after.view.state.selection.main.head).toBe(4);
+    expect(doc.dirty).toBe(dirty);
+    expect(fx.docs.getActive()!.dirty).toBe(dirty);
+    // The new editor follows the new preferences; the hidden one keeps its own.
+    expect(after.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(false);
+    expect(after.view.dom.querySelector('.cm-lineNumbers')).toBeNull();
+    expect(fx.ws.editorFor(other.id)).toBe(otherEditor);
+    expect(otherEditor!.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(true);
+    expect(after.view.dom.hidden).toBe(false);
+    expect(fx.editorArea.querySelectorAll('.cm-editor:not([hidden])')).toHaveLength(1);
+  });
+});
+
+describe('refreshWorkspace', () => {
+  it('gives the chrome a new tab list only when the tab signature changes', async () => {
+    const a = await fx.open('a.md', 'alpha\n');
+    expect(fx.tabUpdates).toEqual([`${a.id}#${a.id}`]);
+
+    fx.ws.refreshWorkspace();
+    fx.ws.refreshWorkspace();
+    expect(fx.tabUpdates).toHaveLength(1);
+
+    const editor = fx.ws.activeEditor()!;
+    editor.view.dispatch({ changes: { from: 0, insert: 'x' } });
+    expect(fx.tabUpdates.at(-1)).toBe(`${a.id}*#${a.id}`);
+    editor.view.dispatch({ changes: { from: 0, insert: 'y' } });
+    fx.ws.refreshWorkspace();
+    expect(fx.tabUpdates).toHaveLength(2);
+
+    const b = await fx.open('b.md', 'beta\n');
+    expect(fx.tabUpdates.at(-1)).toBe(`${a.id}*,${b.id}#${b.id}`);
+    fx.docs.setActive(a.id);
+    expect(fx.tabUpdates.at(-1)).toBe(`${a.id}*,${b.id}#${a.id}`);
+    expect(fx.tabUpdates).toHaveLength(4);
+    // Switching tabs keeps each editor (and its undo history).
+    expect(fx.ws.activeEditor()).toBe(editor);
+    expect(fx.shell.element.querySelectorAll('.ne-tab')).toHaveLength(2);
+  });
+
+  it('closing the last document shows the recents screen and withdraws the mode switch', async () => {
+    const doc = await fx.open('a.md', 'alpha\n');
+    expect(document.title).toBe('a.md \u2014 Tolvane');
+    fx.ws.activeEditor()!.view.dispatch({ changes: { from: 0, insert: 'x' } });
+    expect(document.title).toBe('\u2022 a.md \u2014 Tolvane');
+    const modeSwitch = fx.shell.element.querySelector('.ne-mode') as HTMLElement;
+    expect(modeSwitch.hidden).toBe(false);
+    const editorRoot = fx.ws.activeEditor()!.view.dom;
+
+    expect(await fx.docs.close(doc.id)).toBe('closed');
+
+    expect(fx.ws.activeEditor()).toBeNull();
+    expect(fx.ws.editorFor(doc.id)).toBeNull();
+    expect(editorRoot.isConnected).toBe(false);
+    expect(document.title).toBe('Tolvane');
+    expect(modeSwitch.hidden).toBe(true);
+    expect(fx.shell.element.dataset.view).toBe('empty');
+    expect(fx.tabUpdates.at(-1)).toBe('#');
+  });
+});
+
+describe('status word count', () => {
+  it('follows every edit exactly, without reading the whole text again', async () => {
+    await fx.open('notes.md', 'one two\nthree\n');
+    const editor = fx.ws.activeEditor()!;
+    const shown = () => fx.shell.element.querySelector('.ne-words')!.textContent;
+    expect(shown()).toBe('3 words');
+    const getText = vi.spyOn(editor, 'getText');
+
+    const edits: [(length: number) => ChangeSpec, string, string][] = [
+      [() => ({ from: 7, insert: ' four' }), 'one two four\nthree\n', '4 words'],
+      [() => ({ from: 12, to: 13 }), 'one two fourthree\n', '3 words'],
+      [() => [{ from: 0, to: 4 }, { from: 7, insert: '\n' }], 'two\n fourthree\n', '2 words'],
+      [(length) => ({ from: 1, to: length - 3, insert: 'x y' }), 'tx yee\n', '2 words'],
+      [(length) => ({ from: 0, to: length, insert: ' \n' }), ' \n', ''],
+    ];
+    for (const [changes, text, words] of edits) {
+      editor.view.dispatch({ changes: changes(editor.view.state.doc.length) });
+      expect([editor.view.state.doc.toString(), shown()]).toEqual([text, words]);
+    }
+    expect(getText).not.toHaveBeenCalled();
+
+    // A rebuilt editor starts from a count of its own.
+    editor.view.dispatch({ changes: { from: 0, insert: 'a b c' } });
+    fx.ws.remountEditor();
+    fx.ws.activeEditor()!.view.dispatch({ changes: { from: 5, insert: ' d' } });
+    expect(shown()).toBe('4 words');
+  });
+});

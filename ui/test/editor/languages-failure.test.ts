@@ -1,0 +1,33 @@
+import { describe, expect, it, vi } from 'vitest';
+import { LanguageSupport } from '@codemirror/language';
+import { codeLanguageDescription, loadLanguageSupport, resolveCodeLanguage } from '../../src/editor/languages';
+
+// The TOML mode's chunk fails to load, as a missing file of the page would.
+const attempts = vi.hoisted(() => ({ count: 0 }));
+vi.mock('@codemirror/legacy-modes/mode/toml', () => {
+  attempts.count++;
+  throw new Error('chunk missing');
+});
+
+describe('a language whose support fails to load', () => {
+  it('gives nothing, once, and is not retried', async () => {
+    const first = loadLanguageSupport('toml');
+    expect(await first).toBeNull();
+    expect(loadLanguageSupport('toml')).toBe(first);
+    expect(await loadLanguageSupport('toml')).toBeNull();
+    expect(attempts.count).toBe(1);
+  });
+
+  it('shows its fenced code as plain text instead of failing the parse', async () => {
+    const description = resolveCodeLanguage('toml');
+    expect(description).toBe(codeLanguageDescription('toml'));
+    const support = await description!.load();
+    expect(support).toBeInstanceOf(LanguageSupport);
+    expect(support.language.parser.parse('[a]\nb = 1').length).toBe(9);
+    expect(attempts.count).toBe(1);
+  });
+
+  it('leaves the other languages loadable', async () => {
+    expect(await loadLanguageSupport('ruby')).toBeInstanceOf(LanguageSupport);
+  });
+});
