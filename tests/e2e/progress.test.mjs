@@ -16,10 +16,7 @@ function bigText() {
   return lines.join('');
 }
 
-// Skipped for now: in a fresh checkout the mark's frame is never recorded
-// within the wait, while the same build passes in a worked-in tree; until
-// that is understood the page tests of the mark (flows-progress) carry it.
-test.skip('a 50 MB open shows "Opening big.txt…" before the text, and the mark goes once the text is there', async () => {
+test('a 50 MB open shows "Opening big.txt…" before the text, and the mark goes once the text is there', async () => {
   const sandbox = await makeSandbox('tolvane-progress');
   const file = path.join(sandbox.files, 'big.txt');
   const text = bigText();
@@ -30,23 +27,29 @@ test.skip('a 50 MB open shows "Opening big.txt…" before the text, and the mark
   try {
     const desktop = await attachDesktop(app);
     // The page writes down, in order, when the mark shows, when a frame is
-    // drawn with it, and when the editor holds text.
+    // drawn with it, and when the editor holds text. A frame callback runs
+    // right before its frame is drawn: the mark seen there is in that frame.
     await app.exec(`
       const log = (window.__progress = []);
       const busy = document.querySelector('.ne-busy');
       const check = () => {
         const shows = !busy.hidden;
         const last = log.filter((e) => e.kind === 'busy').at(-1);
-        if (shows !== (last?.shows ?? false)) {
-          log.push({ kind: 'busy', shows, text: busy.textContent });
-          if (shows) requestAnimationFrame(() => requestAnimationFrame(() => {
-            if (!busy.hidden) log.push({ kind: 'frame' });
-          }));
-        }
+        if (shows !== (last?.shows ?? false)) log.push({ kind: 'busy', shows, text: busy.textContent });
         const content = document.querySelector('.cm-content');
         if (content && content.textContent.length > 0 && !log.some((e) => e.kind === 'text')) log.push({ kind: 'text' });
       };
-      new MutationObserver(check).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });`);
+      new MutationObserver(check).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+      let drawn = false;
+      const frame = () => {
+        if (busy.hidden) drawn = false;
+        else if (!drawn) {
+          drawn = true;
+          log.push({ kind: 'frame' });
+        }
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);`);
 
     // A real click on the recent entry, through the X server.
     const rect = await app.exec(`

@@ -34,9 +34,24 @@ export interface DocumentStoreOptions {
   onSaved?(doc: DocumentRecord): void;
   onClosed?(id: string): void;
   onChanged?(): void;
-  /** Marks a read or write under way; the returned function ends the mark. */
-  busy?(text: string): () => void;
+  /**
+   * Marks a read or write under way; the returned function ends the mark,
+   * and its `paint`, when there, shows it at once and waits until it is drawn.
+   */
+  busy?(text: string): BusyEnd;
 }
+
+export interface BusyEnd {
+  (): void;
+  paint?(): Promise<void>;
+}
+
+/**
+ * Texts at least this long hold the page for a noticeable while when their
+ * editor is built, with no frame drawn meanwhile: the progress mark is shown
+ * and drawn before that, however quickly the bytes arrived.
+ */
+const LARGE_TEXT = 4 * 1048576;
 
 export interface DocumentStore {
   open(path: string): Promise<DocumentRecord>;
@@ -82,10 +97,10 @@ function fail(message: string): Error {
 export function createDocumentStore(options: DocumentStoreOptions): DocumentStore {
   const { platform, prefs, getEditorText, dialogs } = options;
   const changed = () => options.onChanged?.();
-  async function tracked<T>(text: string, work: () => Promise<T>): Promise<T> {
+  async function tracked<T>(text: string, work: (mark: BusyEnd | undefined) => Promise<T>): Promise<T> {
     const done = options.busy?.(text);
     try {
-      return await work();
+      return await work(done);
     } finally {
       done?.();
     }
@@ -126,16 +141,17 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     if (!isOpenableName(name)) throw fail(strings.documents.unsupportedFile(name));
     // Until the new tab's editor is built, not only until the bytes are in:
     // a large text takes its own while to lay out.
-    return tracked(strings.documents.opening(name), () => readAndAddOpenable(path, name));
+    return tracked(strings.documents.opening(name), (mark) => readAndAddOpenable(path, name, mark));
   }
 
-  async function readAndAddOpenable(path: string, name: string): Promise<DocumentRecord> {
+  async function readAndAddOpenable(path: string, name: string, mark?: BusyEnd): Promise<DocumentRecord> {
     let read;
     try {
       read = await platform.readDocument(path);
     } catch (err) {
       throw fail(strings.documents.openFailed(name, errorText(err)));
     }
+    if (read.content.length >= LARGE_TEXT) await mark?.paint?.();
     const doc: DocumentRecord = {
       id: nextId(),
       path,

@@ -56,13 +56,40 @@ export interface Shell {
    * top bar once it has lasted `BUSY_DELAY_MS`. The returned function ends it;
    * calling it again does nothing.
    */
-  trackBusy(text: string): () => void;
+  trackBusy(text: string): BusyMark;
+}
+
+/** Ends a busy mark (again: nothing). */
+export interface BusyMark {
+  (): void;
+  /**
+   * Shows the mark now, without waiting for its delay, and resolves once a
+   * frame has drawn it: work that is about to hold the page for long (laying
+   * out a very large text) calls it first, or the mark would never be seen.
+   */
+  paint(): Promise<void>;
 }
 
 export const NARROW_QUERY = '(max-width: 640px)';
 export const EMPTY_RECENTS = 5;
 /** An operation shorter than this shows no progress, so fast ones do not flicker. */
 export const BUSY_DELAY_MS = 300;
+/** A page that draws no frames (hidden, minimised) is not waited for longer. */
+const PAINT_WAIT_MS = 250;
+
+/** Resolves once the next frame has been drawn, or after PAINT_WAIT_MS without frames. */
+function nextFrameDrawn(view: Window | null): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, PAINT_WAIT_MS);
+    const done = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+    // The first callback runs before the frame that shows the change, the
+    // second after it was drawn.
+    if (view?.requestAnimationFrame) view.requestAnimationFrame(() => view.requestAnimationFrame(done));
+  });
+}
 
 const ENCODING_LABELS: Record<string, string> = {
   'utf-8-bom': 'UTF-8 BOM',
@@ -376,14 +403,16 @@ export function createShell(options: ShellOptions): Shell {
     else delete shell.dataset.busy;
   }
 
-  function trackBusy(text: string): () => void {
+  function trackBusy(text: string): BusyMark {
     const entry = { text };
     let ended = false;
-    const timer = setTimeout(() => {
+    const show = () => {
+      if (ended || shownBusy.includes(entry)) return;
       shownBusy.push(entry);
       renderBusy();
-    }, BUSY_DELAY_MS);
-    return () => {
+    };
+    const timer = setTimeout(show, BUSY_DELAY_MS);
+    const end = () => {
       if (ended) return;
       ended = true;
       clearTimeout(timer);
@@ -392,6 +421,14 @@ export function createShell(options: ShellOptions): Shell {
       shownBusy.splice(index, 1);
       renderBusy();
     };
+    return Object.assign(end, {
+      paint: async () => {
+        if (ended) return;
+        clearTimeout(timer);
+        show();
+        await nextFrameDrawn(doc.defaultView);
+      },
+    });
   }
 
   // ---- layout switch ----

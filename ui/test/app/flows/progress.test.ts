@@ -98,4 +98,16 @@ describe('progress of a held read or write', () => {
     expect(shown()).toBeNull();
     expect(fx.docs.getAll().map((d) => d.name)).toEqual(['quick.md', 'slow.md']);
   });
+
+  it('a very large text shows the mark, drawn, before its editor is built, however fast its bytes came', async () => {
+    const path = await fx.write('huge.txt', 'x'.repeat(4 * 1048576));
+    const seen: Array<{ text: string | null; docs: number }> = [];
+    const observer = new MutationObserver(() => seen.push({ text: shown(), docs: fx.docs.getAll().length }));
+    observer.observe(busy(), { attributes: true });
+    await fx.flows.openPath(path);
+    observer.disconnect();
+    expect(seen[0]).toEqual({ text: 'Opening huge.txt…', docs: 0 });
+    expect(shown()).toBeNull();
+    expect(fx.docs.getActive()?.name).toBe('huge.txt');
+  });
 });
