@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Screen-based figures: what the user sees, from exec to the window's last
+# change before it goes quiet, timed by the peerbench kit under Xvfb. Every
+# figure is printed beside its reference, measured in the same call:
+#   start (warm caches, first ever) against the minimal web view,
+#   open 1 MB against the minimal web view's first-ever start,
+#   open 50 MB against mousepad (text visible: its first paint; settled),
+#   PSS with a 1 MB file open against the minimal web view.
+# The kit is looked for at $PEERBENCH_KIT, else next to the checkout
+# (../shared/peerbench); without it these figures are skipped.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+kit="${PEERBENCH_KIT:-$root/../shared/peerbench}"
+if [ ! -x "$kit/run.sh" ]; then
+  echo "screen figures skipped: no peerbench kit at $kit (set PEERBENCH_KIT)"
+  exit 0
+fi
+# mousepad is only the reference of the 50 MB figures: installed here, for
+# the benchmark, and nowhere else.
+if ! command -v mousepad >/dev/null || [ ! -x "${PEERBENCH_WORK:-/var/tmp/tolvane-bench}/bin/pbwatch" ]; then
+  PEERBENCH_PEERS=mousepad PEERBENCH_WORK="${PEERBENCH_WORK:-/var/tmp/tolvane-bench}" "$kit/setup.sh" >/dev/null
+fi
+export PEERBENCH_WORK="${PEERBENCH_WORK:-/var/tmp/tolvane-bench}"
+export PEERBENCH_RUNS="${PEERBENCH_RUNS:-3}"
+
+# The programs run as an unprivileged user, who may not reach the checkout.
+bin="$(mktemp -d /var/tmp/tolvane-bench-bin.XXXXXX)"
+trap 'rm -rf "$bin"' EXIT
+cp "${TOLVANE_BENCH_BINARY:-$root/build/tolvane}" "$bin/tolvane"
+cp "$root/build/bench/minimal_webview" "$bin/minimal_webview"
+mkdir -p "$bin/warm-tolvane" "$bin/warm-minimal"
+chmod -R a+rwX "$bin"
+chmod 755 "$bin"
+
+results="$bin/results"
+mkdir -p "$results"
+# run LABEL "COMMAND" METRICS... [-- ENV...]: one peerbench call, its summary kept.
+run() {
+  local label=$1 command=$2
+  shift 2
+  PEERBENCH_LABEL="$label" "$kit/run.sh" "$command" "$@" 2>/dev/null | grep -v '^#' >"$results/$label" || true
+}
+# figure LABEL NAME: the median of one line of a summary (empty when missing).
+figure() { awk -v n="$2:" '$1 == n { print $2 }' "$results/$1" 2>/dev/null; }
+row() { # title ours ref refname goal
+  local title=$1 ours=$2 ref=$3 refname=$4 goal=$5 unit=${6:-s} ratio=-
+  if [[ $ours =~ ^[0-9.]+$ && $ref =~ ^[0-9.]+$ ]]; then ratio=$(awk -v a="$ours" -v b="$ref" 'BEGIN { printf "%.2f", a / b }'); fi
+  printf '%s: %s %s | %s: %s %s | ratio %s (goal %s)\n' "$title" "${ours:-n/a}" "$unit" "$refname" "${ref:-n/a}" "$unit" "$ratio" "$goal"
+}
+
+minimal="$bin/minimal_webview --stay"
+run minimal-first "$minimal" startup
+run tolvane-first "$bin/tolvane" startup
+PEERBENCH_ENV="XDG_CACHE_HOME=$bin/warm-minimal" run minimal-warm "$minimal" startup
+PEERBENCH_ENV="XDG_CACHE_HOME=$bin/warm-tolvane" run tolvane-warm "$bin/tolvane" startup
+PEERBENCH_REQUIRE_TITLE=0 PEERBENCH_MIN_DIFF=0 run minimal-mem "$minimal" mem
+run tolvane-open "$bin/tolvane" open_1mb open_50mb mem
+run mousepad-open mousepad open_50mb
+
+row "start, warm caches" "$(figure tolvane-warm startup)" "$(figure minimal-warm startup)" "minimal web view" "<= 1.15"
+row "start, first ever" "$(figure tolvane-first startup)" "$(figure minimal-first startup)" "minimal web view" "<= 1.15"
+row "open 1 MB, text visible" "$(figure tolvane-open open_1mb)" "$(figure minimal-first startup)" "minimal web view start" "<= 1.3"
+row "open 50 MB, text visible" "$(figure tolvane-open open_50mb)" "$(figure mousepad-open open_50mb_first)" "mousepad first paint" "<= 1.0"
+row "open 50 MB, settled" "$(figure tolvane-open open_50mb_settled)" "$(figure mousepad-open open_50mb_settled)" "mousepad settled" "<= 0.2"
+row "PSS, 1 MB file open" "$(figure tolvane-open mem_pss)" "$(figure minimal-mem mem_pss)" "minimal web view" "<= 1.2" MiB
