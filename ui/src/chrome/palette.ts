@@ -1,7 +1,6 @@
 // The command palette: a text field over a filtered list of commands, recent
 // files or languages. Created once; its elements stay in the page and are
-// shown and hidden. It styles itself inline so that it looks right even
-// before (or without) the style sheet.
+// shown and hidden; the style sheet gives it its looks.
 
 import { strings } from '../base/strings';
 
@@ -55,10 +54,6 @@ export function lineQuery(query: string): number | null {
   return Number(q);
 }
 
-function style(node: HTMLElement, rules: Partial<CSSStyleDeclaration>): void {
-  Object.assign(node.style, rules);
-}
-
 export function createPalette(options: PaletteOptions): Palette {
   const doc = document;
   const t = strings.chrome;
@@ -66,19 +61,9 @@ export function createPalette(options: PaletteOptions): Palette {
   const overlay = doc.createElement('div');
   overlay.className = 'ne-palette-overlay';
   overlay.hidden = true;
-  style(overlay, { position: 'fixed', inset: '0', zIndex: '60', background: 'rgba(0, 0, 0, 0.25)' });
 
   const panel = doc.createElement('div');
   panel.className = 'ne-palette-panel';
-  style(panel, {
-    margin: '10vh auto 0',
-    width: 'min(560px, 92vw)',
-    background: 'var(--ne-surface)',
-    border: '1px solid var(--ne-border)',
-    borderRadius: 'var(--ne-radius)',
-    boxShadow: 'var(--ne-shadow)',
-    overflow: 'hidden',
-  });
 
   const input = doc.createElement('input');
   input.className = 'ne-palette-input';
@@ -92,30 +77,17 @@ export function createPalette(options: PaletteOptions): Palette {
   input.setAttribute('aria-autocomplete', 'list');
   input.setAttribute('aria-label', t.paletteLabel);
   input.placeholder = t.palettePlaceholder;
-  style(input, {
-    width: '100%',
-    border: 'none',
-    borderBottom: '1px solid var(--ne-border)',
-    padding: '12px 14px',
-    fontFamily: 'inherit',
-    fontSize: '14px',
-    background: 'transparent',
-    color: 'var(--ne-text)',
-    outline: 'none',
-  });
 
   const list = doc.createElement('ul');
   list.className = 'ne-palette-list';
   list.id = 'ne-palette-list';
   list.setAttribute('role', 'listbox');
   list.setAttribute('aria-label', t.paletteListLabel);
-  style(list, { listStyle: 'none', margin: '0', padding: '6px', maxHeight: '320px', overflowY: 'auto' });
 
   const emptyNote = doc.createElement('div');
   emptyNote.className = 'ne-palette-empty';
   emptyNote.textContent = t.paletteEmpty;
   emptyNote.hidden = true;
-  style(emptyNote, { padding: '12px 14px', color: 'var(--ne-muted)', fontSize: '13px' });
 
   panel.append(input, list, emptyNote);
   overlay.appendChild(panel);
@@ -137,7 +109,6 @@ export function createPalette(options: PaletteOptions): Palette {
       const option = node as HTMLElement;
       const on = index === active;
       option.setAttribute('aria-selected', String(on));
-      option.style.background = on ? 'var(--ne-active)' : 'transparent';
     });
     optionOf(active)?.scrollIntoView?.({ block: 'nearest' });
   }
@@ -147,25 +118,12 @@ export function createPalette(options: PaletteOptions): Palette {
     option.className = 'ne-palette-option';
     option.id = `ne-palette-option-${index}`;
     option.setAttribute('role', 'option');
-    style(option, {
-      display: 'flex',
-      alignItems: 'center',
-      justifyContent: 'space-between',
-      gap: '8px',
-      padding: '7px 10px',
-      borderRadius: 'var(--ne-radius-sm)',
-      cursor: 'pointer',
-      fontSize: '13px',
-      color: 'var(--ne-text)',
-    });
     const title = doc.createElement('span');
     title.className = 'ne-palette-title';
     title.textContent = entry.title;
-    style(title, { whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' });
     const keys = doc.createElement('span');
     keys.className = 'ne-palette-keys';
     keys.textContent = entry.keys ? (options.formatKeys ? options.formatKeys(entry.keys) : entry.keys) : '';
-    style(keys, { color: 'var(--ne-muted)', fontSize: '11.5px', flexShrink: '0' });
     option.append(title, keys);
     // Keep the focus (and the caret) in the text field.
     option.addEventListener('mousedown', (event) => event.preventDefault());

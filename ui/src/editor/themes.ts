@@ -1,6 +1,7 @@
 // The two editor themes, `ink` (light) and `night` (dark): one set of editor
-// rules and one highlight style per palette. Everything a rule does not name
-// falls back to the library's light or dark defaults.
+// rules and one highlight style per theme, both written in the style sheet's
+// colour tokens. Everything a rule does not name falls back to the library's
+// light or dark defaults.
 
 import { EditorView } from '@codemirror/view';
 import type { Extension } from '@codemirror/state';
@@ -13,82 +14,41 @@ export type ThemeId = 'night' | 'ink';
 export type ThemePref = ThemeId | 'system';
 export const THEME_PREFS: readonly ThemePref[] = ['system', 'ink', 'night'];
 
-export interface EditorPalette {
-  background: string;
-  text: string;
-  comment: string;
-  keyword: string;
-  string: string;
-  number: string;
-  functionName: string;
-  typeName: string;
-  accent: string;
-  danger: string;
-  selection: string;
-  activeLine: string;
-  gutterBackground: string;
-  gutterText: string;
-  bracket: string;
-  searchMatch: string;
-  searchMatchSelected: string;
-  panelBackground: string;
-  panelBorder: string;
-  inputBackground: string;
-  inputBorder: string;
-}
-
-export const inkPalette: Readonly<EditorPalette> = Object.freeze({
-  background: '#F5EFE4',
-  text: '#2A241C',
-  comment: '#6A5D4E',
-  keyword: '#762A56',
-  string: '#2C5D37',
-  number: '#86470C',
-  functionName: '#4A3678',
-  typeName: '#125B66',
-  accent: '#8C4A12',
-  danger: '#A12A20',
-  selection: '#E6D0AC',
-  activeLine: '#EFE6D6',
-  gutterBackground: '#EDE3D2',
-  gutterText: '#6B5F50',
-  bracket: '#E9D9C0',
-  searchMatch: '#F3D9A4',
-  searchMatchSelected: '#EBC177',
-  panelBackground: '#ECE3D3',
-  panelBorder: '#D8C8B0',
-  inputBackground: '#FBF6EC',
-  inputBorder: '#CDBBA1',
-});
-
-export const nightPalette: Readonly<EditorPalette> = Object.freeze({
-  background: '#15171C',
-  text: '#E7E9EC',
-  comment: '#868FA1',
-  keyword: '#C792EA',
-  string: '#9ECE6A',
-  number: '#E5C07B',
-  functionName: '#82AAFF',
-  typeName: '#7FDBCA',
-  accent: '#E0AF68',
-  danger: '#F28B82',
-  selection: '#3D4A61',
-  activeLine: '#1A1E26',
-  gutterBackground: '#191C22',
-  gutterText: '#8A93A6',
-  bracket: '#2C3441',
-  searchMatch: '#4D421C',
-  searchMatchSelected: '#6B5A26',
-  panelBackground: '#1B1F27',
-  panelBorder: '#2B313C',
-  inputBackground: '#111318',
-  inputBorder: '#343B47',
-});
+/**
+ * The colours the editor uses, as the style sheet's tokens. The style sheet
+ * defines them for the page's root and for any element carrying the theme's
+ * `data-theme`, which every editor does, so an editor shows its own theme.
+ */
+const c = {
+  background: 'var(--ne-bg)',
+  text: 'var(--ne-text)',
+  accent: 'var(--ne-accent)',
+  selection: 'var(--ne-selection)',
+  panelBackground: 'var(--ne-surface)',
+  panelBorder: 'var(--ne-border)',
+  comment: 'var(--ne-syntax-comment)',
+  keyword: 'var(--ne-syntax-keyword)',
+  string: 'var(--ne-syntax-string)',
+  number: 'var(--ne-syntax-number)',
+  functionName: 'var(--ne-syntax-function)',
+  typeName: 'var(--ne-syntax-type)',
+  danger: 'var(--ne-danger)',
+  activeLine: 'var(--ne-active-line)',
+  activeLineGutter: 'var(--ne-active-line-gutter)',
+  gutterBackground: 'var(--ne-gutter-bg)',
+  gutterText: 'var(--ne-gutter-text)',
+  bracket: 'var(--ne-bracket)',
+  searchMatch: 'var(--ne-search-match)',
+  searchMatchSelected: 'var(--ne-search-match-selected)',
+  inputBackground: 'var(--ne-input-bg)',
+  inputBorder: 'var(--ne-input-border)',
+} as const;
 
 export const editorFontStack =
   'ui-monospace, "SF Mono", SFMono-Regular, Menlo, Consolas, "Cascadia Mono", "JetBrains Mono", monospace';
 
-function editorRules(p: EditorPalette, dark: boolean): Extension {
+function editorRules(theme: ThemeId): Extension {
+  const p = c;
   const field = {
     background: p.inputBackground,
     border: `1px solid ${p.inputBorder}`,
@@ -116,7 +76,7 @@ function editorRules(p: EditorPalette, dark: boolean): Extension {
       ]: { backgroundColor: p.selection },
       '.cm-activeLine': { backgroundColor: p.activeLine },
       '.cm-gutters': { backgroundColor: p.gutterBackground, color: p.gutterText, border: 'none' },
-      '.cm-activeLineGutter': { backgroundColor: p.activeLine, color: p.text },
+      '.cm-activeLineGutter': { backgroundColor: p.activeLineGutter, color: p.text },
       '.cm-matchingBracket, &.cm-focused .cm-matchingBracket': {
         backgroundColor: p.bracket,
         outline: `1px solid ${p.accent}`,
@@ -134,11 +94,12 @@ function editorRules(p: EditorPalette, dark: boolean): Extension {
       '.cm-search button': { cursor: 'pointer' },
       '.cm-search label': { color: p.comment, fontSize: '12px' },
     },
-    { dark },
+    { dark: theme === 'night' },
   );
 }
 
-function highlightStyle(p: EditorPalette, themeType: 'light' | 'dark'): HighlightStyle {
+function highlightStyle(themeType: 'light' | 'dark'): HighlightStyle {
+  const p = c;
   return HighlightStyle.define(
     [
       { tag: [t.comment, t.lineComment, t.blockComment, t.docComment], color: p.comment, fontStyle: 'italic' },
@@ -182,10 +143,11 @@ function highlightStyle(p: EditorPalette, themeType: 'light' | 'dark'): Highligh
   );
 }
 
-export const inkTheme: Extension = editorRules(inkPalette, false);
-export const nightTheme: Extension = editorRules(nightPalette, true);
-export const inkHighlightStyle: HighlightStyle = highlightStyle(inkPalette, 'light');
-export const nightHighlightStyle: HighlightStyle = highlightStyle(nightPalette, 'dark');
+// The theme's name on the editor's element picks the tokens' values there.
+export const inkTheme: Extension = [editorRules('ink'), EditorView.editorAttributes.of({ 'data-theme': 'ink' })];
+export const nightTheme: Extension = [editorRules('night'), EditorView.editorAttributes.of({ 'data-theme': 'night' })];
+export const inkHighlightStyle: HighlightStyle = highlightStyle('light');
+export const nightHighlightStyle: HighlightStyle = highlightStyle('dark');
 
 const inkHighlighting = syntaxHighlighting(inkHighlightStyle);
 const nightHighlighting = syntaxHighlighting(nightHighlightStyle);
