@@ -144,6 +144,13 @@ bool Dispatcher::is_host_command(std::string_view name) {
   return false;
 }
 
+// A stat goes the same way as reads and writes, so that it can never overtake
+// a write sent before it (it would see the new file before the page knows it
+// saved it).
+bool Dispatcher::runs_on_worker(std::string_view name) {
+  return name == "read_document" || name == "write_document" || name == "stat_document";
+}
+
 void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply) {
   // Operations without arguments see an empty object; the page's own tree
   // is passed on by reference, never copied.

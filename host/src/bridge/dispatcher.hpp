@@ -56,6 +56,8 @@ class Dispatcher {
 
   // Whether name is one of the nine host commands.
   static bool is_host_command(std::string_view name);
+  // Whether name runs on the file worker rather than the main thread.
+  static bool runs_on_worker(std::string_view name);
 
   // Files the user handed to the program from outside (opened with it):
   // the documents folder's facility may copy them in.

@@ -1,6 +1,9 @@
 #pragma once
 // The desktop application: one GtkApplication with one main window holding
-// the page's web view, the bridge between them, and the exit hand-shake.
+// the page's view. This file holds the application's life: start-up, files
+// handed in from outside, and the exit hand-shake (nothing ends the program
+// until the page has closed its documents and called quit_app). The window,
+// the page bridge and the page's facilities live in their own files.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -11,35 +14,35 @@
 
 #include "bridge/dispatcher.hpp"
 #include "bridge/pending_open.hpp"
+#include "shell/gobject_ptr.hpp"
+#include "shell/identity.hpp"
+#include "shell/main_window.hpp"
+#include "shell/page_bridge.hpp"
 #include "store/store_file.hpp"
 
 namespace tolvane::shell {
 
-struct Identity {
-  static constexpr const char* kProductName = "Tolvane";
-  static constexpr const char* kVersion = "0.1.3";
-  static constexpr const char* kIdentifier = "com.tolvane.app";
-  static constexpr const char* kDescription = "Tolvane, a tiny code and Markdown editor";
-};
-
 struct Options {
-  bool automation = false;  // let WebKitWebDriver drive the window
+  bool automation = false;         // let WebKitWebDriver drive the window
   bool automation_unique = false;  // stay single-instance under automation
 };
 
-class Application final : public bridge::Host {
+class Application final : public bridge::Host, private PageOwner, private WindowOwner {
  public:
   explicit Application(Options options);
   ~Application() override;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
 
   int run(int argc, char** argv);
 
-  // bridge::Host
+  // bridge::Host: the commands (application.cpp) ...
   bridge::Json take_open_paths() override;
   Result<bridge::Json> show_main_window() override;
   void quit_app() override;
   void print_webview(bridge::Reply reply) override;
   void export_pdf(const std::string& path, bridge::Reply reply) override;
+  // ... and the page's facilities (window_facilities.cpp).
   void facility(const std::string& op, const bridge::Json& args, bridge::Reply reply) override;
 
   // Sends a host event to the page.
@@ -48,47 +51,37 @@ class Application final : public bridge::Host {
   // The preferences record the page last stored (null before it has loaded them).
   bridge::Json stored_prefs() const;
 
-  GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
-  WebKitWebView* view() const { return view_; }
+  GtkWindow* window() const { return window_ ? window_->window() : nullptr; }
+  WebKitWebView* view() const { return page_ ? page_->view() : nullptr; }
 
  private:
   static int on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
   static void on_open(GApplication* app, GFile** files, int n, const char* hint, gpointer self);
-  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean on_exit_signal(gpointer self);
-  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
-                             gpointer self);
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
-  static void on_drag_data(GtkWidget* widget, GdkDragContext* context, int x, int y, GtkSelectionData* data,
-                           guint info, guint time, gpointer self);
-  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
-  static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, gpointer self);
-  static void on_view_close(WebKitWebView* view, gpointer self);
   static void on_query_end(GtkApplication* app, gpointer self);
-  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, int x, int y, guint time, gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
-  static void on_window_destroyed(GtkWidget* widget, gpointer self);
+
+  // PageOwner
+  void page_crashed() override;
+  void page_closed() override;
+  // WindowOwner
+  void window_close_requested() override;
+  void files_dropped(const std::vector<std::string>& paths) override;
 
   void build_window(const std::vector<std::string>& args, const char* cwd);
+  void open_files(const std::vector<std::string>& paths);
   void request_exit();
-  void set_window_background(const GdkRGBA& color);
-  bool allow_navigation(const char* uri);
   void set_unsaved_work(bool unsaved);
   void update_logout_inhibit();
-  void reload_after_crash();
   // The one place that ends the program; every exit path arrives here.
   void end_program();
 
   Options options_;
-  GtkApplication* app_ = nullptr;
-  GtkWidget* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
-  WebKitWebContext* context_ = nullptr;
-  GtkCssProvider* css_ = nullptr;
+  GObjectPtr<GtkApplication> app_;
   std::unique_ptr<store::StoreFile> store_;
   std::unique_ptr<bridge::Dispatcher> dispatcher_;
+  // Declared after the dispatcher they call into, so they go first.
+  std::unique_ptr<PageBridge> page_;
+  std::unique_ptr<MainWindow> window_;
   bridge::PendingOpen pending_;
   // Running until quit_app (or the automation session's close); from then
   // on Ending, until end_program has run once: Ended.
@@ -96,20 +89,14 @@ class Application final : public bridge::Host {
   ExitState exit_state_ = ExitState::Running;
   std::atomic<bool> quitting_{false};
   guint end_source_ = 0;
+  guint signal_sources_[2] = {0, 0};
   bool held_ = false;
   bool started_ = false;
 
-  // The page's first document has been committed: from then on it is never
-  // replaced, except by the host's own reload after a crash.
-  bool page_committed_ = false;
-  bool own_reload_ = false;
   gint64 reloaded_at_ = 0;  // monotonic, of the last reload after a crash
 
   bool unsaved_work_ = false;
   guint logout_cookie_ = 0;
-
-  // A file drop that GTK has delivered and whose data was asked for.
-  GdkDragContext* file_drop_ = nullptr;
 };
 
 }  // namespace tolvane::shell

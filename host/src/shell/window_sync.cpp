@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/application.hpp"
+#include "shell/identity.hpp"
 #include "shell/scheme.hpp"
 #include "store/window_state.hpp"
 

@@ -1,0 +1,16 @@
+#pragma once
+// The application's identity, fixed at build time. The version comes from
+// the CMake project, the one place it is written.
+namespace tolvane::shell {
+
+struct Identity {
+  static constexpr const char* kProductName = "Tolvane";
+  static constexpr const char* kVersion = TOLVANE_VERSION;
+  static constexpr int kVersionMajor = TOLVANE_VERSION_MAJOR;
+  static constexpr int kVersionMinor = TOLVANE_VERSION_MINOR;
+  static constexpr int kVersionPatch = TOLVANE_VERSION_PATCH;
+  static constexpr const char* kIdentifier = "com.tolvane.app";
+  static constexpr const char* kDescription = "Tolvane, a tiny code and Markdown editor";
+};
+
+}  // namespace tolvane::shell
