@@ -1,6 +1,6 @@
 #include "shell/menu_bar.hpp"
 
-#include "bridge/menu_routing.hpp"
+#include "bridge/menu_table.hpp"
 #include "shell/application.hpp"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "bridge/menu_routing.hpp"
+#include "bridge/menu_table.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "bridge/menu_routing.hpp"
+#include "bridge/menu_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using tolvane::bridge::MenuItem;
 using tolvane::bridge::MenuItemKind;
 using tolvane::bridge::StandardAction;
 
-TEST(MenuRouting, EventForEachItemId) {
+TEST(MenuTable, EventForEachItemId) {
   struct Case {
     std::string id;
     std::optional<HostEvent> event;
