@@ -4,7 +4,7 @@
 // twenty pages. Run under Xvfb with a D-Bus session:
 //   xvfb-run -a dbus-run-session -- node bench/read.bench.mjs
 // BENCH_RUNS sets the number of runs per size (median reported).
-import { writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { attachDesktop } from '../tests/e2e/support/desktop.mjs';
 import { launch, makeSandbox, waitFor } from '../tests/e2e/support/app.mjs';
@@ -28,15 +28,20 @@ function markdown(bytes) {
   return parts.join('');
 }
 
-// From the Read key (in the page) to the first task after the frame that
-// shows the new article.
-const probe = `window.__read = null; let t0 = 0;
-  window.addEventListener('keydown', (e) => { if (e.key === '3' && e.ctrlKey) t0 = performance.now(); }, true);
+// From the Read key (in the page): to the first task after the frame that
+// shows the first content (a long text's opening), to the whole article
+// mounted (its chunks near the screen built), and to every chunk built.
+const probe = `window.__read = null; window.__t0 = 0; let t0 = 0;
+  window.addEventListener('keydown', (e) => { if (e.key === '3' && e.ctrlKey) window.__t0 = t0 = performance.now(); }, true);
   new MutationObserver(() => { if (!t0 || !document.querySelector('.ne-read-scroller .ne-article')) return;
     const s = t0; t0 = 0;
     requestAnimationFrame(() => setTimeout(() => { window.__read = performance.now() - s; })); })
-    .observe(document.querySelector('.ne-read-scroller'), { childList: true });`;
+    .observe(document.querySelector('.ne-read-scroller'), { childList: true });
+  const all = setInterval(() => { const m = performance.getEntriesByName('tolvane:read-mount').at(-1);
+    if (!window.__t0 || !m || document.querySelector('.ne-read-chunk:not([data-built])')) return;
+    clearInterval(all); window.__all = performance.now() - window.__t0; }, 20);`;
 const lastMeasure = (name) => `return performance.getEntriesByName('${name}').at(-1)?.duration ?? null`;
+const mountedAt = `const m = performance.getEntriesByName('tolvane:read-mount').at(-1); return m ? m.startTime + m.duration - window.__t0 : null`;
 
 async function openIn(sandbox, file) {
   const app = await launch({ sandbox, args: [file] });
@@ -45,26 +50,34 @@ async function openIn(sandbox, file) {
   return { app, desktop };
 }
 
-async function readTimes(bytes) {
+async function readTimes(bytes, math) {
   const sandbox = await makeSandbox('bench-read');
   const file = `${sandbox.files}/doc.md`;
   writeFileSync(file, markdown(bytes));
-  const total = [], render = [], mount = [];
+  if (!math) {
+    mkdirSync(sandbox.dataDir, { recursive: true });
+    writeFileSync(sandbox.prefsFile, JSON.stringify({ prefs: { math: false } }));
+  }
+  const first = [], whole = [], all = [], render = [], mount = [], loadMath = [];
   for (let r = 0; r < runs; r++) {
     const { app, desktop } = await openIn(sandbox, file);
     try {
       await app.exec(probe);
       await desktop.key('ctrl+3');
-      total.push(await waitFor(() => app.exec('return window.__read'), { timeout: 900000, interval: 250, what: 'the article' }));
+      first.push(await waitFor(() => app.exec('return window.__read'), { timeout: 900000, interval: 250, what: 'the article' }));
+      whole.push(await waitFor(() => app.exec(mountedAt), { timeout: 900000, interval: 250, what: 'the whole article' }));
+      all.push(await waitFor(() => app.exec('return window.__all ?? null'), { timeout: 900000, interval: 250, what: 'every chunk' }));
       render.push(await app.exec(lastMeasure('tolvane:read-render')));
       mount.push(await app.exec(lastMeasure('tolvane:read-mount')));
+      if (math) loadMath.push(await app.exec(lastMeasure('tolvane:read-load-math')));
     } finally {
       await app.close();
     }
   }
   await sandbox.remove();
-  const label = `${(bytes / 1048576).toFixed(0)} MB`;
-  console.log(`read ${label}: Read key to article shown ${ms(median(total))} (render ${ms(median(render))}, mount ${ms(median(mount))}), median of ${runs}`);
+  const label = `${(bytes / 1048576).toFixed(0)} MB${math ? ' with math' : ''}`;
+  console.log(`read ${label}: Read key to first content ${ms(median(first))}, to the whole article mounted ${ms(median(whole))} ` +
+    `(render ${ms(median(render))}, mount ${ms(median(mount))}${math ? `, loading KaTeX ${ms(median(loadMath))}` : ''}), every chunk built ${ms(median(all))}; median of ${runs}`);
 }
 
 async function pdfTimes() {
@@ -91,6 +104,11 @@ async function pdfTimes() {
   console.log(`pdf export: ${pages} pages in ${ms(median(times))}, median of ${runs}`);
 }
 
-await readTimes(1048576);
-await readTimes(10485760);
-await pdfTimes();
+// BENCH_SIZES: sizes in MB to read (default 1 and 10), each with math on
+// and off (BENCH_NOMATH=0: on only); BENCH_PDF=0 skips the export.
+const sizes = (process.env.BENCH_SIZES ?? '1,10').split(',').map(Number);
+for (const mb of sizes) {
+  await readTimes(mb * 1048576, true);
+  if (process.env.BENCH_NOMATH !== '0') await readTimes(mb * 1048576, false);
+}
+if (process.env.BENCH_PDF !== '0') await pdfTimes();

@@ -138,7 +138,9 @@ story('a tab switch during a render leaves no view of the first document', {
   await sleep(3000);
   assert.deepEqual(await app.exec(`return [...document.querySelectorAll('.ne-read')].map((r) => r.querySelector('h1')?.textContent)`), ['Small document']);
   await clickTab(app, 'big.md');
-  await waitArticle(app, 'Paragraph 19999');
+  await waitArticle(app, 'Big document');
+  // A long article builds its far end while the reader reads the top.
+  await waitFor(async () => (await articleText(app))?.includes('Paragraph 19999'), { timeout: 90000, interval: 1000, what: 'the article\'s end' });
 });
 
 story('hostile Markdown runs nothing and no link leaves the page', { open: ['hostile.md'] }, async ({ app, desktop }) => {

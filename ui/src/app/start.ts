@@ -175,6 +175,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     openExternal: (url) => platform.openExternal(url),
     setPrintTarget: (target) => shell.setPrintTarget(target),
     showFailure: (err) => toast(errorText(err)),
+    busy: (doc) => shell.trackBusy(strings.documents.rendering(doc.name)),
   });
   const accessory = platform.isMobile ? root.querySelector<HTMLElement>('.ne-accessory') : null;
   const workspace = createWorkspace({

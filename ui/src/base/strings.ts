@@ -37,6 +37,7 @@ export const strings = {
     saveFailed: (name: string, reason: string) => `Could not save ${name}: ${reason}`,
     opening: (name: string) => `Opening ${name}\u2026`,
     saving: (name: string) => `Saving ${name}\u2026`,
+    rendering: (name: string) => `Rendering ${name}\u2026`,
     noEditor: (name: string) => `Could not save ${name}: no editor is mounted`,
     saved: 'Saved',
     readOnly: 'Read-only: this file is over 50 MB',

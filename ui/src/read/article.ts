@@ -1,3 +1,11 @@
 // The render module: loaded on the first render, never at start.
-export { renderMarkdown, type RenderOptions, type RenderResult } from './render';
+export {
+  openingOf,
+  renderMarkdown,
+  renderMarkdownChunks,
+  type ArticleChunk,
+  type Pause,
+  type RenderOptions,
+  type RenderResult,
+} from './render';
 export { mountReadView, type MountOptions, type ReadViewHandle } from './read-view';

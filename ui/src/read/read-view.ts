@@ -3,10 +3,19 @@
 
 import { fileUrlOf } from '../base/file-url';
 import { localImageUrl } from '../base/local-image';
+import type { ArticleChunk } from './render';
 
 export interface MountOptions {
   parent: HTMLElement;
   html: string;
+  /**
+   * A long article in chunks (`renderMarkdownChunks`), in place of `html`:
+   * the chunk holding `firstLine` is built at once, the rest a few at a
+   * time while the page is idle, or when they are scrolled to.
+   */
+  chunks?: readonly ArticleChunk[];
+  /** The line the view opens at (see `chunks`); it is not scrolled to here. */
+  firstLine?: number | null;
   /** The document's folder, for pictures with relative sources; empty or absent: none. */
   baseDir?: string | null;
   /** Web and mail links; nothing else leaves the article. */
@@ -19,7 +28,14 @@ export interface ReadViewHandle {
   destroy(): void;
   scrollToLine(line: number): void;
   lineAtTop(): number;
+  /** Builds whatever of the article is still to come; resolves once all of it is in the page. */
+  complete(): Promise<void>;
 }
+
+/** A first guess at a chunk's height per source line, before it has been laid out. */
+const LINE_HEIGHT_GUESS = 18;
+/** How long one idle step may build chunks before it yields to the page. */
+const STEP_MS = 20;
 
 const IMAGE_FALLBACK = 'Image';
 
@@ -63,14 +79,58 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
   const { parent, html, baseDir, onLinkClick } = options;
   const inHost = options.inHost ?? inDesktopHost();
   const doc = parent.ownerDocument;
+  const chunks = options.chunks && options.chunks.length > 1 ? options.chunks : null;
 
   // Parsed in an inert template: pictures are resolved before anything
   // starts loading from a source as written.
   const template = doc.createElement('template');
-  template.innerHTML = `<div class="ne-read"><article class="ne-article">${html}</article></div>`;
+  const whole = chunks ? '' : options.chunks ? (options.chunks[0]?.html() ?? '') : html;
+  template.innerHTML = `<div class="ne-read"><article class="ne-article">${whole}</article></div>`;
   const root = template.content.firstElementChild as HTMLElement;
   const article = root.firstElementChild as HTMLElement;
   resolveImages(article, baseDir, inHost);
+
+  // A long article: one box per chunk, holding its guessed height until it
+  // is built; built boxes lay out only near the screen (the style sheet).
+  const boxes: HTMLElement[] = [];
+  const built: boolean[] = [];
+  let left = 0;
+  if (chunks) {
+    for (const chunk of chunks) {
+      const box = doc.createElement('div');
+      box.className = 'ne-read-chunk';
+      box.style.height = `${Math.max(1, chunk.lineCount) * LINE_HEIGHT_GUESS}px`;
+      boxes.push(box);
+      built.push(false);
+    }
+    left = chunks.length;
+    article.append(...boxes);
+  }
+
+  function build(index: number): void {
+    if (!chunks || built[index]) return;
+    built[index] = true;
+    left -= 1;
+    const box = boxes[index];
+    const part = doc.createElement('template');
+    part.innerHTML = chunks[index].html();
+    resolveImages(part.content, baseDir, inHost);
+    // Off the screen it keeps its guessed height until it is first laid out.
+    box.style.setProperty('contain-intrinsic-size', `auto ${box.style.height}`);
+    box.style.removeProperty('height');
+    box.dataset.built = 'true';
+    box.replaceChildren(part.content);
+  }
+
+  function buildAll(): void {
+    for (let i = 0; i < boxes.length; i++) build(i);
+  }
+
+  /** Index of the chunk that carries `line` as a mark, or -1. */
+  function chunkOfLine(line: number): number {
+    if (!chunks) return -1;
+    return chunks.findIndex((chunk) => chunk.marks.includes(line));
+  }
 
   article.addEventListener('click', (event) => {
     const target = event.target as Element | null;
@@ -84,25 +144,140 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
       onLinkClick(href);
     } else if (href.startsWith('#')) {
       // Footnotes and their way back move within the article.
+      buildAll();
       const id = decodeURIComponent(href.slice(1));
       const found = Array.from(article.querySelectorAll<HTMLElement>('[id]')).find((el) => el.id === id);
       found?.scrollIntoView({ block: 'start' });
     }
   });
 
+  // The chunk the reader opens at and the ones around it come first, so
+  // the screen is full before anything else is built.
+  if (chunks) {
+    const first = Math.max(0, options.firstLine == null ? 0 : chunkOfLine(Math.trunc(options.firstLine)));
+    for (let i = Math.max(0, first - 1); i <= Math.min(boxes.length - 1, first + 2); i++) build(i);
+  }
+
   parent.appendChild(root);
+
+  // The rest, a few chunks per idle moment: those near the screen first,
+  // then in order. Everything is in the page after a while, so the page's
+  // own search and printing see the whole article.
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let finished: (() => void) | null = null;
+  const done = new Promise<void>((resolve) => {
+    finished = resolve;
+  });
+  const scroller = scrollerOf(root);
+
+  /** An unbuilt chunk within a screen's height of the screen, or -1. */
+  function nearScreen(): number {
+    if (!scroller) return -1;
+    const view = scroller.getBoundingClientRect();
+    const above = view.top - view.height;
+    const below = view.bottom + view.height;
+    // The boxes stand one under the other: search for the first one that
+    // reaches down to the band, then walk through the band.
+    let low = 0;
+    let high = boxes.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (boxes[mid].getBoundingClientRect().bottom < above) low = mid + 1;
+      else high = mid;
+    }
+    for (let i = low; i < boxes.length; i++) {
+      if (boxes[i].getBoundingClientRect().top > below) break;
+      if (!built[i]) return i;
+    }
+    return -1;
+  }
+
+  function step(): void {
+    timer = null;
+    if (!root.parentNode) return;
+    const end = performance.now() + STEP_MS;
+    while (left > 0 && performance.now() < end) {
+      const near = nearScreen();
+      build(near >= 0 ? near : built.indexOf(false));
+    }
+    if (left > 0) schedule();
+    else finish();
+  }
+
+  // One step a frame: a chain of bare timers would keep WebKit from
+  // painting. Without frames (a hidden page) it goes on all the same.
+  function schedule(): void {
+    if (timer !== null) return;
+    timer = setTimeout(step, 100);
+    if (typeof requestAnimationFrame === 'function') {
+      requestAnimationFrame(() => {
+        if (timer === null) return;
+        clearTimeout(timer);
+        timer = setTimeout(step, 0);
+      });
+    }
+  }
+
+  function finish(): void {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+    scroller?.removeEventListener('scroll', onScroll);
+    finished?.();
+  }
+
+  // Scrolled past what is built: build what is now on screen at once.
+  function onScroll(): void {
+    for (let near = nearScreen(); near >= 0; near = nearScreen()) build(near);
+    if (left === 0) finish();
+  }
+
+  if (left > 0) {
+    scroller?.addEventListener('scroll', onScroll, { passive: true });
+    schedule();
+  } else {
+    finish();
+  }
 
   const marked = () => Array.from(root.querySelectorAll<HTMLElement>('[data-line]'));
 
+  /** The marked elements worth measuring for the top: all of a short article; those of the chunks at the top of a long one. */
+  function candidates(top: number): HTMLElement[] {
+    if (!chunks) return marked();
+    let at = boxes.findIndex((box) => box.getBoundingClientRect().bottom > top);
+    if (at < 0) at = boxes.length - 1;
+    let from = at;
+    let to = at;
+    // Widened until a marked element lies on each side (or the ends are reached).
+    const marksIn = (i: number) => chunks[i].marks.length > 0;
+    while (from > 0 && !(from < at && marksIn(from))) from -= 1;
+    while (to < boxes.length - 1 && !(to > at && marksIn(to))) to += 1;
+    const found: HTMLElement[] = [];
+    for (let i = from; i <= to; i++) {
+      build(i);
+      found.push(...Array.from(boxes[i].querySelectorAll<HTMLElement>('[data-line]')));
+    }
+    return found;
+  }
+
   return {
     destroy() {
+      finish();
       root.remove();
     },
     scrollToLine(line) {
+      const index = chunkOfLine(Math.trunc(line));
+      if (index >= 0) {
+        // Laid out for real, it and its neighbours: a chunk skipped off
+        // the screen gives its blocks no place to scroll to, and one that
+        // later grew from its guessed height would push the line away.
+        for (let i = Math.max(0, index - 1); i <= Math.min(boxes.length - 1, index + 1); i++) {
+          build(i);
+          boxes[i].style.contentVisibility = 'visible';
+        }
+      }
       const target = root.querySelector<HTMLElement>(`[data-line="${Math.trunc(line)}"]`);
       if (!target) return;
       // The first block goes to the very top, the article's margin with it.
-      const scroller = scrollerOf(root);
       if (scroller && target === root.querySelector('[data-line]')) {
         scroller.scrollTop = 0;
         return;
@@ -111,11 +286,11 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
       target.scrollIntoView({ block: 'start', inline: 'nearest' });
     },
     lineAtTop() {
-      const reference = scrollerOf(root) ?? root;
+      const reference = scroller ?? root;
       const top = reference.getBoundingClientRect().top;
       let best: HTMLElement | null = null;
       let bestDistance = Infinity;
-      for (const el of marked()) {
+      for (const el of candidates(top)) {
         const distance = Math.abs(el.getBoundingClientRect().top - top);
         if (distance < bestDistance) {
           best = el;
@@ -124,6 +299,11 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
       }
       const line = best ? parseInt(best.dataset.line ?? '', 10) : NaN;
       return Number.isFinite(line) && line >= 1 ? line : 1;
+    },
+    complete() {
+      buildAll();
+      finish();
+      return done;
     },
   };
 }

@@ -8,6 +8,7 @@ import type { ReadViewHandle } from './read-view';
 
 export interface ReadingDocument {
   id: string;
+  name: string;
   path: string | null;
   languageId: string;
 }
@@ -41,6 +42,8 @@ export interface ReadingOptions {
   setPrintTarget(target: PrintTarget): void;
   /** Shows a failure's message. */
   showFailure(err: unknown): void;
+  /** Marks a render under way (shown only when it lasts); the result ends it. */
+  busy?(doc: ReadingDocument): () => void;
   /** Loads the render module; defaults to its own chunk. */
   loadArticle?: () => Promise<typeof import('./article')>;
 }
@@ -51,6 +54,29 @@ export interface Reading {
   ensureReadView(): Promise<void>;
   preparePrint(): Promise<void>;
   activeText(): string | null;
+}
+
+/** A text longer than this many lines shows its opening first, while the whole is parsed. */
+const OPENING_LINES = 120;
+
+const ABANDONED = new Error('abandoned');
+
+/**
+ * Resolves after the page's next frame is painted: a chain of plain timers
+ * would keep WebKit from painting at all. A page that is not painting (a
+ * hidden window) goes on after a while all the same.
+ */
+function nextFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    let done = false;
+    const go = () => {
+      if (done) return;
+      done = true;
+      resolve();
+    };
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(go, 0));
+    setTimeout(go, 100);
+  });
 }
 
 interface Render {
@@ -80,37 +106,76 @@ export function createReading(options: ReadingOptions): Reading {
   const takeFocus = () => scroller.focus({ preventScroll: true });
 
   async function render(doc: ReadingDocument, text: string, gen: number, focus: boolean): Promise<void> {
+    const idle = options.busy?.(doc);
+    let opening: ReadViewHandle | null = null;
+    let openingTop = 0;
     try {
       article ??= loadArticle();
       const mod = await article;
       if (gen !== generation) return;
-      const renderStart = performance.now();
-      const { html } = await mod.renderMarkdown(text, { math: options.math() });
-      // Read by the reading benchmark: the render, then the mount.
-      performance.measure('tolvane:read-render', { start: renderStart });
-      if (gen !== generation) return;
+      const math = options.math();
+      const baseDir = options.folderOf(doc.path);
+      const onLinkClick = (url: string) => {
+        options.openExternal(url).catch((err: unknown) => options.showFailure(err));
+      };
       // Dropped without a word when the user has moved on.
-      if (options.activeDocument()?.id !== doc.id || options.effectiveMode() !== 'read') return;
-      const mountStart = performance.now();
-      const next = mod.mountReadView({
-        parent: scroller,
-        html,
-        baseDir: options.folderOf(doc.path),
-        onLinkClick: (url) => {
-          options.openExternal(url).catch((err: unknown) => options.showFailure(err));
-        },
+      const wanted = () =>
+        gen === generation && options.activeDocument()?.id === doc.id && options.effectiveMode() === 'read';
+
+      // A long text parses for a while: its opening is on screen first
+      // when that is where the reader is headed.
+      const start = performance.now();
+      const head = pendingLine === null || pendingLine <= OPENING_LINES ? mod.openingOf(text, OPENING_LINES) : null;
+      if (head !== null) {
+        const { html } = await mod.renderMarkdown(head, { math });
+        if (!wanted()) return;
+        opening = mod.mountReadView({ parent: scroller, html, baseDir, onLinkClick });
+        current?.destroy();
+        current = null;
+        shown = null;
+        if (pendingLine !== null) opening.scrollToLine(pendingLine);
+        openingTop = scroller.scrollTop;
+        if (focus) takeFocus();
+        // Read by the reading benchmark, as are the render and the mount below.
+        performance.measure('tolvane:read-opening', { start });
+        await afterPaint();
+        if (!wanted()) return;
+      }
+
+      const renderStart = performance.now();
+      // The parse lets the page breathe (the opening scrolls, progress
+      // shows) and gives up once a newer render has started.
+      const pause = () => nextFrame().then(() => {
+        if (gen !== generation) throw ABANDONED;
       });
+      const { chunks } = await mod.renderMarkdownChunks(text, { math }, pause);
+      performance.measure('tolvane:read-render', { start: renderStart });
+      if (!wanted()) return;
+      const mountStart = performance.now();
+      // Where the reader scrolled the opening to while waiting: the article
+      // begins with the same blocks, so the same place.
+      const readerTop = opening && scroller.scrollTop !== openingTop ? scroller.scrollTop : null;
+      const next = mod.mountReadView({ parent: scroller, html: '', chunks, firstLine: pendingLine, baseDir, onLinkClick });
+      opening?.destroy();
+      opening = null;
       current?.destroy();
       current = next;
-      performance.measure('tolvane:read-mount', { start: mountStart });
       shown = { id: doc.id, text };
-      if (pendingLine !== null) {
+      if (readerTop !== null) {
+        scroller.scrollTop = readerTop;
+        pendingLine = null;
+      } else if (pendingLine !== null) {
         current.scrollToLine(pendingLine);
         pendingLine = null;
       }
+      performance.measure('tolvane:read-mount', { start: mountStart });
       if (focus) takeFocus();
     } catch (err) {
-      options.showFailure(err);
+      if (err !== ABANDONED) options.showFailure(err);
+    } finally {
+      // An opening that its article did not replace goes.
+      opening?.destroy();
+      idle?.();
     }
   }
 
@@ -163,6 +228,8 @@ export function createReading(options: ReadingOptions): Reading {
     if (!activeEditor()) return;
     if (options.effectiveMode() !== 'read') options.setMode('read');
     await refreshReadView(false);
+    // Printing and exporting take the whole article, not what is built so far.
+    await current?.complete();
   }
 
   function activeText(): string | null {

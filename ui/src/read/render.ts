@@ -62,7 +62,13 @@ const loadLibraries = cached<Libraries>(async () => {
 });
 
 type KatexPlugin = typeof import('@vscode/markdown-it-katex').default;
-const loadMath = cached(async () => exported<KatexPlugin>(await import('@vscode/markdown-it-katex')));
+const loadMath = cached(async () => {
+  const start = performance.now();
+  const plugin = exported<KatexPlugin>(await import('@vscode/markdown-it-katex'));
+  // Read by the reading benchmark.
+  performance.measure('tolvane:read-load-math', { start });
+  return plugin;
+});
 
 /** Where the KaTeX style sheet is served, relative to the page. */
 export const KATEX_STYLESHEET = 'katex/katex.css';
@@ -76,7 +82,72 @@ function attachKatexStylesheet(doc: Document): void {
   doc.head.appendChild(link);
 }
 
-export async function renderMarkdown(source: string, options: RenderOptions = {}): Promise<RenderResult> {
+/** One stretch of whole top-level blocks of the article, rendered when first asked for. */
+export interface ArticleChunk {
+  /** The `data-line` marks its HTML carries, in order. */
+  readonly marks: readonly number[];
+  /** Source lines it covers, for a first guess at its height. */
+  readonly lineCount: number;
+  /** The finished HTML of these blocks (marked, sanitised, tables wrapped). */
+  html(): string;
+}
+
+export interface ChunkedRender {
+  chunks: ArticleChunk[];
+}
+
+/** A chunk closes at the first top-level block boundary past this many source lines. */
+export const CHUNK_LINES = 150;
+
+type Token = ReturnType<Parser['parse']>[number];
+type Renderer = Parser['renderer'];
+
+// Math typesets in the renderer, the costly step that chunks put off. To
+// know in advance which line marks a chunk takes, its block tags are
+// counted in an output that stands a bare paragraph in for each formula
+// that would bring one (display math) and nothing for inline math: KaTeX's
+// own markup is spans and MathML, never one of the marked block tags.
+function countingRenderer(renderer: Renderer): Renderer {
+  const counting = Object.create(renderer) as Renderer;
+  const paragraph = () => '<p>';
+  counting.rules = {
+    ...renderer.rules,
+    text: () => '',
+    math_inline: () => '',
+    math_block: paragraph,
+    math_inline_block: paragraph,
+    math_inline_bare_block: paragraph,
+  };
+  return counting;
+}
+
+function countBlockTags(html: string): number {
+  let count = 0;
+  BLOCK_TAG.lastIndex = 0;
+  while (BLOCK_TAG.exec(html)) count += 1;
+  return count;
+}
+
+/** Splits the token stream after top-level blocks; lists, tables, quotes, fences and footnotes stay whole. */
+function chunkRanges(tokens: readonly Token[]): Array<[number, number, number]> {
+  const ranges: Array<[number, number, number]> = [];
+  let start = 0;
+  let lines = 0;
+  for (let i = 0; i < tokens.length; i++) {
+    const token = tokens[i];
+    // Openers and self-contained blocks carry the source lines they span.
+    if (token.level === 0 && token.nesting >= 0 && token.map) lines += token.map[1] - token.map[0];
+    if (token.level === 0 && token.nesting <= 0 && lines >= CHUNK_LINES) {
+      ranges.push([start, i + 1, lines]);
+      start = i + 1;
+      lines = 0;
+    }
+  }
+  if (start < tokens.length) ranges.push([start, tokens.length, Math.max(lines, 1)]);
+  return ranges;
+}
+
+async function parser(options: RenderOptions): Promise<Parser> {
   const libs = await loadLibraries();
   const md = new libs.MarkdownIt({ html: false, linkify: true });
   md.use(libs.taskLists).use(libs.footnote);
@@ -86,14 +157,201 @@ export async function renderMarkdown(source: string, options: RenderOptions = {}
     // cannot parse shows its own source instead of an error message.
     md.use(katexPlugin, { throwOnError: false, trust: false } as Parameters<typeof katexPlugin>[1]);
   }
-  let html = md.render(source);
-  if (options.math && html.includes('class="katex') && typeof document !== 'undefined') {
-    attachKatexStylesheet(document);
+  return md;
+}
+
+/** Gives the page a moment between slices of a long parse. */
+export type Pause = () => Promise<void>;
+
+/** How long the parse runs before it pauses, when it is asked to. */
+const SLICE_MS = 40;
+
+interface CoreState {
+  src: string;
+  tokens: Token[];
+}
+
+interface CoreRule {
+  name: string;
+  enabled: boolean;
+  fn(state: CoreState): void;
+}
+
+interface BlockState {
+  line: number;
+  lineMax: number;
+  level: number;
+  blkIndent: number;
+  tight: boolean;
+  sCount: number[];
+  skipEmptyLines(line: number): number;
+  isEmpty(line: number): boolean;
+}
+
+type BlockRule = (state: BlockState, line: number, end: number, silent: boolean) => boolean;
+
+/**
+ * `md.parse`, with pauses: markdown-it's own core chain, except that the
+ * block and inline steps, the long ones, are walked here one top-level
+ * block and one inline run at a time (the block walk is markdown-it's
+ * top-level loop as written there), so a long text keeps the page alive.
+ */
+async function parseWithPauses(md: Parser, source: string, env: Record<string, unknown>, pause: Pause): Promise<Token[]> {
+  const core = md.core as unknown as {
+    State: new (src: string, md: Parser, env: object) => CoreState;
+    ruler: { __rules__: CoreRule[] };
+  };
+  const state = new core.State(source, md, env);
+  let deadline = performance.now() + SLICE_MS;
+  const breathe = async (): Promise<void> => {
+    if (performance.now() < deadline) return;
+    await pause();
+    deadline = performance.now() + SLICE_MS;
+  };
+
+  async function blocks(): Promise<void> {
+    if (!state.src) return;
+    const block = md.block as unknown as {
+      State: new (src: string, md: Parser, env: object, tokens: Token[]) => BlockState;
+      ruler: { getRules(chain: string): BlockRule[] };
+    };
+    const blockState = new block.State(state.src, md, env, state.tokens);
+    const rules = block.ruler.getRules('');
+    const end = blockState.lineMax;
+    let line = blockState.line;
+    let hasEmptyLines = false;
+    while (line < end) {
+      blockState.line = line = blockState.skipEmptyLines(line);
+      if (line >= end) break;
+      if (blockState.sCount[line] < blockState.blkIndent) break;
+      if (blockState.level >= md.options.maxNesting) {
+        blockState.line = end;
+        break;
+      }
+      const prevLine = blockState.line;
+      let ok = false;
+      for (const rule of rules) {
+        ok = rule(blockState, line, end, false);
+        if (ok) {
+          if (prevLine >= blockState.line) throw new Error("block rule didn't increment state.line");
+          break;
+        }
+      }
+      if (!ok) throw new Error('none of the block rules matched');
+      blockState.tight = !hasEmptyLines;
+      if (blockState.isEmpty(blockState.line - 1)) hasEmptyLines = true;
+      line = blockState.line;
+      if (line < end && blockState.isEmpty(line)) {
+        hasEmptyLines = true;
+        line++;
+        blockState.line = line;
+      }
+      await breathe();
+    }
   }
-  html = annotateLines(html, recordedLines(source));
-  html = stripDangerousLinks(html);
-  html = wrapTables(html);
-  return { html };
+
+  for (const rule of core.ruler.__rules__) {
+    if (!rule.enabled) continue;
+    if (rule.name === 'block') {
+      await blocks();
+    } else if (rule.name === 'inline') {
+      const tokens = state.tokens;
+      for (let i = 0; i < tokens.length; i++) {
+        const token = tokens[i];
+        if (token.type !== 'inline') continue;
+        md.inline.parse(token.content, md, env, token.children ?? []);
+        if ((i & 63) === 0) await breathe();
+      }
+    } else {
+      rule.fn(state);
+      await breathe();
+    }
+  }
+  return state.tokens;
+}
+
+/**
+ * The article as chunks: the whole text is parsed once (references,
+ * footnotes and task lists see all of it), and each chunk's HTML is made
+ * from that one token stream when it is first asked for. Joined in order,
+ * the chunks' HTML is exactly `renderMarkdown`'s. With `pause`, the parse
+ * stops for it now and then.
+ */
+export async function renderMarkdownChunks(
+  source: string,
+  options: RenderOptions = {},
+  pause?: Pause,
+): Promise<ChunkedRender> {
+  const md = await parser(options);
+  const env: Record<string, unknown> = {};
+  const tokens = pause ? await parseWithPauses(md, source, env, pause) : md.parse(source, env);
+  const lines = recordedLines(source);
+  const counting = countingRenderer(md.renderer);
+  let used = 0;
+  const chunks: ArticleChunk[] = [];
+  let deadline = performance.now() + SLICE_MS;
+  for (const [from, to, lineCount] of chunkRanges(tokens)) {
+    const slice = tokens.slice(from, to);
+    const first = used;
+    used += countBlockTags(counting.render(slice, md.options, env));
+    const marks = lines.slice(first, used);
+    let html: string | null = null;
+    chunks.push({
+      marks,
+      lineCount,
+      html() {
+        if (html === null) {
+          let out = md.renderer.render(slice, md.options, env);
+          if (options.math && out.includes('class="katex') && typeof document !== 'undefined') {
+            attachKatexStylesheet(document);
+          }
+          out = annotateLines(out, marks);
+          out = stripDangerousLinks(out);
+          html = wrapTables(out);
+        }
+        return html;
+      },
+    });
+    if (pause && performance.now() >= deadline) {
+      await pause();
+      deadline = performance.now() + SLICE_MS;
+    }
+  }
+  return { chunks };
+}
+
+export async function renderMarkdown(source: string, options: RenderOptions = {}): Promise<RenderResult> {
+  const { chunks } = await renderMarkdownChunks(source, options);
+  return { html: chunks.map((chunk) => chunk.html()).join('') };
+}
+
+/**
+ * The opening of a long text, cut at a blank line outside fences after
+ * about `lines` lines, for a quick first look while the whole is parsed;
+ * null when the text is not much longer than that.
+ */
+export function openingOf(source: string, lines: number): string | null {
+  let fence: string | null = null;
+  let start = 0;
+  let number = 0;
+  while (start < source.length) {
+    let end = source.indexOf('\n', start);
+    if (end < 0) return null;
+    number += 1;
+    const line = source.slice(start, end).trim();
+    if (fence !== null) {
+      if (line.startsWith(fence)) fence = null;
+    } else if (line.startsWith('```') || line.startsWith('~~~')) {
+      fence = line.slice(0, 3);
+    } else if (line.startsWith('$$')) {
+      if (!(line.length > 2 && line.endsWith('$$'))) fence = '$$';
+    } else if (line === '' && number >= lines) {
+      // Far enough from the end that the rest is worth waiting for.
+      return source.length - end > end * 2 ? source.slice(0, end) : null;
+    }
+    start = end + 1;
+  }
+  return null;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,166 @@
+// A long article rendered and mounted in chunks is the same article: the
+// chunks joined give exactly the HTML of one render of the whole text, and
+// the mounted view finds every line and builds everything before printing.
+import { describe, expect, test, vi } from 'vitest';
+import MarkdownIt from 'markdown-it';
+import taskLists from 'markdown-it-task-lists';
+import footnote from 'markdown-it-footnote';
+import katex from '@vscode/markdown-it-katex';
+import {
+  CHUNK_LINES,
+  annotateLines,
+  openingOf,
+  recordedLines,
+  renderMarkdownChunks,
+  stripDangerousLinks,
+  wrapTables,
+} from '../../src/read/render';
+import { mountReadView } from '../../src/read/read-view';
+
+Element.prototype.scrollIntoView ??= function scrollIntoView() {};
+
+/** One render of the whole text, the plain way: the oracle for the chunks. */
+function wholeRender(source: string, math: boolean): string {
+  const md = new MarkdownIt({ html: false, linkify: true }).use(taskLists).use(footnote);
+  if (math) md.use(katex, { throwOnError: false, trust: false } as never);
+  return wrapTables(stripDangerousLinks(annotateLines(md.render(source), recordedLines(source))));
+}
+
+// Sections with what crosses chunk boundaries: footnotes referenced early
+// and defined late, reference links defined at the end, nested and loose
+// lists, tables, fences holding blank lines, display math in and out of
+// paragraphs, and a list long enough to outgrow a chunk on its own.
+function section(i: number): string {
+  return [
+    `## Section ${i}`,
+    '',
+    `Text with a note[^n${i % 7}], a [reference][ref${i % 5}] and $a_${i}^2$,`,
+    'over two lines, with https://example.org/bare.',
+    '',
+    '- [x] done',
+    '- [ ] open',
+    '  - nested',
+    '',
+    '  loose continuation',
+    '',
+    `| a | b |\n|---|---|\n| ${i} | $x$ |`,
+    '',
+    'After the table.',
+    '',
+    '```js',
+    'const a = 1;',
+    '',
+    '# not a heading',
+    '```',
+    '',
+    '$$',
+    `x^${i}`,
+    '$$',
+    '',
+    `Inline display $$y_${i}$$ in a paragraph.`,
+    '',
+    '> quoted',
+    '> > twice',
+    '',
+    '---',
+    '',
+  ].join('\n');
+}
+const longList = Array.from({ length: CHUNK_LINES + 20 }, (_, i) => `${i + 1}. item ${i}`).join('\n');
+const notes = Array.from({ length: 7 }, (_, i) => `[^n${i}]: Note ${i} with [ref${i % 5}].`).join('\n\n');
+const refs = Array.from({ length: 5 }, (_, i) => `[ref${i}]: https://example.com/${i}`).join('\n');
+const LONG = ['# Title', '', ...Array.from({ length: 30 }, (_, i) => section(i)), longList, '', notes, '', refs, ''].join('\n');
+
+describe('chunked rendering', () => {
+  test.each([
+    [false, false],
+    [true, false],
+    [false, true],
+  ])('joined chunks equal one render of the whole (math: %s, parse with pauses: %s)', async (math, paused) => {
+    let pauses = 0;
+    const pause = () => new Promise<void>((resolve) => setTimeout(() => resolve(void pauses++), 0));
+    // Every step pauses: the parse must come out the same however it is cut.
+    let clock = 0;
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += paused ? 100 : 0));
+    const { chunks } = await renderMarkdownChunks(LONG, { math }, paused ? pause : undefined);
+    now.mockRestore();
+    expect(pauses > 100).toBe(paused);
+    expect(chunks.length).toBeGreaterThan(3);
+    const whole = wholeRender(LONG, math);
+    expect(chunks.map((c) => c.html()).join('')).toBe(whole);
+    // Each chunk knows its marks before it is built.
+    for (const chunk of chunks) {
+      expect([...chunk.html().matchAll(/data-line="(\d+)"/g)].map((m) => Number(m[1]))).toEqual(chunk.marks);
+    }
+    // The footnotes come once, whole, in the last chunk.
+    expect(chunks.filter((c) => c.html().includes('footnotes-list'))).toEqual([chunks[chunks.length - 1]]);
+  });
+
+  test('a short text is one chunk', async () => {
+    const { chunks } = await renderMarkdownChunks('# One\n\n- a\n- b\n');
+    expect(chunks).toHaveLength(1);
+  });
+
+  test.each([
+    ['short text: none', 'a\n\nb\n', 5, null],
+    ['cut at the first blank line past the count', 'a\nb\n\nc\n' + 'x\n\n'.repeat(20), 2, 'a\nb\n'],
+    ['never inside a fence', '```\n1\n\n2\n```\n\nafter\n' + 'x\n\n'.repeat(30), 2, '```\n1\n\n2\n```\n'],
+    ['never inside display math', '$$\nx\n\ny\n$$\n\nafter\n' + 'x\n\n'.repeat(30), 2, '$$\nx\n\ny\n$$\n'],
+  ])('opening of a long text: %s', (_name, source, lines, expected) => {
+    expect(openingOf(source, lines)).toBe(expected);
+  });
+});
+
+describe('a chunked view', () => {
+  async function mountLong(firstLine: number | null) {
+    const { chunks } = await renderMarkdownChunks(LONG, { math: false });
+    const parent = document.createElement('div');
+    parent.className = 'ne-read-scroller';
+    document.body.appendChild(parent);
+    const handle = mountReadView({ parent, html: '', chunks, firstLine, baseDir: null, onLinkClick: vi.fn() });
+    const article = parent.querySelector('article.ne-article')!;
+    return { chunks, parent, handle, article };
+  }
+  const builtCount = (article: Element) => article.querySelectorAll('.ne-read-chunk[data-built]').length;
+
+  test('opens with the chunks around its line, finds a line in any chunk, completes on request', async () => {
+    const { chunks, parent, handle, article } = await mountLong(null);
+    expect(article.children).toHaveLength(chunks.length);
+    expect(builtCount(article)).toBeLessThan(chunks.length);
+    // A line in the last chunk but one: built on the spot and scrolled to.
+    const target = chunks[chunks.length - 3].marks[1];
+    const scrolled = vi.spyOn(Element.prototype, 'scrollIntoView');
+    handle.scrollToLine(target);
+    expect((scrolled.mock.contexts[0] as HTMLElement).dataset.line).toBe(String(target));
+    scrolled.mockRestore();
+    // Print and export wait for this: then the whole article is in the page.
+    await handle.complete();
+    expect(builtCount(article)).toBe(chunks.length);
+    const built = Array.from(article.children, (box) => box.innerHTML).join('');
+    expect(built.replace(/\s+/g, '')).toBe(
+      (() => {
+        const t = document.createElement('template');
+        t.innerHTML = chunks.map((c) => c.html()).join('');
+        return t.innerHTML.replace(/\s+/g, '');
+      })(),
+    );
+    handle.destroy();
+    expect(parent.children).toHaveLength(0);
+  });
+
+  test('a view opened at a late line builds that chunk first', async () => {
+    const probe = await renderMarkdownChunks(LONG, { math: false });
+    const late = probe.chunks[probe.chunks.length - 3].marks[0];
+    const { handle, article, chunks } = await mountLong(late);
+    const boxes = Array.from(article.children) as HTMLElement[];
+    expect(boxes[chunks.length - 3].dataset.built).toBe('true');
+    expect(boxes[chunks.length - 3].querySelector(`[data-line="${late}"]`)).not.toBeNull();
+    handle.destroy();
+  });
+
+  test('the rest is built in idle steps without being asked', async () => {
+    const { handle, article, chunks } = await mountLong(null);
+    await vi.waitFor(() => expect(builtCount(article)).toBe(chunks.length));
+    handle.destroy();
+  });
+});
