@@ -5,8 +5,7 @@
 // BENCH_BYTES sets a smaller document, BENCH_KEYS the number of keys typed,
 // BENCH_VERBOSE=1 names each step as it starts.
 import { writeFileSync } from 'node:fs';
-import { attachDesktop } from '../tests/e2e/support/desktop.mjs';
-import { launch, makeSandbox, waitFor } from '../tests/e2e/support/app.mjs';
+import { launch, makeSandbox, waitFor, attachDesktop } from '../tests/e2e/support/app.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const keyCount = Number(process.env.BENCH_KEYS ?? 20);

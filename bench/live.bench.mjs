@@ -4,8 +4,7 @@
 //   xvfb-run -a dbus-run-session -- node bench/live.bench.mjs
 // BENCH_RUNS sets the launches per mode, BENCH_KEYS the keys typed per launch.
 import { writeFileSync } from 'node:fs';
-import { attachDesktop } from '../tests/e2e/support/desktop.mjs';
-import { launch, makeSandbox, waitFor } from '../tests/e2e/support/app.mjs';
+import { launch, makeSandbox, waitFor, attachDesktop } from '../tests/e2e/support/app.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 2);
 const keyCount = Number(process.env.BENCH_KEYS ?? 30);
@@ -53,7 +52,7 @@ for (const mode of ['source', 'live']) {
     // A few screens down, at the end of a paragraph line. (Much further, the
     // editor's parser works its way there in the background over seconds,
     // and until it has, neither mode has anything to highlight or decorate.)
-    await app.exec(`const view = document.querySelector('.cm-content').cmTile.root.view;
+    await app.exec(`const view = window.__tolvaneTest.editorView(document.querySelector('.cm-editor'));
       const line = view.state.doc.lineAt(20000);
       const at = view.state.doc.line(line.number + (line.text.startsWith('Some') ? 0 : 1)).to;
       view.dispatch({ selection: { anchor: at }, scrollIntoView: true }); view.focus();`);

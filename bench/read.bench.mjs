@@ -6,8 +6,7 @@
 // BENCH_RUNS sets the number of runs per size (median reported).
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { attachDesktop } from '../tests/e2e/support/desktop.mjs';
-import { launch, makeSandbox, waitFor } from '../tests/e2e/support/app.mjs';
+import { launch, makeSandbox, waitFor, attachDesktop } from '../tests/e2e/support/app.mjs';
 
 process.env.WEBKIT_DISABLE_COMPOSITING_MODE ??= '1';
 process.env.NO_AT_BRIDGE ??= '1';

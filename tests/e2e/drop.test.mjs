@@ -9,8 +9,7 @@ import { spawn } from 'node:child_process';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, root, sleep, waitFor } from './support/app.mjs';
-import { attachDesktop, editorText, tabs, waitTabs, xdotool } from './support/desktop.mjs';
+import { launch, root, sleep, waitFor, attachDesktop, editorText, tabs, waitTabs, xdotool } from './support/app.mjs';
 
 const SOURCE = { x: 1100, y: 200 };
 

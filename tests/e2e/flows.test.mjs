@@ -5,18 +5,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdir, readFile, rename, rm, stat, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { binary, launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
-import {
-  attachDesktop,
-  editorText,
-  recordToasts,
-  tabs,
-  toasts,
-  typeInEditor,
-  waitTabs,
-  waitToast,
-  xdotool,
-} from './support/desktop.mjs';
+import { binary, launch, makeSandbox, sleep, waitFor, attachDesktop, editorText, recordToasts, tabs, toasts, typeInEditor, waitTabs, waitToast, xdotool } from './support/app.mjs';
 
 /** Launches the editor on a fresh sandbox and gets the desktop helpers for it. */
 async function start({ args = [], sandbox, prefs } = {}) {

@@ -7,8 +7,7 @@ import { writeFile } from 'node:fs/promises';
 import { deflateSync } from 'node:zlib';
 import { By } from 'selenium-webdriver';
 import path from 'node:path';
-import { launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
-import { attachDesktop, editorText, recordToasts, toasts, waitTabs, waitToast, xdotool } from './support/desktop.mjs';
+import { launch, makeSandbox, sleep, waitFor, attachDesktop, editorText, recordToasts, toasts, waitTabs, waitToast, xdotool } from './support/app.mjs';
 
 async function withApp(files, body) {
   const sandbox = await makeSandbox('tolvane-format');

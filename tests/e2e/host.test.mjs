@@ -6,8 +6,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { readFile, writeFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { mkdir } from 'node:fs/promises';
-import { launch, makeSandbox, binary, waitFor, artifacts, root, sleep } from './support/app.mjs';
-import { editorText, typeInEditor, waitTabs } from './support/desktop.mjs';
+import { launch, makeSandbox, binary, waitFor, artifacts, root, sleep, editorText, typeInEditor, waitTabs } from './support/app.mjs';
 
 let app;
 before(async () => { app = await launch(); });

@@ -5,8 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
-import { attachDesktop, clickElement, editorText, recordToasts, tabs, toasts, waitTabs, xdotool } from './support/desktop.mjs';
+import { launch, makeSandbox, sleep, waitFor, attachDesktop, clickElement, editorText, recordToasts, tabs, toasts, waitTabs, xdotool } from './support/app.mjs';
 
 async function start(files) {
   const sandbox = await makeSandbox('tolvane-keys');

@@ -11,8 +11,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { artifacts, launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
-import { attachDesktop, clickElement, recordToasts, tabs, waitTabs, windowsNamed, xdotool } from './support/desktop.mjs';
+import { artifacts, launch, makeSandbox, sleep, waitFor, attachDesktop, clickElement, recordToasts, tabs, waitTabs, windowsNamed, xdotool } from './support/app.mjs';
 
 const menus = path.join(artifacts, 'menus');
 

@@ -6,8 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox, waitFor, artifacts } from './support/app.mjs';
-import { attachDesktop, typeInEditor } from './support/desktop.mjs';
+import { launch, makeSandbox, waitFor, artifacts, attachDesktop, typeInEditor } from './support/app.mjs';
 
 function screenPixel(x, y) {
   const out = execFileSync('import', ['-silent', '-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']).toString();

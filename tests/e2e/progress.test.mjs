@@ -5,8 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { artifacts, launch, makeSandbox, waitFor } from './support/app.mjs';
-import { attachDesktop, editorText, waitTabs, xdotool } from './support/desktop.mjs';
+import { artifacts, launch, makeSandbox, waitFor, attachDesktop, editorText, waitTabs, xdotool } from './support/app.mjs';
 
 /** About 50 MB of numbered lines, below the read-only limit. */
 function bigText() {

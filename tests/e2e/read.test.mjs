@@ -7,8 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFile, mkdir, readFile, symlink, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
-import { attachDesktop, recordToasts, typeInEditor, waitToast } from './support/desktop.mjs';
+import { launch, makeSandbox, sleep, waitFor, attachDesktop, recordToasts, typeInEditor, waitToast } from './support/app.mjs';
 
 const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures/read');
 
@@ -43,7 +42,7 @@ const clickTab = (app, name) =>
   app.exec(`[...document.querySelectorAll('.ne-tab-label')].find((b) => b.textContent === arguments[0]).click()`, name);
 
 /** The editor's view (the page keeps it on its content element). */
-const EDITOR = `const view = document.querySelector('.cm-editor:not([hidden]) .cm-content').cmTile.root.view;`;
+const EDITOR = `const view = window.__tolvaneTest.editorView(document.querySelector('.cm-editor:not([hidden])'));`;
 const editorTopLine = (app) =>
   app.exec(`${EDITOR}
     const top = view.scrollDOM.getBoundingClientRect().top - view.documentTop;

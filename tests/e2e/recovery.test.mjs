@@ -9,8 +9,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { binary, launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
-import { attachDesktop, editorText, recordToasts, tabs, typeInEditor, waitTabs, waitToast } from './support/desktop.mjs';
+import { binary, launch, makeSandbox, sleep, waitFor, attachDesktop, editorText, recordToasts, tabs, typeInEditor, waitTabs, waitToast } from './support/app.mjs';
 import {
   answerRecovery,
   crash,

@@ -10,8 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { artifacts, launch, makeSandbox, sleep, waitFor } from './support/app.mjs';
-import { attachDesktop, waitTabs, windowsNamed, xdotool } from './support/desktop.mjs';
+import { artifacts, launch, makeSandbox, sleep, waitFor, attachDesktop, waitTabs, windowsNamed, xdotool } from './support/app.mjs';
 
 const screens = path.join(artifacts, 'screens');
 const backgrounds = { night: '#15171c', ink: '#f5efe4' };

@@ -8,8 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import path from 'node:path';
-import { launch, root, waitFor } from './support/app.mjs';
-import { attachDesktop, typeInEditor, waitTabs } from './support/desktop.mjs';
+import { launch, root, waitFor, attachDesktop, typeInEditor, waitTabs } from './support/app.mjs';
 
 function startSessionManager() {
   const proc = spawn(path.join(root, 'build/tools/session-manager'), [], { stdio: ['pipe', 'pipe', 'inherit'] });

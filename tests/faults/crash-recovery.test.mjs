@@ -5,8 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Key } from 'selenium-webdriver';
-import { launch, makeSandbox, sleep } from '../e2e/support/app.mjs';
-import { attachDesktop, editorText, typeInEditor, waitTabs } from '../e2e/support/desktop.mjs';
+import { launch, makeSandbox, sleep, attachDesktop, editorText, typeInEditor, waitTabs } from '../e2e/support/app.mjs';
 import { answerRecovery, crash, recoveryQuestion, waitForSnapshots } from '../e2e/support/recovery.mjs';
 import { report, runCommand } from './support.mjs';
 
@@ -29,7 +28,7 @@ test(`a crash 5 s after an edit, ${CRASHES} times: the next start offers the tex
       const line = `round ${round}: ${'word '.repeat(round)}`.trim();
       if (expected) {
         // Typing goes on at the end of the restored text, wherever the cursor was left.
-        await app.exec(`const view = document.querySelector('.cm-editor:not([hidden]) .cm-content').cmTile.root.view;
+        await app.exec(`const view = window.__tolvaneTest.editorView(document.querySelector('.cm-editor:not([hidden])'));
           view.dispatch({ selection: { anchor: view.state.doc.length } });`);
         await typeInEditor(app, Key.ENTER + line);
       } else {

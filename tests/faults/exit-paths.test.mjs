@@ -9,8 +9,7 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { binary, launch, makeSandbox, root, sleep, waitFor } from '../e2e/support/app.mjs';
-import { attachDesktop, typeInEditor, waitTabs, xdotool } from '../e2e/support/desktop.mjs';
+import { binary, launch, makeSandbox, root, sleep, waitFor, attachDesktop, typeInEditor, waitTabs, xdotool } from '../e2e/support/app.mjs';
 
 // The editor behind a small shell that records its exit status and errors.
 async function launchWatched() {

@@ -8,8 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox, sleep, waitFor } from '../e2e/support/app.mjs';
-import { attachDesktop, typeInEditor, waitTabs, windowsNamed, xdotool } from '../e2e/support/desktop.mjs';
+import { launch, makeSandbox, sleep, waitFor, attachDesktop, typeInEditor, waitTabs, windowsNamed, xdotool } from '../e2e/support/app.mjs';
 import { answerRecovery, recoveryQuestion, waitForSnapshots } from '../e2e/support/recovery.mjs';
 import { alive, runCommand } from './support.mjs';
 

@@ -5,8 +5,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox } from '../e2e/support/app.mjs';
-import { attachDesktop, recordToasts, toasts, typeInEditor, waitTabs, waitToast } from '../e2e/support/desktop.mjs';
+import { launch, makeSandbox, attachDesktop, recordToasts, toasts, typeInEditor, waitTabs, waitToast } from '../e2e/support/app.mjs';
 import { report } from './support.mjs';
 
 const EACCES = 'file error: Permission denied (os error 13)';

@@ -146,8 +146,7 @@ export async function activeEditorState(app, maxText = 10000) {
   return app.exec(`const eds = [...document.querySelectorAll('.ne-editor-area .cm-editor')].filter((e) => !e.hidden);
     if (eds.length !== 1) return null;
     const content = eds[0].querySelector('.cm-content');
-    // What EditorView.findFromDOM does, without the module at hand.
-    const view = content.cmTile.root.view;
+    const view = window.__tolvaneTest.editorView(content);
     const doc = view.state.doc;
     return {
       editable: content.getAttribute('contenteditable') === 'true',

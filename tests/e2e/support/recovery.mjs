@@ -1,11 +1,10 @@
 // Helpers for crash-recovery tests of the real editor under Xvfb: the editor
 // process killed outright, the snapshot slots read straight from prefs.json,
 // and the recovery question found right after a restart. Keys, typing, tabs
-// and toasts come from desktop.mjs.
+// and toasts come from app.mjs.
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import { sleep, waitFor } from './app.mjs';
-import { windowsNamed, xdotool } from './desktop.mjs';
+import { sleep, waitFor, windowsNamed, xdotool } from './app.mjs';
 
 export const SLOTS = 8;
 

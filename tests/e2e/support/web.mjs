@@ -117,7 +117,8 @@ export async function pickAndOpen(page, name, opener = '.ne-empty-open') {
 /** The active editor's text, one string with line feeds. */
 export function editorText(page) {
   // The document itself: Live hides markup from the drawn lines.
-  return page.evaluate(() =>
-    document.querySelector('.ne-editor-area .cm-editor:not([hidden]) .cm-content')?.cmTile?.root?.view.state.doc.toString() ?? null,
-  );
+  return page.evaluate(() => {
+    const el = document.querySelector('.ne-editor-area .cm-editor:not([hidden])');
+    return el ? (window.__tolvaneTest.editorView(el)?.state.doc.toString() ?? null) : null;
+  });
 }

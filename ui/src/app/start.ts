@@ -40,6 +40,7 @@ import {
   type Prefs,
 } from './prefs';
 import { installPrintLayout } from './print-layout';
+import { installTestHook } from './test-hook';
 import { createSnapshotStore, offerRecovery } from './snapshots';
 import { applyFontSize, createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
 import { createUnsavedWorkReport } from './unsaved-work';
@@ -321,6 +322,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   installReadFindKey(readView, workspace);
   installPrintLayout(document.documentElement);
+  installTestHook();
 
   // Font size and theme; pinch and Ctrl with the wheel change the size (not in Read).
   applyFontSize(editorArea.area, prefs);
