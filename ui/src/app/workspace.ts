@@ -4,7 +4,7 @@
 // of the document store by comparing with what it showed last, so running it
 // often is cheap.
 
-import { EditorSelection, Prec, StateEffect, type Extension } from '@codemirror/state';
+import { EditorSelection, Prec, StateEffect, type Extension, type Text } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { ThemeId } from '../editor/themes';
@@ -43,7 +43,7 @@ export interface WorkspaceReadView {
 }
 
 export interface WorkspaceWordCounter {
-  wordsFor(docId: string, text: () => string, version?: object): number;
+  wordsFor(docId: string, text: () => string | Text, version?: object): number;
   edited(docId: string, before: object, after: object, delta: () => number): void;
   forget(docId: string): void;
 }
@@ -190,7 +190,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       language: languageById(doc.languageId)?.name ?? text.plainText,
       line: line.number,
       col: head - line.from + 1,
-      words: wordCounter.wordsFor(doc.id, () => editor.getText(), state.doc),
+      words: wordCounter.wordsFor(doc.id, () => state.doc, state.doc),
       encoding: encodingLabel(doc.encoding),
       eol: eolLabel(doc.eol),
       mode: effectiveMode(),

@@ -8,9 +8,10 @@ export interface WordCounter {
   /**
    * The cached count, or the count of `text()`, cached. `version` names the
    * text counted (the editor's document), so that `edited` can tell which
-   * text a cached count belongs to.
+   * text a cached count belongs to. An editor's document is counted line by
+   * line, without joining it into one string first.
    */
-  wordsFor(docId: string, text: () => string, version?: object): number;
+  wordsFor(docId: string, text: () => string | Text, version?: object): number;
   /**
    * An edit took the document from the text `before` to `after`: a count of
    * `before` moves by `delta()`, a count of `after` stays, any other count is
@@ -50,6 +51,13 @@ export function countWords(text: string): number {
       count++;
     }
   }
+  return count;
+}
+
+/** The words of an editor's document, line by line: no word runs across a line break. */
+export function countWordsIn(doc: Text): number {
+  let count = 0;
+  for (const iter = doc.iterLines(); !iter.next().done; ) count += countWords(iter.value);
   return count;
 }
 
@@ -97,7 +105,8 @@ export function createWordCounter(): WordCounter {
     wordsFor(docId, text, version) {
       let entry = counts.get(docId);
       if (entry === undefined) {
-        entry = { words: countWords(text()), version };
+        const counted = text();
+        entry = { words: typeof counted === 'string' ? countWords(counted) : countWordsIn(counted), version };
         counts.set(docId, entry);
       }
       return entry.words;

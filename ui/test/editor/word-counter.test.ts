@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from 'vitest';
 import { EditorState, type ChangeSpec } from '@codemirror/state';
-import { countWords, createWordCounter, wordCountDelta } from '../../src/editor/word-counter';
+import { countWords, countWordsIn, createWordCounter, wordCountDelta } from '../../src/editor/word-counter';
 
 function edit(doc: string, changes: ChangeSpec) {
   const before = EditorState.create({ doc });
@@ -33,6 +33,12 @@ describe('wordCountDelta', () => {
   ])('%s', (_name, doc, changes) => {
     const { before, after, changes: set } = edit(doc, changes);
     expect(wordCountDelta(before, after, set)).toBe(countWords(after.toString()) - countWords(doc));
+  });
+});
+
+describe('countWordsIn', () => {
+  it.each(['', 'one', 'ab\ncd', 'ab \n\n cd\t\n', '\n\nx y\n', 'a\u00a0b\r\nc\u3000'])('counts %j as its string does', (doc) => {
+    expect(countWordsIn(EditorState.create({ doc }).doc)).toBe(countWords(doc));
   });
 });
 
