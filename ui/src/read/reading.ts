@@ -104,11 +104,15 @@ export function createReading(options: ReadingOptions): Reading {
   };
 
   const takeFocus = () => scroller.focus({ preventScroll: true });
+  const focusIsFree = () => {
+    const active = scroller.ownerDocument.activeElement;
+    return !active || active === scroller.ownerDocument.body || scroller.contains(active);
+  };
 
   async function render(doc: ReadingDocument, text: string, gen: number, focus: boolean): Promise<void> {
     const idle = options.busy?.(doc);
     let opening: ReadViewHandle | null = null;
-    let openingTop = 0;
+    let openingTop: number | null = null;
     try {
       article ??= loadArticle();
       const mod = await article;
@@ -154,7 +158,7 @@ export function createReading(options: ReadingOptions): Reading {
       const mountStart = performance.now();
       // Where the reader scrolled the opening to while waiting: the article
       // begins with the same blocks, so the same place.
-      const readerTop = opening && scroller.scrollTop !== openingTop ? scroller.scrollTop : null;
+      const readerTop = opening && openingTop !== null && scroller.scrollTop !== openingTop ? scroller.scrollTop : null;
       const next = mod.mountReadView({ parent: scroller, html: '', chunks, firstLine: pendingLine, baseDir, onLinkClick });
       opening?.destroy();
       opening = null;
@@ -169,7 +173,9 @@ export function createReading(options: ReadingOptions): Reading {
         pendingLine = null;
       }
       performance.measure('tolvane:read-mount', { start: mountStart });
-      if (focus) takeFocus();
+      // After a long parse, only if the reader has not put the focus
+      // elsewhere meanwhile (the palette, a menu).
+      if (focus && (openingTop === null || focusIsFree())) takeFocus();
     } catch (err) {
       if (err !== ABANDONED) options.showFailure(err);
     } finally {

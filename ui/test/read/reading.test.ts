@@ -1,0 +1,79 @@
+// The reading view's life with a long text: its opening first, then the
+// whole article in chunks in its place, and a newer render (a tab switch)
+// leaving nothing of the older one behind.
+import { describe, expect, test, vi } from 'vitest';
+import { createReading, type ReadingDocument, type ReadingEditor } from '../../src/read/reading';
+
+Element.prototype.scrollIntoView ??= function scrollIntoView() {};
+
+const section = (i: number) => `## Part ${i}\n\nText of part ${i}[^${i % 3}], over\ntwo lines.\n\n- a\n- b\n`;
+const LONG = ['# Long', '', ...Array.from({ length: 200 }, (_, i) => section(i)), '[^0]: zero', '[^1]: one', '[^2]: two', ''].join('\n');
+const SHORT = '# Short\n\nJust this.\n';
+
+function setUp(texts: Record<string, string>) {
+  const scroller = document.createElement('div');
+  scroller.className = 'ne-read-scroller';
+  const listing = document.createElement('div');
+  listing.append(document.createElement('pre'));
+  document.body.replaceChildren(scroller, listing);
+  const docs = Object.keys(texts).map((id): ReadingDocument => ({ id, name: `${id}.md`, path: `/d/${id}.md`, languageId: 'markdown' }));
+  let active = docs[0];
+  const editor = (id: string): ReadingEditor => ({
+    getText: () => texts[id],
+    topVisibleLine: () => 1,
+    scrollToLine: () => {},
+    focus: () => {},
+    view: { dom: document.createElement('div'), requestMeasure: () => {} },
+  });
+  const busy = vi.fn(() => vi.fn());
+  const reading = createReading({
+    scroller,
+    listing,
+    activeDocument: () => active,
+    loadedText: (id) => texts[id],
+    editorFor: editor,
+    effectiveMode: () => 'read',
+    setMode: () => {},
+    folderOf: () => '/d',
+    math: () => false,
+    openExternal: async () => {},
+    setPrintTarget: () => {},
+    showFailure: (err) => {
+      throw err;
+    },
+    busy,
+  });
+  const views = () => Array.from(scroller.querySelectorAll('.ne-read'));
+  return { reading, scroller, views, busy, activate: (id: string) => (active = docs.find((d) => d.id === id)!) };
+}
+
+describe('a long text in the reading view', () => {
+  test('its opening shows first, then the whole article takes its place', async () => {
+    const { reading, views, busy } = setUp({ long: LONG });
+    const done = reading.refreshReadView(true);
+    await vi.waitFor(() => expect(views()).toHaveLength(1), { interval: 1 });
+    const opening = views()[0];
+    expect(opening.querySelector('.ne-read-chunk')).toBeNull();
+    expect(opening.textContent).toContain('Part 0');
+    expect(opening.textContent).not.toContain('Part 199');
+    await done;
+    expect(views()).toHaveLength(1);
+    expect(views()[0]).not.toBe(opening);
+    expect(views()[0].querySelectorAll('.ne-read-chunk').length).toBeGreaterThan(1);
+    // Printing waits for the whole of it, footnotes included.
+    await reading.ensureReadView();
+    expect(views()[0].textContent).toContain('Part 199');
+    expect(views()[0].querySelectorAll('.footnotes-list li')).toHaveLength(3);
+    expect(busy).toHaveBeenCalledTimes(1);
+    expect(busy.mock.results[0].value).toHaveBeenCalled();
+  });
+
+  test('a switch to another document during the parse leaves only that one', async () => {
+    const { reading, views, activate } = setUp({ long: LONG, short: SHORT });
+    const first = reading.refreshReadView(false);
+    await vi.waitFor(() => expect(views()).toHaveLength(1), { interval: 1 });
+    activate('short');
+    await Promise.all([first, reading.refreshReadView(false)]);
+    expect(views().map((v) => v.querySelector('h1')?.textContent)).toEqual(['Short']);
+  });
+});
