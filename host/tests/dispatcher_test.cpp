@@ -32,9 +32,30 @@ struct RecordingHost : tolvane::bridge::Host {
     calls.push_back("export_pdf:" + p);
     r(Json(nullptr));
   }
-  void facility(const std::string& op, const Json&, tolvane::bridge::Reply r) override {
+  void message_box(const tolvane::bridge::MessageBox&, tolvane::bridge::Reply r) override { record("dialog.message", r); }
+  void file_chooser(const tolvane::bridge::FileChooser& c, tolvane::bridge::Reply r) override {
+    calls.push_back(c.save ? "dialog.save" : "dialog.open");
+    r(c.save ? Json(nullptr) : picked);
+  }
+  void open_url(const std::string&, tolvane::bridge::Reply r) override { record("opener.openUrl", r); }
+  void reveal_item(const std::string&, tolvane::bridge::Reply r) override { record("opener.revealItemInDir", r); }
+  tolvane::Status write_clipboard(const std::string&) override { return done("clipboard.writeText"); }
+  tolvane::Status set_window_background(const std::string&) override { return done("window.setBackgroundColor"); }
+  tolvane::Status set_view_background(const std::string&) override { return done("webview.setBackgroundColor"); }
+  tolvane::Status toggle_maximize() override { return done("window.toggleMaximize"); }
+  Result<Json> window_query(tolvane::bridge::WindowQuery) override { calls.push_back("window query"); return Json(nullptr); }
+  tolvane::bridge::AppIdentity identity() const override { return {"Tolvane", "0.1.3", "com.tolvane.app"}; }
+  void set_unsaved_work(bool) override { calls.push_back("app.setUnsavedWork"); }
+  void send_event(const std::string&, const Json&) override { calls.push_back("event.emit"); }
+  Result<Json> served_paths() override { calls.push_back("automation.servedPaths"); return Json::array(); }
+
+  void record(const char* op, const tolvane::bridge::Reply& r) {
     calls.push_back(op);
-    r(op == "dialog.open" ? picked : Json(nullptr));
+    r(Json(nullptr));
+  }
+  tolvane::Status done(const char* op) {
+    calls.push_back(op);
+    return tolvane::Done{};
   }
 };
 
@@ -84,6 +105,12 @@ TEST_F(DispatcherTest, RefusesBeforeReachingTheHost) {
       {"window.setTitle", Json{{"title", "x"}}, "window.setTitle is not allowed: the page has no permission for it"},
       {"opener.openUrl", Json::object(), "invalid arguments for opener.openUrl: missing `url`"},
       {"dialog.message", Json{{"message", 3}}, "invalid arguments for dialog.message: `message` must be a string"},
+      {"store.load", Json::object(), "invalid arguments for store.load: missing `name`"},
+      {"store.load", Json{{"name", 3}}, "invalid arguments for store.load: `name` must be a string"},
+      {"store.get", Json::object(), "invalid arguments for store.get: missing `key`"},
+      {"store.get", Json{{"key", 1}}, "invalid arguments for store.get: `key` must be a string"},
+      {"store.set", Json{{"key", "k"}}, "invalid arguments for store.set: missing `value`"},
+      {"store.frobnicate", Json::object(), "store.frobnicate is not allowed: the page has no permission for it"},
   };
   for (const Case& c : cases) {
     auto r = call(c.name, c.args);
@@ -119,6 +146,9 @@ TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
 TEST_F(DispatcherTest, StoreOperationsReachTheStoreFile) {
   ASSERT_TRUE(call("store.load", Json{{"name", "prefs.json"}}).ok());
   ASSERT_TRUE(call("store.set", Json{{"key", "prefs"}, {"value", 1}}).ok());
+  // A null value is stored (an empty snapshot slot), not taken as missing.
+  ASSERT_TRUE(call("store.set", Json{{"key", "snap:0"}, {"value", nullptr}}).ok());
+  ASSERT_TRUE(call("store.delete", Json{{"key", "snap:0"}}).ok());
   ASSERT_TRUE(call("store.save", nullptr).ok());
   std::ifstream in(dir / "prefs.json");
   std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -66,7 +66,7 @@ class StoreTest : public ::testing::Test {
 
   StoreFile loaded() {
     StoreFile store(dir_.string());
-    auto r = store.call("load", {{"name", "prefs.json"}});
+    auto r = store.load("prefs.json");
     EXPECT_TRUE(r.ok()) << r.error();
     return store;
   }
@@ -107,14 +107,14 @@ TEST_F(StoreTest, WritesTheExactPrettyForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StoreFile store = loaded();
-    ok(store.call("clear", json::object()));
-    for (const auto& [key, value] : c.entries.items()) ok(store.call("set", {{"key", key}, {"value", value}}));
-    ok(store.call("save", json::object()));
+    ok(store.clear());
+    for (const auto& [key, value] : c.entries.items()) ok(store.set(key, value));
+    ok(store.save());
     const std::string bytes = read_bytes(file());
     EXPECT_EQ(bytes, c.expected);
     // What was written reads back as the same entries.
     StoreFile again = loaded();
-    EXPECT_EQ(ok(again.call("entries", json::object())), ok(store.call("entries", json::object())));
+    EXPECT_EQ(ok(again.entries()), ok(store.entries()));
   }
 }
 
@@ -148,8 +148,8 @@ TEST_F(StoreTest, WritesNumbersInShortestExactForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     StoreFile store = loaded();
-    ok(store.call("set", {{"key", "n"}, {"value", c.value}}));
-    ok(store.call("save", json::object()));
+    ok(store.set("n", c.value));
+    ok(store.save());
     EXPECT_EQ(read_bytes(file()), std::string("{\n  \"n\": ") + c.text + "\n}");
     // Exact: the text reads back to the very same number.
     const json back = json::parse(c.text);
@@ -172,11 +172,11 @@ TEST_F(StoreTest, DamagedFilesGiveAnEmptyStoreAndTheNextSaveReplacesThem) {
     SCOPED_TRACE(content);
     write_bytes(file(), content);
     StoreFile store = loaded();
-    EXPECT_EQ(ok(store.call("length", json::object())), 0);
-    EXPECT_EQ(ok(store.call("get", {{"key", "prefs"}})), nullptr);
+    EXPECT_EQ(ok(store.length()), 0);
+    EXPECT_EQ(ok(store.get("prefs")), nullptr);
     EXPECT_EQ(read_bytes(file()), content);
-    ok(store.call("set", {{"key", "prefs"}, {"value", 1}}));
-    ok(store.call("save", json::object()));
+    ok(store.set("prefs", 1));
+    ok(store.save());
     EXPECT_EQ(read_bytes(file()), "{\n  \"prefs\": 1\n}");
   }
 }
@@ -184,12 +184,12 @@ TEST_F(StoreTest, DamagedFilesGiveAnEmptyStoreAndTheNextSaveReplacesThem) {
 TEST_F(StoreTest, FirstRunCreatesTheFoldersOnFirstSave) {
   const fs::path deep = root_ / "data" / "more" / "com.tolvane.app";
   StoreFile store(deep.string());
-  ok(store.call("load", {{"name", "prefs.json"}}));
-  EXPECT_EQ(ok(store.call("get", {{"key", "prefs"}})), nullptr);
-  EXPECT_EQ(ok(store.call("has", {{"key", "prefs"}})), false);
+  ok(store.load("prefs.json"));
+  EXPECT_EQ(ok(store.get("prefs")), nullptr);
+  EXPECT_EQ(ok(store.has("prefs")), false);
   EXPECT_FALSE(fs::exists(root_ / "data")) << "opening must not create anything";
 
-  ok(store.call("save", json::object()));
+  ok(store.save());
   EXPECT_EQ(read_bytes(deep / "prefs.json"), "{}");
   const mode_t mask = umask(0);
   umask(mask);
@@ -204,80 +204,72 @@ TEST_F(StoreTest, LoadRefusesNamesThatAreNotPlainFileNames) {
   for (const char* name : {"../x.json", "..", ".", "", "/tmp/x.json", "sub/prefs.json", "prefs.json/"}) {
     SCOPED_TRACE(name);
     StoreFile store(dir_.string());
-    auto r = store.call("load", {{"name", name}});
+    auto r = store.load(name);
     EXPECT_FALSE(r.ok());
     // Nothing was loaded, so nothing can be written anywhere.
-    EXPECT_FALSE(store.call("save", json::object()).ok());
+    EXPECT_FALSE(store.save().ok());
   }
   EXPECT_FALSE(fs::exists(root_ / "x.json"));
   StoreFile store(dir_.string());
-  EXPECT_FALSE(store.call("load", json::object()).ok());
-  EXPECT_FALSE(store.call("load", {{"name", 3}}).ok());
-  for (const char* name : {"prefs.json", "..prefs.json", "a..b"}) EXPECT_TRUE(store.call("load", {{"name", name}}).ok()) << name;
+  for (const char* name : {"prefs.json", "..prefs.json", "a..b"}) EXPECT_TRUE(store.load(name).ok()) << name;
 }
 
 TEST_F(StoreTest, OperationsWorkOnTheEntriesInMemory) {
   write_bytes(file(), R"({"prefs": {"theme": "ink"}, "snap:0": null})");
   StoreFile store(dir_.string());
-  EXPECT_FALSE(store.call("get", {{"key", "prefs"}}).ok()) << "no store loaded yet";
-  ok(store.call("load", {{"name", "prefs.json"}}));
+  EXPECT_FALSE(store.get("prefs").ok()) << "no store loaded yet";
+  ok(store.load("prefs.json"));
 
-  EXPECT_EQ(ok(store.call("get", {{"key", "prefs"}})), json({{"theme", "ink"}}));
-  EXPECT_EQ(ok(store.call("get", {{"key", "snap:0"}})), nullptr);
-  EXPECT_EQ(ok(store.call("has", {{"key", "snap:0"}})), true) << "a stored null is present";
-  EXPECT_EQ(ok(store.call("get", {{"key", "snap:1"}})), nullptr);
-  EXPECT_EQ(ok(store.call("has", {{"key", "snap:1"}})), false);
-  EXPECT_EQ(ok(store.call("length", json::object())), 2);
+  EXPECT_EQ(ok(store.get("prefs")), json({{"theme", "ink"}}));
+  EXPECT_EQ(ok(store.get("snap:0")), nullptr);
+  EXPECT_EQ(ok(store.has("snap:0")), true) << "a stored null is present";
+  EXPECT_EQ(ok(store.get("snap:1")), nullptr);
+  EXPECT_EQ(ok(store.has("snap:1")), false);
+  EXPECT_EQ(ok(store.length()), 2);
 
-  ok(store.call("set", {{"key", "snap:1"}, {"value", {{"text", "x"}}}}));
-  EXPECT_EQ(ok(store.call("keys", json::object())), json({"prefs", "snap:0", "snap:1"}));
-  EXPECT_EQ(ok(store.call("values", json::object())), json({{{"theme", "ink"}}, nullptr, {{"text", "x"}}}));
-  EXPECT_EQ(ok(store.call("entries", json::object())),
+  ok(store.set("snap:1", {{"text", "x"}}));
+  EXPECT_EQ(ok(store.keys()), json({"prefs", "snap:0", "snap:1"}));
+  EXPECT_EQ(ok(store.values()), json({{{"theme", "ink"}}, nullptr, {{"text", "x"}}}));
+  EXPECT_EQ(ok(store.entries()),
             json::parse(R"([["prefs", {"theme": "ink"}], ["snap:0", null], ["snap:1", {"text": "x"}]])"));
-  EXPECT_EQ(ok(store.call("delete", {{"key", "snap:0"}})), true);
-  EXPECT_EQ(ok(store.call("delete", {{"key", "snap:0"}})), false);
+  EXPECT_EQ(ok(store.remove("snap:0")), true);
+  EXPECT_EQ(ok(store.remove("snap:0")), false);
 
   // Nothing is written before save.
   EXPECT_EQ(read_bytes(file()), R"({"prefs": {"theme": "ink"}, "snap:0": null})");
   // Loading the same store again (a reloaded page) keeps what is in memory.
-  ok(store.call("load", {{"name", "prefs.json"}}));
-  EXPECT_EQ(ok(store.call("has", {{"key", "snap:1"}})), true);
+  ok(store.load("prefs.json"));
+  EXPECT_EQ(ok(store.has("snap:1")), true);
 
-  // Arguments are checked.
-  EXPECT_FALSE(store.call("get", json::object()).ok());
-  EXPECT_FALSE(store.call("get", {{"key", 1}}).ok());
-  EXPECT_FALSE(store.call("set", {{"key", "k"}}).ok());
-  EXPECT_FALSE(store.call("frobnicate", json::object()).ok());
-
-  ok(store.call("clear", json::object()));
-  EXPECT_EQ(ok(store.call("length", json::object())), 0);
-  ok(store.call("set", {{"key", "k"}, {"value", 1}}));
-  ok(store.call("reset", json::object()));
-  EXPECT_EQ(ok(store.call("keys", json::object())), json::array());
+  ok(store.clear());
+  EXPECT_EQ(ok(store.length()), 0);
+  ok(store.set("k", 1));
+  ok(store.reset());
+  EXPECT_EQ(ok(store.keys()), json::array());
 
   // close forgets the unsaved entries; the next load reads the file again.
-  ok(store.call("close", json::object()));
-  EXPECT_FALSE(store.call("length", json::object()).ok());
-  ok(store.call("load", {{"name", "prefs.json"}}));
-  EXPECT_EQ(ok(store.call("length", json::object())), 2);
+  ok(store.close());
+  EXPECT_FALSE(store.length().ok());
+  ok(store.load("prefs.json"));
+  EXPECT_EQ(ok(store.length()), 2);
 }
 
 TEST_F(StoreTest, ReloadRereadsTheFile) {
   StoreFile store = loaded();
-  ok(store.call("set", {{"key", "a"}, {"value", 1}}));
+  ok(store.set("a", 1));
   write_bytes(file(), R"({"b": 2})");
-  ok(store.call("reload", json::object()));
-  EXPECT_EQ(ok(store.call("keys", json::object())), json({"b"}));
+  ok(store.reload());
+  EXPECT_EQ(ok(store.keys()), json({"b"}));
 
   // A damaged file does not wipe the entries on an explicit reread.
   write_bytes(file(), "{\"b\": ");
-  EXPECT_FALSE(store.call("reload", json::object()).ok());
-  EXPECT_EQ(ok(store.call("get", {{"key", "b"}})), 2);
+  EXPECT_FALSE(store.reload().ok());
+  EXPECT_EQ(ok(store.get("b")), 2);
 
   // A file that is gone means an empty store.
   fs::remove(file());
-  ok(store.call("reload", json::object()));
-  EXPECT_EQ(ok(store.call("length", json::object())), 0);
+  ok(store.reload());
+  EXPECT_EQ(ok(store.length()), 0);
 }
 
 // A save goes through a temporary file and a rename: when it cannot finish,
@@ -286,7 +278,7 @@ TEST_F(StoreTest, FailedSaveInReadOnlyFolderKeepsTheOldFile) {
   const std::string old = "{\n  \"prefs\": {\n    \"theme\": \"ink\"\n  }\n}";
   write_bytes(file(), old);
   StoreFile store = loaded();
-  ok(store.call("set", {{"key", "snap:0"}, {"value", "unsaved text"}}));
+  ok(store.set("snap:0", "unsaved text"));
   // The file itself stays writable for everyone: writing it in place would
   // succeed, replacing it needs the folder.
   fs::permissions(root_, fs::perms(0755));
@@ -296,7 +288,7 @@ TEST_F(StoreTest, FailedSaveInReadOnlyFolderKeepsTheOldFile) {
   const int status = in_child([&] {
     // Root ignores permission bits; act as an ordinary user.
     if (geteuid() == 0 && setuid(65534) != 0) return false;
-    return !store.call("save", json::object()).ok();
+    return !store.save().ok();
   });
   EXPECT_EQ(status, 0) << "the save should have failed";
   EXPECT_EQ(read_bytes(file()), old);
@@ -307,7 +299,7 @@ TEST_F(StoreTest, FailedSaveOnAFullDiskKeepsTheOldFile) {
   const std::string old = "{\n  \"prefs\": 1\n}";
   write_bytes(file(), old);
   StoreFile store = loaded();
-  ok(store.call("set", {{"key", "snap:0"}, {"value", std::string(1 << 20, 'x')}}));
+  ok(store.set("snap:0", std::string(1 << 20, 'x')));
 
   // A file size limit makes every write past 64 KiB fail with EFBIG, as a
   // full disk would.
@@ -315,16 +307,16 @@ TEST_F(StoreTest, FailedSaveOnAFullDiskKeepsTheOldFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{64 * 1024, 64 * 1024};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
-    return !store.call("save", json::object()).ok();
+    return !store.save().ok();
   });
   EXPECT_EQ(status, 0) << "the save should have failed";
   EXPECT_EQ(read_bytes(file()), old);
   EXPECT_EQ(folder_names(dir_), std::set<std::string>{"prefs.json"});
 
   // Without the limit the same save goes through, and the entries were kept.
-  ok(store.call("save", json::object()));
+  ok(store.save());
   StoreFile again = loaded();
-  EXPECT_EQ(ok(again.call("get", {{"key", "snap:0"}})).get<std::string>().size(), 1u << 20);
+  EXPECT_EQ(ok(again.get("snap:0")).get<std::string>().size(), 1u << 20);
 }
 
 }  // namespace

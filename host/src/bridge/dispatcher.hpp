@@ -1,14 +1,19 @@
 #pragma once
-// The page's single road into the host. A call names either one of the nine
-// host commands or a facility operation; the dispatcher checks the name
-// against its tables and the arguments against their declared JSON types
-// before any host code runs.
+// The page's single road into the host. A call names one of the nine host
+// commands or a facility operation; each is one row of the dispatcher's
+// table (operations.cpp): its name, its arguments and their JSON types,
+// the thread it runs on, and its handler. The dispatcher refuses a name
+// outside the table and arguments its row does not admit before any host
+// code runs.
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bridge/arguments.hpp"
 #include "bridge/documents_folder.hpp"
 #include "common/result.hpp"
 
@@ -21,30 +26,95 @@ namespace tolvane::bridge {
 using Json = nlohmann::json;
 using Reply = std::function<void(Result<Json>)>;
 
-// What the window shell provides to the commands and facilities that need it.
+// A message box of the dialogs facility.
+struct MessageBox {
+  enum class Answer { ButtonIndex, OkOrCancel };  // dialog.message; dialog.ask and dialog.confirm
+  Answer answer;
+  std::string title;
+  std::string message;
+  std::string kind;                  // "info", "warning" or "error"
+  std::vector<std::string> buttons;  // ButtonIndex: at least one
+  std::string ok_label;              // OkOrCancel
+  std::string cancel_label;
+};
+
+// An open or save dialog of the dialogs facility.
+struct FileChooser {
+  struct Filter {
+    std::string name;
+    std::vector<std::string> extensions;
+  };
+  bool save;
+  std::string title;
+  std::vector<Filter> filters;
+  bool multiple;
+  bool directory;
+  std::optional<std::string> default_path;
+};
+
+enum class WindowQuery { InnerSize, Title, IsMaximized, IsFullscreen, IsFocused, ScaleFactor, Theme };
+
+struct AppIdentity {
+  std::string_view name;
+  std::string_view version;
+  std::string_view identifier;
+};
+
+// What the window shell provides to the operations that need it.
 class Host {
  public:
   virtual ~Host() = default;
+  // Host commands.
   virtual Json take_open_paths() = 0;
   virtual Result<Json> show_main_window() = 0;
   virtual void quit_app() = 0;
   virtual void print_webview(Reply reply) = 0;
   virtual void export_pdf(const std::string& path, Reply reply) = 0;
-  // Dialogs, opener, window and web view, application queries, event emit.
-  virtual void facility(const std::string& op, const Json& args, Reply reply) = 0;
+  // Dialogs and the opener.
+  virtual void message_box(const MessageBox& box, Reply reply) = 0;
+  virtual void file_chooser(const FileChooser& chooser, Reply reply) = 0;
+  virtual void open_url(const std::string& url, Reply reply) = 0;
+  virtual void reveal_item(const std::string& path, Reply reply) = 0;
+  virtual Status write_clipboard(const std::string& text) = 0;
+  // Window and web view.
+  virtual Status set_window_background(const std::string& color) = 0;
+  virtual Status set_view_background(const std::string& color) = 0;
+  virtual Status toggle_maximize() = 0;
+  virtual Result<Json> window_query(WindowQuery query) = 0;
+  // Application.
+  virtual AppIdentity identity() const = 0;
+  virtual void set_unsaved_work(bool unsaved) = 0;
+  virtual void send_event(const std::string& name, const Json& payload) = 0;
+  // Under automation only (benchmarks): the page files served, in order.
+  virtual Result<Json> served_paths() = 0;
 };
 
-enum class ArgType { String, Boolean, Number, Array, Object, Any };
+class Dispatcher;
 
-struct ArgSpec {
-  const char* name;
-  ArgType type;
-  bool required;
+// What an operation's handler may reach.
+struct Context {
+  Host& host;
+  store::StoreFile& store;
+  DocumentsFolder& documents;
+  Dispatcher& dispatcher;
 };
 
-// Checks args (a JSON object, or null for "no arguments") against specs;
-// the failure text names the operation and the argument.
-Status check_args(std::string_view op, const Json& args, std::initializer_list<ArgSpec> specs);
+enum class Runs {
+  MainThread,
+  // The document commands' worker: one job at a time, in the order sent.
+  FileWorker,
+};
+
+// One row of the table. run gets arguments already checked against args.
+struct Operation {
+  std::string_view name;
+  std::span<const ArgSpec> args;
+  Runs runs;
+  void (*run)(Context& context, const Json& args, Reply reply);
+};
+
+// Every operation the page may call, one row each.
+std::span<const Operation> operations();
 
 class Dispatcher {
  public:
@@ -54,8 +124,6 @@ class Dispatcher {
   // possibly later (dialogs, PDF export). args is only borrowed for the call.
   void dispatch(const std::string& name, const Json& args, Reply reply);
 
-  // Whether name is one of the nine host commands.
-  static bool is_host_command(std::string_view name);
   // Whether name runs on the file worker rather than the main thread.
   static bool runs_on_worker(std::string_view name);
 

@@ -18,10 +18,6 @@ namespace {
 // The same ceiling as documents: nothing larger is ever opened.
 constexpr std::uintmax_t kMaxBytes = 104857600;
 
-constexpr std::array<std::string_view, 9> kOps{"path.appDataDir", "path.documentDir", "path.join",
-                                               "fs.mkdir",        "fs.readDir",       "fs.exists",
-                                               "fs.copyFile",     "fs.readFile",      "fs.writeFile"};
-
 Failure failed(std::string_view op, const std::string& path, const std::error_code& ec) {
   return fail(std::string(op) + " failed: " + path + ": " + ec.message());
 }
@@ -35,20 +31,10 @@ bool is_within(const fs::path& child, const fs::path& root) {
   return true;
 }
 
-Result<std::string> string_arg(std::string_view op, const Json& args, const char* name) {
-  if (!args.is_object() || !args.contains(name) || !args.at(name).is_string())
-    return fail("invalid arguments for " + std::string(op) + ": `" + name + "` must be a string");
-  return args.at(name).get<std::string>();
-}
-
 }  // namespace
 
 DocumentsFolder::DocumentsFolder(std::string data_folder)
     : data_folder_(std::move(data_folder)), folder_((fs::path(data_folder_) / "documents").string()) {}
-
-bool DocumentsFolder::handles(std::string_view op) {
-  return std::find(kOps.begin(), kOps.end(), op) != kOps.end();
-}
 
 void DocumentsFolder::hand_over(const std::string& path) {
   if (!path.empty()) handed_over_.insert(path);
@@ -81,91 +67,105 @@ Result<std::string> DocumentsFolder::readable(std::string_view op, const std::st
   return inside(op, path);
 }
 
-Result<Json> DocumentsFolder::call(std::string_view op, const Json& args) {
-  if (op == "path.appDataDir") return Json(data_folder_);
-  if (op == "path.documentDir") return Json(folder_);
-  if (op == "path.join") {
-    if (!args.is_object() || !args.contains("paths") || !args.at("paths").is_array())
-      return fail("invalid arguments for path.join: `paths` must be an array");
-    fs::path joined;
-    for (const Json& piece : args.at("paths")) {
-      if (!piece.is_string()) return fail("invalid arguments for path.join: every piece must be a string");
-      joined /= piece.get<std::string>();
-    }
-    return Json(joined.string());
+Result<Json> DocumentsFolder::join(const Json& pieces) const {
+  fs::path joined;
+  for (const Json& piece : pieces) {
+    if (!piece.is_string()) return fail("invalid arguments for path.join: every piece must be a string");
+    joined /= piece.get<std::string>();
   }
+  return Json(joined.string());
+}
 
-  auto target = string_arg(op, args, op == "fs.copyFile" ? "toPath" : "path");
-  if (!target) return fail(target.error());
+Result<Json> DocumentsFolder::read_file(const std::string& target) {
+  constexpr std::string_view op = "fs.readFile";
+  auto source = readable(op, target);
+  if (!source) return fail(source.error());
   std::error_code ec;
+  const auto size = fs::file_size(*source, ec);
+  if (ec) return failed(op, target, ec);
+  if (size > kMaxBytes) return fail(std::string(op) + " failed: " + target + " is larger than 100 MB");
+  std::ifstream in(*source, std::ios::binary);
+  if (!in) return fail(std::string(op) + " failed: " + target + " could not be read");
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Json(bytes);
+}
 
-  if (op == "fs.readFile") {
-    auto source = readable(op, *target);
-    if (!source) return fail(source.error());
-    const auto size = fs::file_size(*source, ec);
-    if (ec) return failed(op, *target, ec);
-    if (size > kMaxBytes) return fail(std::string(op) + " failed: " + *target + " is larger than 100 MB");
-    std::ifstream in(*source, std::ios::binary);
-    if (!in) return fail(std::string(op) + " failed: " + *target + " could not be read");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Json(bytes);
-  }
-
-  auto path = inside(op, *target);
+Result<Json> DocumentsFolder::exists(const std::string& target) {
+  auto path = inside("fs.exists", target);
   if (!path) return fail(path.error());
+  std::error_code ec;
+  return Json(fs::exists(*path, ec));
+}
 
-  if (op == "fs.exists") return Json(fs::exists(*path, ec));
-  if (op == "fs.mkdir") {
-    const bool recursive = args.value("recursive", false);
-    if (recursive) fs::create_directories(*path, ec);
-    else fs::create_directory(*path, ec);
-    if (ec) return failed(op, *target, ec);
-    return Json(nullptr);
+Result<Json> DocumentsFolder::mkdir(const std::string& target, bool recursive) {
+  constexpr std::string_view op = "fs.mkdir";
+  auto path = inside(op, target);
+  if (!path) return fail(path.error());
+  std::error_code ec;
+  if (recursive) fs::create_directories(*path, ec);
+  else fs::create_directory(*path, ec);
+  if (ec) return failed(op, target, ec);
+  return Json(nullptr);
+}
+
+Result<Json> DocumentsFolder::read_dir(const std::string& target) {
+  constexpr std::string_view op = "fs.readDir";
+  auto path = inside(op, target);
+  if (!path) return fail(path.error());
+  std::error_code ec;
+  Json entries = Json::array();
+  for (fs::directory_iterator it(*path, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    entries.push_back(Json{{"name", it->path().filename().string()},
+                           {"isFile", it->is_regular_file(kind)},
+                           {"isDirectory", it->is_directory(kind)},
+                           {"isSymlink", it->is_symlink(kind)}});
   }
-  if (op == "fs.readDir") {
-    Json entries = Json::array();
-    for (fs::directory_iterator it(*path, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code kind;
-      entries.push_back(Json{{"name", it->path().filename().string()},
-                             {"isFile", it->is_regular_file(kind)},
-                             {"isDirectory", it->is_directory(kind)},
-                             {"isSymlink", it->is_symlink(kind)}});
-    }
-    if (ec) return failed(op, *target, ec);
-    std::sort(entries.begin(), entries.end(),
-              [](const Json& a, const Json& b) { return a["name"].get<std::string>() < b["name"].get<std::string>(); });
-    return entries;
+  if (ec) return failed(op, target, ec);
+  std::sort(entries.begin(), entries.end(),
+            [](const Json& a, const Json& b) { return a["name"].get<std::string>() < b["name"].get<std::string>(); });
+  return entries;
+}
+
+// The page always asks for a free name first; an existing file is never
+// replaced, so a race with another writer loses no data.
+Result<std::string> DocumentsFolder::new_file(std::string_view op, const std::string& target) const {
+  auto path = inside(op, target);
+  if (!path) return path;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(*path, ec))) return fail(std::string(op) + " failed: " + target + " already exists");
+  return path;
+}
+
+Result<Json> DocumentsFolder::copy_file(const std::string& from, const std::string& to) {
+  constexpr std::string_view op = "fs.copyFile";
+  auto path = new_file(op, to);
+  if (!path) return fail(path.error());
+  auto source = readable(op, from);
+  if (!source) return fail(source.error());
+  std::error_code ec;
+  if (!fs::is_regular_file(*source, ec)) return fail(std::string(op) + " failed: " + from + " is not a file");
+  fs::copy_file(*source, *path, fs::copy_options::none, ec);
+  if (ec) return failed(op, from, ec);
+  return Json(nullptr);
+}
+
+Result<Json> DocumentsFolder::write_file(const std::string& target, const Json& data) {
+  constexpr std::string_view op = "fs.writeFile";
+  auto path = new_file(op, target);
+  if (!path) return fail(path.error());
+  std::string bytes;
+  bytes.reserve(data.size());
+  for (const Json& b : data) {
+    if (!b.is_number_integer() || b.get<int>() < 0 || b.get<int>() > 255)
+      return fail("invalid arguments for fs.writeFile: `data` must hold byte values");
+    bytes.push_back(static_cast<char>(b.get<int>()));
   }
-  // The page always asks for a free name first; an existing file is never
-  // replaced, so a race with another writer loses no data.
-  if (fs::exists(fs::symlink_status(*path, ec))) return fail(std::string(op) + " failed: " + *target + " already exists");
-  if (op == "fs.copyFile") {
-    auto from = string_arg(op, args, "fromPath");
-    if (!from) return fail(from.error());
-    auto source = readable(op, *from);
-    if (!source) return fail(source.error());
-    if (!fs::is_regular_file(*source, ec)) return fail(std::string(op) + " failed: " + *from + " is not a file");
-    fs::copy_file(*source, *path, fs::copy_options::none, ec);
-    if (ec) return failed(op, *from, ec);
-    return Json(nullptr);
-  }
-  if (op == "fs.writeFile") {
-    if (!args.contains("data") || !args.at("data").is_array())
-      return fail("invalid arguments for fs.writeFile: `data` must be an array");
-    std::string bytes;
-    bytes.reserve(args.at("data").size());
-    for (const Json& b : args.at("data")) {
-      if (!b.is_number_integer() || b.get<int>() < 0 || b.get<int>() > 255)
-        return fail("invalid arguments for fs.writeFile: `data` must hold byte values");
-      bytes.push_back(static_cast<char>(b.get<int>()));
-    }
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return fail(std::string(op) + " failed: " + *target + " could not be written");
-    return Json(nullptr);
-  }
-  return fail(std::string(op) + " is not allowed: the page has no permission for it");
+  std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return fail(std::string(op) + " failed: " + target + " could not be written");
+  return Json(nullptr);
 }
 
 }  // namespace tolvane::bridge

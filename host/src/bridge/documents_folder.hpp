@@ -21,31 +21,34 @@ class DocumentsFolder {
   // `documents` subfolder.
   explicit DocumentsFolder(std::string data_folder);
 
-  // Runs one operation (the name without its `fs.` or `path.` prefix is not
-  // enough: `path.join` and `fs.exists` differ only in the prefix).
+  // The facility's operations (path.* and fs.*); paths are absolute.
   //
-  //   path.appDataDir {}               -> the application data folder
-  //   path.documentDir {}              -> the documents folder
-  //   path.join {paths: [string...]}   -> the pieces joined with "/"
-  //   fs.mkdir {path, recursive?}      -> null
-  //   fs.readDir {path}                -> [{name, isFile, isDirectory, isSymlink}]
-  //   fs.exists {path}                 -> boolean
-  //   fs.copyFile {fromPath, toPath}   -> null; never replaces an existing file
-  //   fs.readFile {path}               -> array of byte values
-  //   fs.writeFile {path, data}        -> null; data: array of byte values
-  Result<nlohmann::json> call(std::string_view op, const nlohmann::json& args);
-
-  // Whether op is one of the operations above.
-  static bool handles(std::string_view op);
+  // path.join: the pieces (texts) joined with "/".
+  Result<nlohmann::json> join(const nlohmann::json& pieces) const;
+  Result<nlohmann::json> mkdir(const std::string& path, bool recursive);
+  // [{name, isFile, isDirectory, isSymlink}], sorted by name.
+  Result<nlohmann::json> read_dir(const std::string& path);
+  Result<nlohmann::json> exists(const std::string& path);
+  // Never replaces an existing file.
+  Result<nlohmann::json> copy_file(const std::string& from, const std::string& to);
+  // An array of byte values.
+  Result<nlohmann::json> read_file(const std::string& path);
+  // data: an array of byte values; never replaces an existing file.
+  Result<nlohmann::json> write_file(const std::string& path, const nlohmann::json& data);
 
   // Paths the user handed over may be read and copied from.
   void hand_over(const std::string& path);
 
+  // The application data folder (path.appDataDir) and the documents folder
+  // (path.documentDir).
+  const std::string& data_folder() const { return data_folder_; }
   const std::string& folder() const { return folder_; }
 
  private:
   Result<std::string> inside(std::string_view op, const std::string& path) const;
   Result<std::string> readable(std::string_view op, const std::string& path) const;
+  // A path inside the folder where no file exists yet.
+  Result<std::string> new_file(std::string_view op, const std::string& path) const;
 
   std::string data_folder_;
   std::string folder_;

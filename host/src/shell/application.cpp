@@ -253,7 +253,7 @@ void Application::page_closed() {
 
 Json Application::stored_prefs() const {
   if (!store_) return nullptr;
-  auto prefs = store_->call("get", Json{{"key", "prefs"}});
+  auto prefs = store_->get("prefs");
   return prefs ? *prefs : Json(nullptr);
 }
 

@@ -43,10 +43,21 @@ class Application final : public bridge::Host, private PageOwner, private Window
   void print_webview(bridge::Reply reply) override;
   void export_pdf(const std::string& path, bridge::Reply reply) override;
   // ... and the page's facilities (window_facilities.cpp).
-  void facility(const std::string& op, const bridge::Json& args, bridge::Reply reply) override;
+  void message_box(const bridge::MessageBox& box, bridge::Reply reply) override;
+  void file_chooser(const bridge::FileChooser& chooser, bridge::Reply reply) override;
+  void open_url(const std::string& url, bridge::Reply reply) override;
+  void reveal_item(const std::string& path, bridge::Reply reply) override;
+  Status write_clipboard(const std::string& text) override;
+  Status set_window_background(const std::string& color) override;
+  Status set_view_background(const std::string& color) override;
+  Status toggle_maximize() override;
+  Result<bridge::Json> window_query(bridge::WindowQuery query) override;
+  bridge::AppIdentity identity() const override;
+  void set_unsaved_work(bool unsaved) override;
+  Result<bridge::Json> served_paths() override;
 
   // Sends a host event to the page.
-  void send_event(const std::string& name, const bridge::Json& payload);
+  void send_event(const std::string& name, const bridge::Json& payload) override;
 
   // The preferences record the page last stored (null before it has loaded them).
   bridge::Json stored_prefs() const;
@@ -70,7 +81,6 @@ class Application final : public bridge::Host, private PageOwner, private Window
   void build_window(const std::vector<std::string>& args, const char* cwd);
   void open_files(const std::vector<std::string>& paths);
   void request_exit();
-  void set_unsaved_work(bool unsaved);
   void update_logout_inhibit();
   // The one place that ends the program; every exit path arrives here.
   void end_program();

@@ -8,7 +8,11 @@
 
 namespace tolvane::shell {
 
-void run_dialog(GtkWindow* parent, const std::string& op, const bridge::Json& args, bridge::Reply reply);
+// Answers the chosen button's index (ButtonIndex; null when the box was
+// closed) or whether OK was chosen (OkOrCancel).
+void show_message_box(GtkWindow* parent, const bridge::MessageBox& box, bridge::Reply reply);
+// Answers the chosen path (a list when several may be chosen), or null.
+void show_file_chooser(GtkWindow* parent, const bridge::FileChooser& chooser, bridge::Reply reply);
 
 // window.alert / window.confirm of the page as native boxes.
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer parent_window);

@@ -1,7 +1,7 @@
 // The facilities the page reaches through the bridge besides the host
 // commands: dialogs, the opener, the clipboard, the window's and the web
-// view's queries and colours, the application's identity, and events the
-// page sends to itself.
+// view's queries and colours, the application's identity. Which of them the
+// page may call, and with what, is the bridge's operation table.
 #include <string>
 
 #include "shell/application.hpp"
@@ -10,76 +10,98 @@
 #include "shell/scheme.hpp"
 
 namespace tolvane::shell {
+namespace {
 
 using bridge::Json;
 
-void Application::facility(const std::string& op, const Json& args, bridge::Reply reply) {
-  if (op.rfind("dialog.", 0) == 0) return run_dialog(window(), op, args, std::move(reply));
-  if (op == "opener.openUrl") return open_url(window(), args["url"].get<std::string>(), std::move(reply));
-  if (op == "clipboard.writeText") {
-    // The page's own clipboard needs a fresh user gesture, which a render
-    // that loads its modules first has outlived.
-    const std::string text = args["text"].get<std::string>();
-    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));
-    return reply(Json(nullptr));
-  }
-  if (op == "opener.revealItemInDir") return reveal_item(args["path"].get<std::string>(), std::move(reply));
-  if (op == "window.setBackgroundColor" || op == "webview.setBackgroundColor") {
-    GdkRGBA color;
-    const std::string text = args["color"].get<std::string>();
-    if (!gdk_rgba_parse(&color, text.c_str())) return reply(fail("not a colour: " + text));
-    if (op == "window.setBackgroundColor") {
-      if (window_) window_->follow_page(color);
-    } else if (page_) {
-      page_->set_background(color);
-    }
-    return reply(Json(nullptr));
-  }
-  if (op == "window.toggleMaximize") {
-    GtkWindow* w = window();
-    if (!w) return reply(fail("the main window is gone"));
-    if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
-    else gtk_window_maximize(w);
-    return reply(Json(nullptr));
-  }
-  if (op.rfind("window.", 0) == 0) {
-    GtkWindow* w = window();
-    if (!w) return reply(fail("the main window is gone"));
-    if (op == "window.innerSize") {
+constexpr const char* kWindowGone = "the main window is gone";
+
+Result<GdkRGBA> parse_color(const std::string& text) {
+  GdkRGBA color;
+  if (!gdk_rgba_parse(&color, text.c_str())) return fail("not a colour: " + text);
+  return color;
+}
+
+}  // namespace
+
+void Application::message_box(const bridge::MessageBox& box, bridge::Reply reply) {
+  show_message_box(window(), box, std::move(reply));
+}
+
+void Application::file_chooser(const bridge::FileChooser& chooser, bridge::Reply reply) {
+  show_file_chooser(window(), chooser, std::move(reply));
+}
+
+void Application::open_url(const std::string& url, bridge::Reply reply) {
+  shell::open_url(window(), url, std::move(reply));
+}
+
+void Application::reveal_item(const std::string& path, bridge::Reply reply) {
+  shell::reveal_item(path, std::move(reply));
+}
+
+// The page's own clipboard needs a fresh user gesture, which a render that
+// loads its modules first has outlived.
+Status Application::write_clipboard(const std::string& text) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));
+  return Done{};
+}
+
+Status Application::set_window_background(const std::string& text) {
+  auto color = parse_color(text);
+  if (!color) return fail(color.error());
+  if (window_) window_->follow_page(*color);
+  return Done{};
+}
+
+Status Application::set_view_background(const std::string& text) {
+  auto color = parse_color(text);
+  if (!color) return fail(color.error());
+  if (page_) page_->set_background(*color);
+  return Done{};
+}
+
+Status Application::toggle_maximize() {
+  GtkWindow* w = window();
+  if (!w) return fail(kWindowGone);
+  if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
+  else gtk_window_maximize(w);
+  return Done{};
+}
+
+Result<Json> Application::window_query(bridge::WindowQuery query) {
+  GtkWindow* w = window();
+  if (!w) return fail(kWindowGone);
+  switch (query) {
+    case bridge::WindowQuery::InnerSize: {
       int width = 0, height = 0;
       gtk_window_get_size(w, &width, &height);
-      return reply(Json{{"width", width}, {"height", height}});
+      return Json{{"width", width}, {"height", height}};
     }
-    if (op == "window.title") return reply(Json(gtk_window_get_title(w) ? gtk_window_get_title(w) : ""));
-    if (op == "window.isMaximized") return reply(Json(static_cast<bool>(gtk_window_is_maximized(w))));
-    if (op == "window.isFocused") return reply(Json(static_cast<bool>(gtk_window_is_active(w))));
-    if (op == "window.isFullscreen") {
+    case bridge::WindowQuery::Title: return Json(gtk_window_get_title(w) ? gtk_window_get_title(w) : "");
+    case bridge::WindowQuery::IsMaximized: return Json(static_cast<bool>(gtk_window_is_maximized(w)));
+    case bridge::WindowQuery::IsFocused: return Json(static_cast<bool>(gtk_window_is_active(w)));
+    case bridge::WindowQuery::IsFullscreen: {
       GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
-      return reply(Json(gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN)));
+      return Json(gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN));
     }
-    if (op == "window.scaleFactor") return reply(Json(gtk_widget_get_scale_factor(GTK_WIDGET(w))));
-    if (op == "window.theme") {
+    case bridge::WindowQuery::ScaleFactor: return Json(gtk_widget_get_scale_factor(GTK_WIDGET(w)));
+    case bridge::WindowQuery::Theme: {
       gboolean dark = FALSE;
       g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-      return reply(Json(dark ? "dark" : "light"));
+      return Json(dark ? "dark" : "light");
     }
   }
-  if (op == "automation.servedPaths") {
-    if (!options_.automation) return reply(fail(op + " is not allowed: the page has no permission for it"));
-    return reply(Json(served_paths()));
-  }
-  if (op == "app.getName") return reply(Json(Identity::kProductName));
-  if (op == "app.getVersion") return reply(Json(Identity::kVersion));
-  if (op == "app.getIdentifier") return reply(Json(Identity::kIdentifier));
-  if (op == "app.setUnsavedWork") {
-    set_unsaved_work(args["unsaved"].get<bool>());
-    return reply(Json(nullptr));
-  }
-  if (op == "event.emit") {
-    send_event(args["event"].get<std::string>(), args.value("payload", Json(nullptr)));
-    return reply(Json(nullptr));
-  }
-  reply(fail(op + " is not allowed: the page has no permission for it"));
+  return fail(kWindowGone);
+}
+
+bridge::AppIdentity Application::identity() const {
+  return {Identity::kProductName, Identity::kVersion, Identity::kIdentifier};
+}
+
+Result<Json> Application::served_paths() {
+  if (!options_.automation) return fail("automation.servedPaths is not allowed: the page has no permission for it");
+  return Json(shell::served_paths());
 }
 
 }  // namespace tolvane::shell

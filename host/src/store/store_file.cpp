@@ -178,17 +178,6 @@ FileContent read_store_file(const std::string& path) {
   return {FileState::Read, std::move(parsed), {}};
 }
 
-std::string arg_failure(std::string_view op, std::string_view what) {
-  return "invalid arguments for store." + std::string(op) + ": " + std::string(what);
-}
-
-Result<std::string> string_arg(std::string_view op, const Json& args, const char* name) {
-  if (!args.is_object() || !args.contains(name) || args.at(name).is_null())
-    return fail(arg_failure(op, std::string("missing `") + name + "`"));
-  if (!args.at(name).is_string()) return fail(arg_failure(op, std::string("`") + name + "` must be a string"));
-  return args.at(name).get<std::string>();
-}
-
 }  // namespace
 
 bool is_plain_file_name(std::string_view name) {
@@ -209,23 +198,89 @@ std::optional<std::string> StoreFile::path() const {
   return loaded_->path;
 }
 
-Result<Json> StoreFile::load(const Json& args) {
-  auto name = string_arg("load", args, "name");
-  if (!name) return fail(name.error());
-  if (!is_plain_file_name(*name))
-    return fail("store name must be a plain file name inside the application data folder: " + *name);
+Result<Json> StoreFile::load(const std::string& name) {
+  if (!is_plain_file_name(name))
+    return fail("store name must be a plain file name inside the application data folder: " + name);
   // Only the first load reads the file: later loads of the same store (a
   // reloaded page) keep what is in memory.
-  if (loaded_ && loaded_->name == *name) return Json(nullptr);
-  std::string path = (std::filesystem::path(folder_) / *name).string();
+  if (loaded_ && loaded_->name == name) return Json(nullptr);
+  std::string path = (std::filesystem::path(folder_) / name).string();
   // A missing, unreadable or damaged file starts an empty store; the next
   // save replaces it.
   FileContent content = read_store_file(path);
-  loaded_ = Loaded{*name, std::move(path), std::move(content.entries)};
+  loaded_ = Loaded{name, std::move(path), std::move(content.entries)};
   return Json(nullptr);
 }
 
+Result<Json*> StoreFile::loaded(std::string_view op) {
+  if (!loaded_) return fail("store." + std::string(op) + ": no store is loaded");
+  return &loaded_->entries;
+}
+
+Result<Json> StoreFile::get(const std::string& key) {
+  auto entries = loaded("get");
+  if (!entries) return fail(entries.error());
+  auto it = (*entries)->find(key);
+  return it == (*entries)->end() ? Json(nullptr) : *it;
+}
+
+Result<Json> StoreFile::set(const std::string& key, const Json& value) {
+  auto entries = loaded("set");
+  if (!entries) return fail(entries.error());
+  (**entries)[key] = value;
+  return Json(nullptr);
+}
+
+Result<Json> StoreFile::has(const std::string& key) {
+  auto entries = loaded("has");
+  if (!entries) return fail(entries.error());
+  return Json((*entries)->contains(key));
+}
+
+Result<Json> StoreFile::remove(const std::string& key) {
+  auto entries = loaded("delete");
+  if (!entries) return fail(entries.error());
+  return Json((*entries)->erase(key) > 0);
+}
+
+Result<Json> StoreFile::clear() {
+  auto entries = loaded("clear");
+  if (!entries) return fail(entries.error());
+  **entries = Json::object();
+  return Json(nullptr);
+}
+
+Result<Json> StoreFile::reset() {
+  auto entries = loaded("reset");
+  if (!entries) return fail(entries.error());
+  **entries = Json::object();
+  return Json(nullptr);
+}
+
+Result<Json> StoreFile::list(std::string_view op, Listing what) {
+  auto entries = loaded(op);
+  if (!entries) return fail(entries.error());
+  Json out = Json::array();
+  for (const auto& [key, value] : (*entries)->items()) {
+    if (what == Listing::Keys) out.push_back(key);
+    else if (what == Listing::Values) out.push_back(value);
+    else out.push_back(Json::array({key, value}));
+  }
+  return out;
+}
+
+Result<Json> StoreFile::keys() { return list("keys", Listing::Keys); }
+Result<Json> StoreFile::values() { return list("values", Listing::Values); }
+Result<Json> StoreFile::entries() { return list("entries", Listing::Entries); }
+
+Result<Json> StoreFile::length() {
+  auto entries = loaded("length");
+  if (!entries) return fail(entries.error());
+  return Json((*entries)->size());
+}
+
 Result<Json> StoreFile::reload() {
+  if (auto entries = loaded("reload"); !entries) return fail(entries.error());
   FileContent content = read_store_file(loaded_->path);
   switch (content.state) {
     case FileState::Read:
@@ -240,64 +295,21 @@ Result<Json> StoreFile::reload() {
   return fail("could not reload the store " + loaded_->name + ": " + content.reason);
 }
 
-Status StoreFile::save() const {
+Result<Json> StoreFile::save() {
+  if (auto entries = loaded("save"); !entries) return fail(entries.error());
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(loaded_->path).parent_path(), ec);
   if (ec) return documents::file_io::io_failure(ec.value());
   // Through a temporary file and a rename, so that a crash or a full disk
   // never leaves a truncated store behind: the store holds every preference
   // and every crash-recovery snapshot at once.
-  return documents::replace_file(loaded_->path, store_text(loaded_->entries));
+  Status written = documents::replace_file(loaded_->path, store_text(loaded_->entries));
+  if (!written) return fail(written.error());
+  return Json(nullptr);
 }
 
-Result<Json> StoreFile::call(std::string_view op, const Json& args) {
-  if (op == "load") return load(args);
-  static constexpr std::string_view kOps[] = {"get",  "set",    "has",     "delete", "clear",
-                                              "reset", "keys",  "values",  "entries", "length",
-                                              "reload", "save", "close"};
-  bool known = false;
-  for (auto k : kOps) known = known || k == op;
-  if (!known) return fail("unknown store operation: " + std::string(op));
-  if (!loaded_) return fail("store." + std::string(op) + ": no store is loaded");
-
-  Json& entries = loaded_->entries;
-  if (op == "get" || op == "has" || op == "delete" || op == "set") {
-    auto key = string_arg(op, args, "key");
-    if (!key) return fail(key.error());
-    if (op == "get") {
-      auto it = entries.find(*key);
-      return it == entries.end() ? Json(nullptr) : *it;
-    }
-    if (op == "has") return Json(entries.contains(*key));
-    if (op == "delete") return Json(entries.erase(*key) > 0);
-    // set: an explicit null is a value (an empty snapshot slot); a missing
-    // member is a mistake of the caller.
-    if (!args.contains("value")) return fail(arg_failure(op, "missing `value`"));
-    entries[*key] = args.at("value");
-    return Json(nullptr);
-  }
-  if (op == "clear" || op == "reset") {
-    // The store has no defaults, so resetting it empties it.
-    entries = Json::object();
-    return Json(nullptr);
-  }
-  if (op == "keys" || op == "values" || op == "entries") {
-    Json out = Json::array();
-    for (const auto& [key, value] : entries.items()) {
-      if (op == "keys") out.push_back(key);
-      else if (op == "values") out.push_back(value);
-      else out.push_back(Json::array({key, value}));
-    }
-    return out;
-  }
-  if (op == "length") return Json(entries.size());
-  if (op == "reload") return reload();
-  if (op == "save") {
-    Status s = save();
-    if (!s) return fail(s.error());
-    return Json(nullptr);
-  }
-  // close
+Result<Json> StoreFile::close() {
+  if (auto entries = loaded("close"); !entries) return fail(entries.error());
   loaded_.reset();
   return Json(nullptr);
 }

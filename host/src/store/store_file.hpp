@@ -16,27 +16,32 @@ class StoreFile {
   // folder: the application data folder; the file inside it is named by the page.
   explicit StoreFile(std::string folder);
 
-  // One operation of the store facility by name (load, get, set, has, delete,
-  // clear, reset, keys, values, entries, length, reload, save, close) with its
-  // JSON arguments; answers the operation's JSON result or a failure text.
+  // The store facility's operations; each answers its JSON result or a
+  // failure text. Every one but load needs a loaded store.
   //
-  //   load {name}        -> null; reads the file on first use, a damaged or
-  //                         missing file gives an empty store
-  //   get {key}          -> the value, or null when the key is absent
-  //   set {key, value}   -> null (memory only; nothing is written until save)
-  //   has {key}          -> boolean
-  //   delete {key}       -> boolean: whether the key was there
-  //   clear, reset       -> null; the store becomes empty
-  //   keys, values       -> array
-  //   entries            -> array of [key, value] pairs
-  //   length             -> number of entries
-  //   reload             -> null; rereads the file (a damaged file fails and
-  //                         keeps the entries in memory)
-  //   save               -> null; replaces the file atomically
-  //   close              -> null; forgets the loaded store and its unsaved entries
-  //
-  // Every operation but load needs a loaded store.
-  Result<nlohmann::json> call(std::string_view op, const nlohmann::json& args);
+  // Reads the file on first use; a damaged or missing file gives an empty store.
+  Result<nlohmann::json> load(const std::string& name);
+  // The value, or null when the key is absent.
+  Result<nlohmann::json> get(const std::string& key);
+  // Memory only; nothing is written until save.
+  Result<nlohmann::json> set(const std::string& key, const nlohmann::json& value);
+  Result<nlohmann::json> has(const std::string& key);
+  // Whether the key was there.
+  Result<nlohmann::json> remove(const std::string& key);
+  // Both empty the store: it has no defaults.
+  Result<nlohmann::json> clear();
+  Result<nlohmann::json> reset();
+  Result<nlohmann::json> keys();
+  Result<nlohmann::json> values();
+  // [key, value] pairs.
+  Result<nlohmann::json> entries();
+  Result<nlohmann::json> length();
+  // Rereads the file; a damaged file fails and keeps the entries in memory.
+  Result<nlohmann::json> reload();
+  // Replaces the file atomically.
+  Result<nlohmann::json> save();
+  // Forgets the loaded store and its unsaved entries.
+  Result<nlohmann::json> close();
 
   // Path of the loaded store's file, if a store is loaded.
   std::optional<std::string> path() const;
@@ -51,9 +56,10 @@ class StoreFile {
     nlohmann::json entries;  // always an object
   };
 
-  Result<nlohmann::json> load(const nlohmann::json& args);
-  Result<nlohmann::json> reload();
-  Status save() const;
+  // The loaded store's entries; op names the operation in the failure.
+  Result<nlohmann::json*> loaded(std::string_view op);
+  enum class Listing { Keys, Values, Entries };
+  Result<nlohmann::json> list(std::string_view op, Listing what);
 
   std::string folder_;
   std::optional<Loaded> loaded_;

@@ -1,0 +1,275 @@
+// Every operation the page may call, one row each: its name, its arguments,
+// the thread it runs on, and its handler. Anything not listed here (closing,
+// retitling, moving or resizing the window, creating windows, ...) is
+// refused by the dispatcher.
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/dispatcher.hpp"
+#include "documents/document_file.hpp"
+#include "store/store_file.hpp"
+
+namespace tolvane::bridge {
+namespace {
+
+using documents::encoding_id;
+using documents::eol_id;
+
+Json read_json(const documents::ReadResult& r) {
+  Json j = Json::object();
+  j["content"] = r.content;
+  j["encoding"] = encoding_id(r.encoding);
+  j["eol"] = eol_id(r.eol);
+  j["size"] = r.size;
+  j["mtimeMs"] = r.mtime_ms;
+  j["writable"] = r.writable;
+  return j;
+}
+
+Json stat_json(const documents::StatResult& r) {
+  Json j = Json::object();
+  j["exists"] = r.exists;
+  j["mtimeMs"] = r.mtime_ms ? Json(*r.mtime_ms) : Json(nullptr);
+  j["size"] = r.size ? Json(*r.size) : Json(nullptr);
+  return j;
+}
+
+Result<Json> done(const Status& s) { return s ? Result<Json>(Json(nullptr)) : Result<Json>(fail(s.error())); }
+
+// The texts of a list, in order; anything else in it is skipped.
+std::vector<std::string> texts(const Json* list) {
+  std::vector<std::string> out;
+  if (list)
+    for (const Json& item : *list)
+      if (item.is_string()) out.push_back(item.get<std::string>());
+  return out;
+}
+
+// [{name, extensions: [text...]}...]; entries of another shape are skipped.
+std::vector<FileChooser::Filter> filters(const Json* list) {
+  std::vector<FileChooser::Filter> out;
+  if (!list) return out;
+  for (const Json& f : *list) {
+    if (!f.is_object()) continue;
+    const auto name = f.find("name");
+    const auto extensions = f.find("extensions");
+    out.push_back({name != f.end() && name->is_string() ? name->get<std::string>() : "Files",
+                   extensions != f.end() && extensions->is_array() ? texts(&*extensions) : std::vector<std::string>{}});
+  }
+  return out;
+}
+
+// A row: the arguments are the handler's Args type, so the checks and what
+// the handler may read come from one declaration.
+template <class... A, class Handler>
+constexpr Operation row(std::string_view name, Runs runs, Handler) {
+  return {name, Args<A...>::specs, runs, [](Context& c, const Json& args, Reply reply) {
+            Handler{}(c, Args<A...>(args), std::move(reply));
+          }};
+}
+template <class... A, class Handler>
+constexpr Operation row(std::string_view name, Handler handler) {
+  return row<A...>(name, Runs::MainThread, handler);
+}
+
+// A window query: no arguments, answered by the window shell.
+template <WindowQuery Q>
+constexpr Operation window_query(std::string_view name) {
+  return row<>(name, [](Context& c, const auto&, Reply reply) { reply(c.host.window_query(Q)); });
+}
+
+// The store's operations all answer JSON; every one but load needs a loaded store.
+template <auto Method>
+constexpr Operation store_op(std::string_view name) {
+  return row<>(name, [](Context& c, const auto&, Reply reply) { reply((c.store.*Method)()); });
+}
+
+const auto kOperations = std::to_array<Operation>({
+    // ---- the nine host commands ----
+    row<Text<"path">>("read_document", Runs::FileWorker,
+                      [](Context&, const auto& a, Reply reply) {
+                        auto r = documents::read_document(arg<"path">(a));
+                        r ? reply(read_json(*r)) : reply(fail(r.error()));
+                      }),
+    row<Text<"path">, Text<"content">, Text<"encoding">, Text<"eol">>(
+        "write_document", Runs::FileWorker,
+        [](Context&, const auto& a, Reply reply) {
+          auto r = documents::write_document(arg<"path">(a), arg<"content">(a), arg<"encoding">(a), arg<"eol">(a));
+          r ? reply(Json{{"mtimeMs", *r}}) : reply(fail(r.error()));
+        }),
+    // A stat goes the same way as reads and writes, so that it can never
+    // overtake a write sent before it (it would see the new file before the
+    // page knows it saved it).
+    row<Text<"path">>("stat_document", Runs::FileWorker,
+                      [](Context&, const auto& a, Reply reply) {
+                        auto r = documents::stat_document(arg<"path">(a));
+                        r ? reply(stat_json(*r)) : reply(fail(r.error()));
+                      }),
+    // Desktop paths have no separate display name.
+    row<Text<"uri">>("picked_name",
+                     [](Context&, const auto&, Reply reply) { reply(Json{{"name", nullptr}, {"mimeType", nullptr}}); }),
+    row<>("take_open_paths",
+          [](Context& c, const auto&, Reply reply) {
+            Json paths = c.host.take_open_paths();
+            c.dispatcher.hand_over(paths);
+            reply(std::move(paths));
+          }),
+    row<>("show_main_window", [](Context& c, const auto&, Reply reply) { reply(c.host.show_main_window()); }),
+    row<>("quit_app",
+          [](Context& c, const auto&, Reply reply) {
+            reply(Json(nullptr));
+            c.host.quit_app();
+          }),
+    row<>("print_webview", [](Context& c, const auto&, Reply reply) { c.host.print_webview(std::move(reply)); }),
+    row<Text<"path">>("export_pdf",
+                      [](Context& c, const auto& a, Reply reply) { c.host.export_pdf(arg<"path">(a), std::move(reply)); }),
+
+    // ---- dialogs ----
+    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeList<"buttons">>(
+        "dialog.message",
+        [](Context& c, const auto& a, Reply reply) {
+          std::vector<std::string> buttons = texts(arg<"buttons">(a));
+          if (buttons.empty()) buttons.push_back("OK");
+          c.host.message_box({MessageBox::Answer::ButtonIndex, arg<"title">(a).value_or("Tolvane"), arg<"message">(a),
+                              arg<"kind">(a).value_or("info"), std::move(buttons), {}, {}},
+                             std::move(reply));
+        }),
+    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeText<"okLabel">, MaybeText<"cancelLabel">>(
+        "dialog.ask",
+        [](Context& c, const auto& a, Reply reply) {
+          c.host.message_box({MessageBox::Answer::OkOrCancel, arg<"title">(a).value_or("Tolvane"), arg<"message">(a),
+                              arg<"kind">(a).value_or("info"), {}, arg<"okLabel">(a).value_or("Yes"),
+                              arg<"cancelLabel">(a).value_or("No")},
+                             std::move(reply));
+        }),
+    row<Text<"message">, MaybeText<"title">>(
+        "dialog.confirm",
+        [](Context& c, const auto& a, Reply reply) {
+          c.host.message_box({MessageBox::Answer::OkOrCancel, arg<"title">(a).value_or("Tolvane"), arg<"message">(a),
+                              "info", {}, "OK", "Cancel"},
+                             std::move(reply));
+        }),
+    row<MaybeText<"title">, MaybeList<"filters">, MaybeFlag<"multiple">, MaybeFlag<"directory">,
+        MaybeText<"defaultPath">>(
+        "dialog.open",
+        [](Context& c, const auto& a, Reply reply) {
+          // What the user picks may be copied into the documents folder.
+          Dispatcher& dispatcher = c.dispatcher;
+          c.host.file_chooser({false, arg<"title">(a).value_or("Open"), filters(arg<"filters">(a)),
+                               arg<"multiple">(a).value_or(false), arg<"directory">(a).value_or(false),
+                               arg<"defaultPath">(a)},
+                              [&dispatcher, reply = std::move(reply)](Result<Json> r) {
+                                if (r) dispatcher.hand_over(*r);
+                                reply(std::move(r));
+                              });
+        }),
+    row<MaybeText<"title">, MaybeList<"filters">, MaybeText<"defaultPath">>(
+        "dialog.save",
+        [](Context& c, const auto& a, Reply reply) {
+          c.host.file_chooser({true, arg<"title">(a).value_or("Save"), filters(arg<"filters">(a)), false, false,
+                               arg<"defaultPath">(a)},
+                              std::move(reply));
+        }),
+
+    // ---- opener and clipboard ----
+    row<Text<"url">>("opener.openUrl",
+                     [](Context& c, const auto& a, Reply reply) { c.host.open_url(arg<"url">(a), std::move(reply)); }),
+    row<Text<"path">>("opener.revealItemInDir", [](Context& c, const auto& a,
+                                                   Reply reply) { c.host.reveal_item(arg<"path">(a), std::move(reply)); }),
+    row<Text<"text">>("clipboard.writeText",
+                      [](Context& c, const auto& a, Reply reply) { reply(done(c.host.write_clipboard(arg<"text">(a)))); }),
+
+    // ---- window and web view ----
+    row<Text<"color">>("window.setBackgroundColor",
+                       [](Context& c, const auto& a, Reply reply) {
+                         reply(done(c.host.set_window_background(arg<"color">(a))));
+                       }),
+    row<Text<"color">>("webview.setBackgroundColor",
+                       [](Context& c, const auto& a, Reply reply) {
+                         reply(done(c.host.set_view_background(arg<"color">(a))));
+                       }),
+    row<>("window.toggleMaximize", [](Context& c, const auto&, Reply reply) { reply(done(c.host.toggle_maximize())); }),
+    window_query<WindowQuery::InnerSize>("window.innerSize"),
+    window_query<WindowQuery::Title>("window.title"),
+    window_query<WindowQuery::IsMaximized>("window.isMaximized"),
+    window_query<WindowQuery::IsFullscreen>("window.isFullscreen"),
+    window_query<WindowQuery::IsFocused>("window.isFocused"),
+    window_query<WindowQuery::ScaleFactor>("window.scaleFactor"),
+    window_query<WindowQuery::Theme>("window.theme"),
+
+    // ---- application and events ----
+    row<>("app.getName", [](Context& c, const auto&, Reply reply) { reply(Json(c.host.identity().name)); }),
+    row<>("app.getVersion", [](Context& c, const auto&, Reply reply) { reply(Json(c.host.identity().version)); }),
+    row<>("app.getIdentifier", [](Context& c, const auto&, Reply reply) { reply(Json(c.host.identity().identifier)); }),
+    // Whether any open document has unsaved changes; the host holds off the
+    // end of the desktop session meanwhile.
+    row<Flag<"unsaved">>("app.setUnsavedWork",
+                         [](Context& c, const auto& a, Reply reply) {
+                           c.host.set_unsaved_work(arg<"unsaved">(a));
+                           reply(Json(nullptr));
+                         }),
+    row<Text<"event">, MaybeValue<"payload">>("event.emit",
+                                               [](Context& c, const auto& a, Reply reply) {
+                                                 const Json* payload = arg<"payload">(a);
+                                                 c.host.send_event(arg<"event">(a), payload ? *payload : Json(nullptr));
+                                                 reply(Json(nullptr));
+                                               }),
+    // Only answered when the program runs under automation (benchmarks).
+    row<>("automation.servedPaths", [](Context& c, const auto&, Reply reply) { reply(c.host.served_paths()); }),
+
+    // ---- the key-value store (store.* of the preferences file) ----
+    row<Text<"name">>("store.load",
+                      [](Context& c, const auto& a, Reply reply) { reply(c.store.load(arg<"name">(a))); }),
+    row<Text<"key">>("store.get", [](Context& c, const auto& a, Reply reply) { reply(c.store.get(arg<"key">(a))); }),
+    // An explicit null is a value (an empty snapshot slot); a missing member
+    // is a mistake of the caller.
+    row<Text<"key">, Value<"value">>("store.set",
+                                     [](Context& c, const auto& a, Reply reply) {
+                                       reply(c.store.set(arg<"key">(a), arg<"value">(a)));
+                                     }),
+    row<Text<"key">>("store.has", [](Context& c, const auto& a, Reply reply) { reply(c.store.has(arg<"key">(a))); }),
+    row<Text<"key">>("store.delete",
+                     [](Context& c, const auto& a, Reply reply) { reply(c.store.remove(arg<"key">(a))); }),
+    store_op<&store::StoreFile::clear>("store.clear"),
+    store_op<&store::StoreFile::reset>("store.reset"),
+    store_op<&store::StoreFile::keys>("store.keys"),
+    store_op<&store::StoreFile::values>("store.values"),
+    store_op<&store::StoreFile::entries>("store.entries"),
+    store_op<&store::StoreFile::length>("store.length"),
+    store_op<&store::StoreFile::reload>("store.reload"),
+    store_op<&store::StoreFile::save>("store.save"),
+    store_op<&store::StoreFile::close>("store.close"),
+
+    // ---- the documents folder of phone-sized pages (fs.* and path.*) ----
+    row<>("path.appDataDir", [](Context& c, const auto&, Reply reply) { reply(Json(c.documents.data_folder())); }),
+    row<>("path.documentDir", [](Context& c, const auto&, Reply reply) { reply(Json(c.documents.folder())); }),
+    row<List<"paths">>("path.join",
+                       [](Context& c, const auto& a, Reply reply) { reply(c.documents.join(arg<"paths">(a))); }),
+    row<Text<"path">, MaybeFlag<"recursive">>("fs.mkdir",
+                                              [](Context& c, const auto& a, Reply reply) {
+                                                reply(c.documents.mkdir(arg<"path">(a),
+                                                                        arg<"recursive">(a).value_or(false)));
+                                              }),
+    row<Text<"path">>("fs.readDir",
+                      [](Context& c, const auto& a, Reply reply) { reply(c.documents.read_dir(arg<"path">(a))); }),
+    row<Text<"path">>("fs.exists",
+                      [](Context& c, const auto& a, Reply reply) { reply(c.documents.exists(arg<"path">(a))); }),
+    row<Text<"fromPath">, Text<"toPath">>("fs.copyFile",
+                                          [](Context& c, const auto& a, Reply reply) {
+                                            reply(c.documents.copy_file(arg<"fromPath">(a), arg<"toPath">(a)));
+                                          }),
+    row<Text<"path">>("fs.readFile",
+                      [](Context& c, const auto& a, Reply reply) { reply(c.documents.read_file(arg<"path">(a))); }),
+    row<Text<"path">, List<"data">>("fs.writeFile",
+                                    [](Context& c, const auto& a, Reply reply) {
+                                      reply(c.documents.write_file(arg<"path">(a), arg<"data">(a)));
+                                    }),
+});
+
+}  // namespace
+
+std::span<const Operation> operations() { return kOperations; }
+
+}  // namespace tolvane::bridge
