@@ -9,14 +9,26 @@ import { brotliCompressSync } from 'node:zlib';
 import { launch, makeSandbox, root, waitFor } from '../tests/e2e/support/app.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 5);
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+};
 const line = (name, value, unit, floorName, floor) =>
-  console.log(`${name}: ${value.toFixed(0)} ${unit}` + (floor === undefined ? '' : ` | ${floorName}: ${floor.toFixed(0)} ${unit} | ratio ${(value / floor).toFixed(2)}`));
+  console.log(
+    `${name}: ${value.toFixed(0)} ${unit}` +
+      (floor === undefined ? '' : ` | ${floorName}: ${floor.toFixed(0)} ${unit} | ratio ${(value / floor).toFixed(2)}`),
+  );
 
 async function floorStartup() {
   const t0 = Date.now();
   const p = spawn(path.join(root, 'build/bench/minimal_webview'), [], { stdio: ['ignore', 'pipe', 'ignore'] });
-  const out = await new Promise((resolve) => { let s = ''; p.stdout.on('data', (d) => { s += d; if (s.includes('\n')) resolve(s); }); });
+  const out = await new Promise((resolve) => {
+    let s = '';
+    p.stdout.on('data', (d) => {
+      s += d;
+      if (s.includes('\n')) resolve(s);
+    });
+  });
   await new Promise((r) => p.on('exit', r));
   return Number(out.match(/loaded (\d+)/)[1]) - t0;
 }
@@ -30,7 +42,10 @@ async function ourStartup() {
   const sandbox = await makeSandbox('bench');
   const t0 = Date.now();
   const app = await launch({ sandbox, waitReady: false });
-  await waitFor(() => app.exec('return document.documentElement.dataset.ready === "true"'), { interval: 5, timeout: 30000 });
+  await waitFor(() => app.exec('return document.documentElement.dataset.ready === "true"'), {
+    interval: 5,
+    timeout: 30000,
+  });
   const t = (await readyTime(app)) - t0;
   await app.close();
   await sandbox.remove();
@@ -41,7 +56,9 @@ function descendants(pid) {
   const all = readdirSync('/proc').filter((d) => /^\d+$/.test(d));
   const parent = new Map();
   for (const d of all) {
-    try { parent.set(Number(d), Number(readFileSync(`/proc/${d}/stat`, 'utf8').split(') ')[1].split(' ')[1])); } catch {}
+    try {
+      parent.set(Number(d), Number(readFileSync(`/proc/${d}/stat`, 'utf8').split(') ')[1].split(' ')[1]));
+    } catch {}
   }
   const out = [pid];
   for (let i = 0; i < out.length; i++) for (const [c, p] of parent) if (p === out[i]) out.push(c);
@@ -49,7 +66,8 @@ function descendants(pid) {
 }
 
 function memory(pids) {
-  let pss = 0, rss = 0;
+  let pss = 0,
+    rss = 0;
   for (const pid of pids) {
     try {
       const s = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
@@ -91,7 +109,11 @@ async function openTime(mb) {
     await new Promise((r) => setTimeout(r, 1500));
     const driverPid = app.driverProc.pid;
     const tolvane = descendants(driverPid).find((pid) => {
-      try { return readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'tolvane'; } catch { return false; }
+      try {
+        return readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'tolvane';
+      } catch {
+        return false;
+      }
     });
     mem = memory(descendants(tolvane));
   }
@@ -107,13 +129,18 @@ async function pageWeight() {
   await app.close();
   await sandbox.remove();
   const dist = path.join(root, 'build/ui-dist');
-  let raw = 0, packed = 0;
+  let raw = 0,
+    packed = 0;
   const chunks = [];
   for (const url of names) {
     const rel = new URL(url).pathname;
     const file = path.join(dist, rel === '/' ? 'index.html' : rel);
     if (!/\.(js|css|html)$/.test(file)) continue;
-    try { statSync(file); } catch { continue; }
+    try {
+      statSync(file);
+    } catch {
+      continue;
+    }
     const bytes = readFileSync(file);
     raw += bytes.length;
     packed += brotliCompressSync(bytes).length;
@@ -122,7 +149,8 @@ async function pageWeight() {
   return { raw, packed, chunks };
 }
 
-const floors = [], ours = [];
+const floors = [],
+  ours = [];
 for (let i = 0; i < runs; i++) {
   floors.push(await floorStartup());
   ours.push(await ourStartup());
@@ -146,5 +174,7 @@ for (const mb of [1, 10, 50]) {
 }
 
 const w = await pageWeight();
-console.log(`page weight at start: ${(w.packed / 1024).toFixed(1)} KiB brotli, ${(w.raw / 1024).toFixed(1)} KiB uncompressed | goal: 200 KiB compressed`);
+console.log(
+  `page weight at start: ${(w.packed / 1024).toFixed(1)} KiB brotli, ${(w.raw / 1024).toFixed(1)} KiB uncompressed | goal: 200 KiB compressed`,
+);
 console.log(`chunks loaded at start: ${w.chunks.join(' ')}`);

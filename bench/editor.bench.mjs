@@ -10,7 +10,10 @@ import { launch, makeSandbox, waitFor, attachDesktop } from '../tests/e2e/suppor
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const keyCount = Number(process.env.BENCH_KEYS ?? 20);
 const bytes = Number(process.env.BENCH_BYTES ?? 52428800 - 4096);
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+};
 const step = (s) => process.env.BENCH_VERBOSE && console.error(s);
 const label = `${(bytes / 1048576).toFixed(bytes < 10485760 ? 1 : 0)} MB`;
 
@@ -19,7 +22,8 @@ const label = `${(bytes / 1048576).toFixed(bytes < 10485760 ? 1 : 0)} MB`;
 // paragraph, which the Markdown parser must read again whole after every
 // edit: seconds per key on 1 MB, whatever the page does.)
 const line = 'Some *markdown* text with `code` and a [link](https://example.org) 0123456789\n';
-const block = `## A heading\n\n${line.repeat(4)}\n- a list item with **bold** text\n- another item\n\n` +
+const block =
+  `## A heading\n\n${line.repeat(4)}\n- a list item with **bold** text\n- another item\n\n` +
   '```js\nconst answer = compute(42);\n```\n\n';
 const text = block.repeat(Math.floor(bytes / block.length));
 const sandbox = await makeSandbox('bench-editor');
@@ -58,14 +62,25 @@ const longestGap = `const [span, done] = arguments; const ts = [];
     else done(Math.max(...ts.slice(1).map((x, i) => x - ts[i]))); };
   requestAnimationFrame(f);`;
 
-const hostRead = [], bridge = [], total = [], fill = [], frames = [], first = [], keys = [], stalls = [];
+const hostRead = [],
+  bridge = [],
+  total = [],
+  fill = [],
+  frames = [],
+  first = [],
+  keys = [],
+  stalls = [];
 for (let i = 0; i < runs; i++) {
   step('launch');
   const app = await launch({ sandbox });
   const desktop = await attachDesktop(app);
   step('reads');
-  const roundTrip = (path) => app.exec(`const t = performance.now();
-    return window.__TOLVANE__.invoke('read_document', { path: arguments[0] }).then(() => performance.now() - t, () => -(performance.now() - t));`, path);
+  const roundTrip = (path) =>
+    app.exec(
+      `const t = performance.now();
+    return window.__TOLVANE__.invoke('read_document', { path: arguments[0] }).then(() => performance.now() - t, () => -(performance.now() - t));`,
+      path,
+    );
   const h = -(await roundTrip(refused));
   if (!(h > 0)) throw new Error('the refused twin was read as text');
   hostRead.push(h);
@@ -75,7 +90,9 @@ for (let i = 0; i < runs; i++) {
   await app.invoke('event.emit', { event: 'ne:open-files', payload: [file] });
   await waitFor(() => app.exec(editable), { interval: 10, timeout: 300000, what: 'editable' });
   total.push(Date.now() - t0);
-  fill.push(await app.exec(`const m = performance.getEntriesByName('tolvane:editor-fill').pop(); return m ? m.duration : NaN;`));
+  fill.push(
+    await app.exec(`const m = performance.getEntriesByName('tolvane:editor-fill').pop(); return m ? m.duration : NaN;`),
+  );
   step('frames');
   frames.push(await app.driver.executeAsyncScript(frameInterval));
   step('keys');
@@ -85,7 +102,11 @@ for (let i = 0; i < runs; i++) {
   const measured = [];
   for (let k = 0; k < keyCount; k++) {
     await app.driver.actions().sendKeys('x').perform();
-    await waitFor(() => app.exec('return window.__keys.length > arguments[0]', k), { interval: 5, timeout: 120000, what: `key ${k + 1} painted` });
+    await waitFor(() => app.exec('return window.__keys.length > arguments[0]', k), {
+      interval: 5,
+      timeout: 120000,
+      what: `key ${k + 1} painted`,
+    });
     await new Promise((r) => setTimeout(r, 30));
   }
   measured.push(...(await app.exec('return window.__keys')));
@@ -99,8 +120,14 @@ for (let i = 0; i < runs; i++) {
 await sandbox.remove();
 
 const ms = (x) => `${x.toFixed(1)} ms`;
-console.log(`${label} Markdown: host read (median): ${ms(median(hostRead))} | bridge transfer of the text: ${ms(median(bridge))}`);
-console.log(`${label} Markdown: command to editable editor (median): ${median(total)} ms | of which host read ${(median(hostRead) / median(total) * 100).toFixed(0)}%, bridge ${(median(bridge) / median(total) * 100).toFixed(0)}%, editor fill ${(median(fill) / median(total) * 100).toFixed(0)}% (${ms(median(fill))}) | goal 2000 ms`);
+console.log(
+  `${label} Markdown: host read (median): ${ms(median(hostRead))} | bridge transfer of the text: ${ms(median(bridge))}`,
+);
+console.log(
+  `${label} Markdown: command to editable editor (median): ${median(total)} ms | of which host read ${((median(hostRead) / median(total)) * 100).toFixed(0)}%, bridge ${((median(bridge) / median(total)) * 100).toFixed(0)}%, editor fill ${((median(fill) / median(total)) * 100).toFixed(0)}% (${ms(median(fill))}) | goal 2000 ms`,
+);
 console.log(`${label} Markdown: first keystroke to painted frame (median of ${first.length}): ${ms(median(first))}`);
-console.log(`${label} Markdown: keystroke to painted frame (median of ${keys.length}): ${ms(median(keys))}, worst ${ms(Math.max(...keys))} | frame interval ${ms(median(frames))} | goal 16 ms`);
+console.log(
+  `${label} Markdown: keystroke to painted frame (median of ${keys.length}): ${ms(median(keys))}, worst ${ms(Math.max(...keys))} | frame interval ${ms(median(frames))} | goal 16 ms`,
+);
 console.log(`${label} Markdown: longest frame gap in the 3 s after typing (median): ${ms(median(stalls))}`);

@@ -66,7 +66,9 @@ const lineCount = many.split('\n').length;
 
 measure(`sampleLines, ${mb(many)} in ${lineCount} lines`, 50, () => sampleLines(many).length);
 measure(`sampleLines, ${mb(single)} in one line`, 50, () => sampleLines(single).length);
-measure(`detectLanguage of an opened .py file, ${mb(many)}`, 50, () => detectLanguage('/w/big.py', sampleLines(many), {}));
+measure(`detectLanguage of an opened .py file, ${mb(many)}`, 50, () =>
+  detectLanguage('/w/big.py', sampleLines(many), {}),
+);
 measure(`detectLanguage of an extensionless file, ${mb(many)} in ${lineCount} lines`, 50, () =>
   detectLanguage('/w/big', sampleLines(many), {}),
 );

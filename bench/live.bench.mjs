@@ -9,10 +9,14 @@ import { launch, makeSandbox, waitFor, attachDesktop } from '../tests/e2e/suppor
 const runs = Number(process.env.BENCH_RUNS ?? 2);
 const keyCount = Number(process.env.BENCH_KEYS ?? 30);
 const limit = 2097152;
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+};
 
 // Every construct the preview draws, in paragraphs between blank lines.
-const block = '## A heading\n\nSome *markdown* text with **bold**, `code`, ~~gone~~ and a [link](https://example.org).\n' +
+const block =
+  '## A heading\n\nSome *markdown* text with **bold**, `code`, ~~gone~~ and a [link](https://example.org).\n' +
   'A second line of the paragraph with an ![image](img/none.png) in it.\n\n' +
   '- [ ] a task\n- [x] a done task\n\n> a quote\n\n```js\nconst answer = 42;\n```\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n';
 const text = block.repeat(Math.floor((limit - 4096) / block.length));
@@ -47,8 +51,9 @@ for (const mode of ['source', 'live']) {
     await app.invoke('event.emit', { event: 'ne:open-files', payload: [file] });
     await waitFor(() => app.exec(editable), { interval: 10, timeout: 300000, what: 'editable' });
     await app.invoke('event.emit', { event: 'ne:menu', payload: `mode.${mode}` });
-    await waitFor(async () => (await app.exec(`return document.querySelector('.ne-shell').dataset.mode`)) === mode,
-      { what: `mode ${mode}` });
+    await waitFor(async () => (await app.exec(`return document.querySelector('.ne-shell').dataset.mode`)) === mode, {
+      what: `mode ${mode}`,
+    });
     // A few screens down, at the end of a paragraph line. (Much further, the
     // editor's parser works its way there in the background over seconds,
     // and until it has, neither mode has anything to highlight or decorate.)
@@ -58,7 +63,8 @@ for (const mode of ['source', 'live']) {
       view.dispatch({ selection: { anchor: at }, scrollIntoView: true }); view.focus();`);
     // Live draws once the parser has reached the lines in view.
     const countDecorated = () => app.exec(`return document.querySelectorAll('.cm-content [class*="ne-md-"]').length`);
-    if (mode === 'live') await waitFor(async () => (await countDecorated()) > 0, { timeout: 60000, what: 'decorations in view' });
+    if (mode === 'live')
+      await waitFor(async () => (await countDecorated()) > 0, { timeout: 60000, what: 'decorations in view' });
     else await new Promise((r) => setTimeout(r, 3000));
     decorated = await countDecorated();
     frames.push(await app.driver.executeAsyncScript(frameInterval));
@@ -66,7 +72,11 @@ for (const mode of ['source', 'live']) {
     desktop.focusMain();
     for (let k = 0; k < keyCount; k++) {
       await app.driver.actions().sendKeys('x').perform();
-      await waitFor(() => app.exec('return window.__keys.length > arguments[0]', k), { interval: 5, timeout: 60000, what: `key ${k + 1}` });
+      await waitFor(() => app.exec('return window.__keys.length > arguments[0]', k), {
+        interval: 5,
+        timeout: 60000,
+        what: `key ${k + 1}`,
+      });
       await new Promise((r) => setTimeout(r, 30));
     }
     // The first key also drops the loaded text the document was compared with.
@@ -81,6 +91,8 @@ const ms = (x) => `${x.toFixed(1)} ms`;
 const label = `${(text.length / 1048576).toFixed(1)} MB (${text.length} characters)`;
 for (const mode of ['source', 'live']) {
   const r = results[mode];
-  console.log(`${label} Markdown, ${mode}: keystroke to painted frame (median of ${r.keys.length}): ${ms(median(r.keys))}, ` +
-    `worst ${ms(Math.max(...r.keys))} | frame interval ${ms(r.frame)} | decorated elements in view ${r.decorated} | goal one frame`);
+  console.log(
+    `${label} Markdown, ${mode}: keystroke to painted frame (median of ${r.keys.length}): ${ms(median(r.keys))}, ` +
+      `worst ${ms(Math.max(...r.keys))} | frame interval ${ms(r.frame)} | decorated elements in view ${r.decorated} | goal one frame`,
+  );
 }

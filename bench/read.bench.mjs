@@ -11,19 +11,27 @@ import { launch, makeSandbox, waitFor, attachDesktop } from '../tests/e2e/suppor
 process.env.WEBKIT_DISABLE_COMPOSITING_MODE ??= '1';
 process.env.NO_AT_BRIDGE ??= '1';
 const runs = Number(process.env.BENCH_RUNS ?? 3);
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+};
 const ms = (x) => `${x.toFixed(0)} ms`;
 
 // Markdown as people write it: headings, paragraphs, lists, tasks, a table,
 // code and the odd formula.
-const block = (i) => `## Section ${i}\n\nSome *markdown* text with \`code\`, a [link](https://example.org/${i}) and $x_${i % 10}^2$.\n` +
+const block = (i) =>
+  `## Section ${i}\n\nSome *markdown* text with \`code\`, a [link](https://example.org/${i}) and $x_${i % 10}^2$.\n` +
   'A second line of the same paragraph, to make it a real one.\n\n' +
   `- an item\n- [x] a done task\n- [ ] an open task\n\n| a | b |\n|---|---|\n| ${i} | ${i * 2} |\n\n` +
   '```js\nconst answer = compute(42);\n```\n\n> A quoted remark.\n\n';
 function markdown(bytes) {
   const parts = [];
   let size = 0;
-  for (let i = 0; size < bytes; i++) { const b = block(i); parts.push(b); size += b.length; }
+  for (let i = 0; size < bytes; i++) {
+    const b = block(i);
+    parts.push(b);
+    size += b.length;
+  }
   return parts.join('');
 }
 
@@ -45,7 +53,10 @@ const mountedAt = `const m = performance.getEntriesByName('tolvane:read-mount').
 async function openIn(sandbox, file) {
   const app = await launch({ sandbox, args: [file] });
   const desktop = await attachDesktop(app);
-  await waitFor(() => app.exec(`return !!document.querySelector('.cm-editor:not([hidden]) .cm-content')`), { timeout: 60000, what: 'the editor' });
+  await waitFor(() => app.exec(`return !!document.querySelector('.cm-editor:not([hidden]) .cm-content')`), {
+    timeout: 60000,
+    what: 'the editor',
+  });
   return { app, desktop };
 }
 
@@ -57,15 +68,30 @@ async function readTimes(bytes, math) {
     mkdirSync(sandbox.dataDir, { recursive: true });
     writeFileSync(sandbox.prefsFile, JSON.stringify({ prefs: { math: false } }));
   }
-  const first = [], whole = [], all = [], render = [], mount = [], loadMath = [];
+  const first = [],
+    whole = [],
+    all = [],
+    render = [],
+    mount = [],
+    loadMath = [];
   for (let r = 0; r < runs; r++) {
     const { app, desktop } = await openIn(sandbox, file);
     try {
       await app.exec(probe);
       await desktop.key('ctrl+3');
-      first.push(await waitFor(() => app.exec('return window.__read'), { timeout: 900000, interval: 250, what: 'the article' }));
-      whole.push(await waitFor(() => app.exec(mountedAt), { timeout: 900000, interval: 250, what: 'the whole article' }));
-      all.push(await waitFor(() => app.exec('return window.__all ?? null'), { timeout: 900000, interval: 250, what: 'every chunk' }));
+      first.push(
+        await waitFor(() => app.exec('return window.__read'), { timeout: 900000, interval: 250, what: 'the article' }),
+      );
+      whole.push(
+        await waitFor(() => app.exec(mountedAt), { timeout: 900000, interval: 250, what: 'the whole article' }),
+      );
+      all.push(
+        await waitFor(() => app.exec('return window.__all ?? null'), {
+          timeout: 900000,
+          interval: 250,
+          what: 'every chunk',
+        }),
+      );
       render.push(await app.exec(lastMeasure('tolvane:read-render')));
       mount.push(await app.exec(lastMeasure('tolvane:read-mount')));
       if (math) loadMath.push(await app.exec(lastMeasure('tolvane:read-load-math')));
@@ -75,8 +101,10 @@ async function readTimes(bytes, math) {
   }
   await sandbox.remove();
   const label = `${(bytes / 1048576).toFixed(0)} MB${math ? ' with math' : ''}`;
-  console.log(`read ${label}: Read key to first content ${ms(median(first))}, to the whole article mounted ${ms(median(whole))} ` +
-    `(render ${ms(median(render))}, mount ${ms(median(mount))}${math ? `, loading KaTeX ${ms(median(loadMath))}` : ''}), every chunk built ${ms(median(all))}; median of ${runs}`);
+  console.log(
+    `read ${label}: Read key to first content ${ms(median(first))}, to the whole article mounted ${ms(median(whole))} ` +
+      `(render ${ms(median(render))}, mount ${ms(median(mount))}${math ? `, loading KaTeX ${ms(median(loadMath))}` : ''}), every chunk built ${ms(median(all))}; median of ${runs}`,
+  );
 }
 
 async function pdfTimes() {
@@ -89,12 +117,19 @@ async function pdfTimes() {
     const { app, desktop } = await openIn(sandbox, file);
     try {
       await desktop.key('ctrl+3');
-      await waitFor(() => app.exec(`return !!document.querySelector('.ne-read-scroller .ne-article')`), { timeout: 60000, what: 'the article' });
+      await waitFor(() => app.exec(`return !!document.querySelector('.ne-read-scroller .ne-article')`), {
+        timeout: 60000,
+        what: 'the article',
+      });
       const out = `${sandbox.files}/out.pdf`;
       const t0 = performance.now();
       await app.invoke('export_pdf', { path: out });
       times.push(performance.now() - t0);
-      pages = Number(execFileSync('pdfinfo', [out]).toString().match(/Pages:\s+(\d+)/)[1]);
+      pages = Number(
+        execFileSync('pdfinfo', [out])
+          .toString()
+          .match(/Pages:\s+(\d+)/)[1],
+      );
     } finally {
       await app.close();
     }

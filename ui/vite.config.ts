@@ -33,7 +33,11 @@ function katexAssets(): Plugin {
       );
       this.emitFile({ type: 'asset', fileName: 'katex/katex.css', source: css });
       for (const font of readdirSync(path.join(dist, 'fonts')).filter((f) => f.endsWith('.woff2'))) {
-        this.emitFile({ type: 'asset', fileName: `katex/fonts/${font}`, source: readFileSync(path.join(dist, 'fonts', font)) });
+        this.emitFile({
+          type: 'asset',
+          fileName: `katex/fonts/${font}`,
+          source: readFileSync(path.join(dist, 'fonts', font)),
+        });
       }
     },
   };

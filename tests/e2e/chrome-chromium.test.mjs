@@ -188,7 +188,9 @@ describe('themes, motion and print', () => {
     const { page, close } = await openScene({ scene: 'read', theme: 'night' }, { width: 900, height: 640 });
     await page.evaluate(() => window.fixture.showToast('Saved'));
     // Print rules hold while the root carries data-printing (set around every print).
-    await page.evaluate(() => { document.documentElement.dataset.printing = 'true'; });
+    await page.evaluate(() => {
+      document.documentElement.dataset.printing = 'true';
+    });
     for (const sel of ['.ne-topbar', '.ne-statusbar', '.ne-toast', '.ne-palette-overlay', '.cm-editor']) {
       assert.equal(await display(page, sel), 'none', sel);
     }
@@ -208,7 +210,9 @@ describe('themes, motion and print', () => {
     assert.equal(await display(page, '.ne-listing'), 'none');
     await page.evaluate(() => window.fixture.shell.setPrintTarget('source'));
     assert.equal(await display(page, '.ne-listing'), 'block');
-    await page.evaluate(() => { delete document.documentElement.dataset.printing; });
+    await page.evaluate(() => {
+      delete document.documentElement.dataset.printing;
+    });
     assert.equal(await display(page, '.ne-listing'), 'none');
     await close();
   });

@@ -14,8 +14,9 @@ import { launch, root, sleep, waitFor, attachDesktop, editorText, tabs, waitTabs
 const SOURCE = { x: 1100, y: 200 };
 
 function startDragSource(...args) {
-  const proc = spawn(path.join(root, 'build/tools/drag-source'), [String(SOURCE.x), String(SOURCE.y), ...args],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const proc = spawn(path.join(root, 'build/tools/drag-source'), [String(SOURCE.x), String(SOURCE.y), ...args], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   const lines = [];
   proc.stdout.on('data', (chunk) => lines.push(...String(chunk).split('\n').filter(Boolean)));
   return {

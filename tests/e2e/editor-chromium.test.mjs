@@ -81,7 +81,9 @@ test('the Markdown setup is its own chunk, fetched once on first use, with GFM, 
     const fx = window.editorFixture;
     const a = fx.mount({ languageId: 'markdown' });
     const b = fx.mount({ languageId: 'markdown' });
-    a.setText('# Title\n\n```python\ndef f():\n    return "s"\n```\n\n- [ ] task\n\n~~gone~~ www.example.com\n\n| a | b |\n|---|---|\n| 1 | 2 |\n');
+    a.setText(
+      '# Title\n\n```python\ndef f():\n    return "s"\n```\n\n- [ ] task\n\n~~gone~~ www.example.com\n\n| a | b |\n|---|---|\n| 1 | 2 |\n',
+    );
     await a.setLanguage('markdown');
     await b.setLanguage('markdown');
     // The fenced block's own language arrives later and is parsed in then.
@@ -155,7 +157,9 @@ test('setText replaces the text outside the undo history and clamps the selectio
     const { EditorSelection } = fx;
     const h = fx.mount();
     h.setText('hello world');
-    h.view.dispatch({ selection: EditorSelection.create([EditorSelection.range(0, 1), EditorSelection.range(5, 11)], 1) });
+    h.view.dispatch({
+      selection: EditorSelection.create([EditorSelection.range(0, 1), EditorSelection.range(5, 11)], 1),
+    });
     h.setText('abc');
     const kept = h.view.state.selection.toJSON();
     const depth = fx.undoDepth(h.view.state);
@@ -163,7 +167,13 @@ test('setText replaces the text outside the undo history and clamps the selectio
     h.setText('xyz!', false);
     return { kept, depth, reset: h.view.state.selection.toJSON(), text: h.getText(), updates: h.updates };
   });
-  assert.deepEqual(result.kept, { ranges: [{ anchor: 0, head: 1 }, { anchor: 3, head: 3 }], main: 1 });
+  assert.deepEqual(result.kept, {
+    ranges: [
+      { anchor: 0, head: 1 },
+      { anchor: 3, head: 3 },
+    ],
+    main: 1,
+  });
   assert.equal(result.depth, 0);
   assert.deepEqual(result.reset, { ranges: [{ anchor: 0, head: 0 }], main: 0 });
   assert.equal(result.text, 'xyz!');
@@ -237,8 +247,18 @@ test('a read-only editor refuses typing and every editing key', async (t) => {
   await page.click('.cm-content');
   await page.keyboard.type('typed');
   for (const key of [
-    'Enter', 'Backspace', 'Delete', 'Tab', 'Control+Shift+K', 'Alt+ArrowDown', 'Shift+Alt+ArrowDown',
-    'Control+/', 'Control+x', 'Control+z', 'Control+Shift+z', 'Control+]',
+    'Enter',
+    'Backspace',
+    'Delete',
+    'Tab',
+    'Control+Shift+K',
+    'Alt+ArrowDown',
+    'Shift+Alt+ArrowDown',
+    'Control+/',
+    'Control+x',
+    'Control+z',
+    'Control+Shift+z',
+    'Control+]',
   ]) {
     await page.keyboard.press(key);
   }

@@ -5,7 +5,22 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdir, readFile, rename, rm, stat, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { binary, launch, makeSandbox, sleep, waitFor, attachDesktop, editorText, recordToasts, tabs, toasts, typeInEditor, waitTabs, waitToast, xdotool } from './support/app.mjs';
+import {
+  binary,
+  launch,
+  makeSandbox,
+  sleep,
+  waitFor,
+  attachDesktop,
+  editorText,
+  recordToasts,
+  tabs,
+  toasts,
+  typeInEditor,
+  waitTabs,
+  waitToast,
+  xdotool,
+} from './support/app.mjs';
 
 /** Launches the editor on a fresh sandbox and gets the desktop helpers for it. */
 async function start({ args = [], sandbox, prefs } = {}) {
@@ -54,10 +69,14 @@ const waitBytes = (file, expected, what = `${path.basename(file)} on disk`) =>
 function encode(text, encoding, eol) {
   const t = eol === 'crlf' ? text.replace(/\n/g, '\r\n') : text;
   switch (encoding) {
-    case 'utf-8': return Buffer.from(t, 'utf8');
-    case 'utf-8-bom': return Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(t, 'utf8')]);
-    case 'utf-16le': return Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(t, 'utf16le')]);
-    case 'utf-16be': return Buffer.concat([Buffer.from([0xfe, 0xff]), Buffer.from(t, 'utf16le').swap16()]);
+    case 'utf-8':
+      return Buffer.from(t, 'utf8');
+    case 'utf-8-bom':
+      return Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(t, 'utf8')]);
+    case 'utf-16le':
+      return Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(t, 'utf16le')]);
+    case 'utf-16be':
+      return Buffer.concat([Buffer.from([0xfe, 0xff]), Buffer.from(t, 'utf16le').swap16()]);
   }
   throw new Error(encoding);
 }
@@ -65,16 +84,20 @@ function encode(text, encoding, eol) {
 // ---------------------------------------------------------------------------
 // Where files come from
 
-story('a file named on the command line opens at start', async ({ app }) => {
-  await waitTabs(app, ['>notes.txt']);
-  assert.equal(await editorText(app), 'from the command line\n');
-  assert.equal(await app.exec('return document.title'), 'notes.txt \u2014 Tolvane');
-}, async () => {
-  const sandbox = await makeSandbox('tolvane-flows');
-  await writeFile(path.join(sandbox.files, 'notes.txt'), 'from the command line\n');
-  // Relative, as typed in a shell: the editor runs in the sandbox's folder.
-  return { sandbox, args: ['notes.txt'] };
-});
+story(
+  'a file named on the command line opens at start',
+  async ({ app }) => {
+    await waitTabs(app, ['>notes.txt']);
+    assert.equal(await editorText(app), 'from the command line\n');
+    assert.equal(await app.exec('return document.title'), 'notes.txt \u2014 Tolvane');
+  },
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    await writeFile(path.join(sandbox.files, 'notes.txt'), 'from the command line\n');
+    // Relative, as typed in a shell: the editor runs in the sandbox's folder.
+    return { sandbox, args: ['notes.txt'] };
+  },
+);
 
 test('a second launch hands its two files to the running editor, which opens them', async () => {
   const sandbox = await makeSandbox('tolvane-flows-unique');
@@ -83,7 +106,9 @@ test('a second launch hands its two files to the running editor, which opens the
     await writeFile(ctx.file('one.md'), '# one\n');
     await writeFile(ctx.file('two.txt'), 'two\n');
     const second = spawn(binary, ['one.md', 'two.txt'], {
-      cwd: sandbox.files, env: { ...process.env, ...sandbox.env }, stdio: 'ignore',
+      cwd: sandbox.files,
+      env: { ...process.env, ...sandbox.env },
+      stdio: 'ignore',
     });
     assert.equal(await new Promise((r) => second.on('exit', r)), 0);
     await waitTabs(ctx.app, ['one.md', '>two.txt']);
@@ -93,35 +118,46 @@ test('a second launch hands its two files to the running editor, which opens the
   }
 });
 
-story('three files dropped on the window, one of them refused: two open and one toast says why', async ({ app, file }) => {
-  // The host turns a drop on the window into this event with the dropped paths.
-  await app.invoke('event.emit', { event: 'window:drop', payload: [file('one.md'), file('photo.png'), file('three.js')] });
-  await waitTabs(app, ['one.md', '>three.js']);
-  assert.deepEqual(await toasts(app), ["photo.png isn't a text or code file Tolvane can open."]);
-}, async () => {
-  const sandbox = await makeSandbox('tolvane-flows');
-  for (const n of ['one.md', 'photo.png', 'three.js']) await writeFile(path.join(sandbox.files, n), 'x\n');
-  return { sandbox };
-});
+story(
+  'three files dropped on the window, one of them refused: two open and one toast says why',
+  async ({ app, file }) => {
+    // The host turns a drop on the window into this event with the dropped paths.
+    await app.invoke('event.emit', {
+      event: 'window:drop',
+      payload: [file('one.md'), file('photo.png'), file('three.js')],
+    });
+    await waitTabs(app, ['one.md', '>three.js']);
+    assert.deepEqual(await toasts(app), ["photo.png isn't a text or code file Tolvane can open."]);
+  },
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    for (const n of ['one.md', 'photo.png', 'three.js']) await writeFile(path.join(sandbox.files, n), 'x\n');
+    return { sandbox };
+  },
+);
 
-story('a recent file that vanished is reported and stays in the list', async ({ app, file, sandbox }) => {
-  const gone = file('gone.md');
-  await app.exec(`[...document.querySelectorAll('.ne-recent')].find((b) => b.title === arguments[0]).click()`, gone);
-  const shown = await waitToast(app, /^Could not open gone\.md: /);
-  assert.match(shown, /^Could not open gone\.md: .+/);
-  assert.deepEqual(await tabs(app), []);
-  const listed = await app.exec(`return [...document.querySelectorAll('.ne-recent')].map((b) => b.title)`);
-  assert.deepEqual(listed, [gone, file('kept.md')]);
-  const stored = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
-  assert.deepEqual(stored.prefs.recentFiles, [gone, file('kept.md')]);
-}, async () => {
-  const sandbox = await makeSandbox('tolvane-flows');
-  await writeFile(path.join(sandbox.files, 'kept.md'), 'kept\n');
-  return {
-    sandbox,
-    prefs: { recentFiles: [path.join(sandbox.files, 'gone.md'), path.join(sandbox.files, 'kept.md')] },
-  };
-});
+story(
+  'a recent file that vanished is reported and stays in the list',
+  async ({ app, file, sandbox }) => {
+    const gone = file('gone.md');
+    await app.exec(`[...document.querySelectorAll('.ne-recent')].find((b) => b.title === arguments[0]).click()`, gone);
+    const shown = await waitToast(app, /^Could not open gone\.md: /);
+    assert.match(shown, /^Could not open gone\.md: .+/);
+    assert.deepEqual(await tabs(app), []);
+    const listed = await app.exec(`return [...document.querySelectorAll('.ne-recent')].map((b) => b.title)`);
+    assert.deepEqual(listed, [gone, file('kept.md')]);
+    const stored = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
+    assert.deepEqual(stored.prefs.recentFiles, [gone, file('kept.md')]);
+  },
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    await writeFile(path.join(sandbox.files, 'kept.md'), 'kept\n');
+    return {
+      sandbox,
+      prefs: { recentFiles: [path.join(sandbox.files, 'gone.md'), path.join(sandbox.files, 'kept.md')] },
+    };
+  },
+);
 
 // ---------------------------------------------------------------------------
 // Saving
@@ -154,204 +190,242 @@ test('saving after an edit writes every encoding and line-ending style back as i
   }
 });
 
-story('Save on an untitled document asks where: cancelled it stays unsaved, given a name it is written', async ({ app, desktop, file }) => {
-  await desktop.key('ctrl+n');
-  await waitTabs(app, ['>Untitled']);
-  await typeInEditor(app, 'a plan');
-  await waitTabs(app, ['>Untitled*']);
+story(
+  'Save on an untitled document asks where: cancelled it stays unsaved, given a name it is written',
+  async ({ app, desktop, file }) => {
+    await desktop.key('ctrl+n');
+    await waitTabs(app, ['>Untitled']);
+    await typeInEditor(app, 'a plan');
+    await waitTabs(app, ['>Untitled*']);
 
-  await desktop.key('ctrl+s');
-  await desktop.answer(await desktop.dialog('^Save$'), 'Escape');
-  await sleep(500);
-  await waitTabs(app, ['>Untitled*']);
-  assert.deepEqual(await toasts(app), []);
+    await desktop.key('ctrl+s');
+    await desktop.answer(await desktop.dialog('^Save$'), 'Escape');
+    await sleep(500);
+    await waitTabs(app, ['>Untitled*']);
+    assert.deepEqual(await toasts(app), []);
 
-  await desktop.key('ctrl+s');
-  await desktop.typeAndConfirm(await desktop.dialog('^Save$'), file('plan.md'));
-  await waitTabs(app, ['>plan.md']);
-  assert.equal(await readFile(file('plan.md'), 'utf8'), 'a plan');
-  assert.deepEqual(await toasts(app), ['Saved']);
-});
+    await desktop.key('ctrl+s');
+    await desktop.typeAndConfirm(await desktop.dialog('^Save$'), file('plan.md'));
+    await waitTabs(app, ['>plan.md']);
+    assert.equal(await readFile(file('plan.md'), 'utf8'), 'a plan');
+    assert.deepEqual(await toasts(app), ['Saved']);
+  },
+);
 
 // ---------------------------------------------------------------------------
 // Closing and quitting
 
-story("closing a dirty tab: Cancel keeps it, Save writes it, Don't Save drops the edit", async ({ app, desktop, file }) => {
-  await waitTabs(app, ['a.txt', 'b.txt', '>c.txt']);
-  // c: Cancel (Escape dismisses the box, which counts as Cancel), then Save (the default button).
-  await typeInEditor(app, 'c+');
-  await desktop.key('ctrl+w');
-  await desktop.answer(await desktop.dialog(), 'Escape');
-  await waitTabs(app, ['a.txt', 'b.txt', '>c.txt*']);
-  await desktop.key('ctrl+w');
-  await desktop.answer(await desktop.dialog(), 'Return');
-  await waitTabs(app, ['a.txt', '>b.txt']);
-  assert.equal(await readFile(file('c.txt'), 'utf8'), 'c+c\n');
-  // b: Don't Save, the second button.
-  await typeInEditor(app, 'b+');
-  await desktop.key('ctrl+w');
-  await desktop.answer(await desktop.dialog(), 'Tab', 'Return');
-  await waitTabs(app, ['>a.txt']);
-  assert.equal(await readFile(file('b.txt'), 'utf8'), 'b\n');
-  // The third button is Cancel too.
-  await typeInEditor(app, 'a+');
-  await desktop.key('ctrl+w');
-  await desktop.answer(await desktop.dialog(), 'Tab', 'Tab', 'Return');
-  await waitTabs(app, ['>a.txt*']);
-  assert.deepEqual(await toasts(app), []);
-}, async () => {
-  const sandbox = await makeSandbox('tolvane-flows');
-  for (const n of ['a', 'b', 'c']) await writeFile(path.join(sandbox.files, `${n}.txt`), `${n}\n`);
-  return { sandbox, args: ['a.txt', 'b.txt', 'c.txt'] };
-});
+story(
+  "closing a dirty tab: Cancel keeps it, Save writes it, Don't Save drops the edit",
+  async ({ app, desktop, file }) => {
+    await waitTabs(app, ['a.txt', 'b.txt', '>c.txt']);
+    // c: Cancel (Escape dismisses the box, which counts as Cancel), then Save (the default button).
+    await typeInEditor(app, 'c+');
+    await desktop.key('ctrl+w');
+    await desktop.answer(await desktop.dialog(), 'Escape');
+    await waitTabs(app, ['a.txt', 'b.txt', '>c.txt*']);
+    await desktop.key('ctrl+w');
+    await desktop.answer(await desktop.dialog(), 'Return');
+    await waitTabs(app, ['a.txt', '>b.txt']);
+    assert.equal(await readFile(file('c.txt'), 'utf8'), 'c+c\n');
+    // b: Don't Save, the second button.
+    await typeInEditor(app, 'b+');
+    await desktop.key('ctrl+w');
+    await desktop.answer(await desktop.dialog(), 'Tab', 'Return');
+    await waitTabs(app, ['>a.txt']);
+    assert.equal(await readFile(file('b.txt'), 'utf8'), 'b\n');
+    // The third button is Cancel too.
+    await typeInEditor(app, 'a+');
+    await desktop.key('ctrl+w');
+    await desktop.answer(await desktop.dialog(), 'Tab', 'Tab', 'Return');
+    await waitTabs(app, ['>a.txt*']);
+    assert.deepEqual(await toasts(app), []);
+  },
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    for (const n of ['a', 'b', 'c']) await writeFile(path.join(sandbox.files, `${n}.txt`), `${n}\n`);
+    return { sandbox, args: ['a.txt', 'b.txt', 'c.txt'] };
+  },
+);
 
-story("quitting with the second of three dirty: Cancel keeps two open, Don't Save exits", async ({ app, desktop, file, sandbox }) => {
-  await waitTabs(app, ['a.txt', 'b.txt', '>c.txt']);
-  await clickTab(app, 'b.txt');
-  await waitTabs(app, ['a.txt', '>b.txt', 'c.txt']);
-  await typeInEditor(app, 'b+');
-  await waitTabs(app, ['a.txt', '>b.txt*', 'c.txt']);
+story(
+  "quitting with the second of three dirty: Cancel keeps two open, Don't Save exits",
+  async ({ app, desktop, file, sandbox }) => {
+    await waitTabs(app, ['a.txt', 'b.txt', '>c.txt']);
+    await clickTab(app, 'b.txt');
+    await waitTabs(app, ['a.txt', '>b.txt', 'c.txt']);
+    await typeInEditor(app, 'b+');
+    await waitTabs(app, ['a.txt', '>b.txt*', 'c.txt']);
 
-  await desktop.key('ctrl+q');
-  const question = await desktop.dialog();
-  // The system asking the editor to end while the question is up asks nothing more.
-  process.kill(Number(xdotool('getwindowpid', desktop.main)), 'SIGTERM');
-  await sleep(1000);
-  assert.deepEqual(desktop.dialogs(), [question]);
-  await desktop.answer(question, 'Escape');
-  await waitTabs(app, ['>b.txt*', 'c.txt']);
-  assert.ok(desktop.running());
-  // The quit left b's text in a snapshot.
-  const kept = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
-  assert.ok(Object.entries(kept).some(([k, v]) => k.startsWith('snap:') && v?.text === 'b+b\n'));
+    await desktop.key('ctrl+q');
+    const question = await desktop.dialog();
+    // The system asking the editor to end while the question is up asks nothing more.
+    process.kill(Number(xdotool('getwindowpid', desktop.main)), 'SIGTERM');
+    await sleep(1000);
+    assert.deepEqual(desktop.dialogs(), [question]);
+    await desktop.answer(question, 'Escape');
+    await waitTabs(app, ['>b.txt*', 'c.txt']);
+    assert.ok(desktop.running());
+    // The quit left b's text in a snapshot.
+    const kept = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
+    assert.ok(Object.entries(kept).some(([k, v]) => k.startsWith('snap:') && v?.text === 'b+b\n'));
 
-  await desktop.key('ctrl+q');
-  await desktop.answer(await desktop.dialog(), 'Tab', 'Return');
-  await waitFor(() => !desktop.running(), { what: 'the editor to exit' });
-  assert.equal(await readFile(file('b.txt'), 'utf8'), 'b\n');
-  // A completed quit leaves no snapshot to offer at the next start.
-  const store = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
-  assert.deepEqual(Object.entries(store).filter(([k, v]) => k.startsWith('snap:') && v !== null), []);
-}, async () => {
-  const sandbox = await makeSandbox('tolvane-flows');
-  for (const n of ['a', 'b', 'c']) await writeFile(path.join(sandbox.files, `${n}.txt`), `${n}\n`);
-  return { sandbox, args: ['a.txt', 'b.txt', 'c.txt'] };
-});
+    await desktop.key('ctrl+q');
+    await desktop.answer(await desktop.dialog(), 'Tab', 'Return');
+    await waitFor(() => !desktop.running(), { what: 'the editor to exit' });
+    assert.equal(await readFile(file('b.txt'), 'utf8'), 'b\n');
+    // A completed quit leaves no snapshot to offer at the next start.
+    const store = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
+    assert.deepEqual(
+      Object.entries(store).filter(([k, v]) => k.startsWith('snap:') && v !== null),
+      [],
+    );
+  },
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    for (const n of ['a', 'b', 'c']) await writeFile(path.join(sandbox.files, `${n}.txt`), `${n}\n`);
+    return { sandbox, args: ['a.txt', 'b.txt', 'c.txt'] };
+  },
+);
 
 // ---------------------------------------------------------------------------
 // Changes on disk
 
-story('a clean document changed by another program reloads silently when the window comes back, as the last tab', async ({ app, desktop, file }) => {
-  await waitTabs(app, ['a.txt', '>b.txt']);
-  await clickTab(app, 'a.txt');
-  await waitTabs(app, ['>a.txt', 'b.txt']);
-  await changeOnDisk(file('a.txt'), 'a, rewritten\n', 5);
-  await desktop.refocus();
-  await waitTabs(app, ['b.txt', '>a.txt']);
-  assert.equal(await editorText(app), 'a, rewritten\n');
-  assert.deepEqual(desktop.dialogs(), []);
-}, async () => {
-  const sandbox = await makeSandbox('tolvane-flows');
-  for (const n of ['a', 'b']) await writeFile(path.join(sandbox.files, `${n}.txt`), `${n}\n`);
-  return { sandbox, args: ['a.txt', 'b.txt'] };
-});
+story(
+  'a clean document changed by another program reloads silently when the window comes back, as the last tab',
+  async ({ app, desktop, file }) => {
+    await waitTabs(app, ['a.txt', '>b.txt']);
+    await clickTab(app, 'a.txt');
+    await waitTabs(app, ['>a.txt', 'b.txt']);
+    await changeOnDisk(file('a.txt'), 'a, rewritten\n', 5);
+    await desktop.refocus();
+    await waitTabs(app, ['b.txt', '>a.txt']);
+    assert.equal(await editorText(app), 'a, rewritten\n');
+    assert.deepEqual(desktop.dialogs(), []);
+  },
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    for (const n of ['a', 'b']) await writeFile(path.join(sandbox.files, `${n}.txt`), `${n}\n`);
+    return { sandbox, args: ['a.txt', 'b.txt'] };
+  },
+);
 
-story('a dirty document changed on disk asks; Keep Mine holds until the file changes again, Reload takes the disk', async ({ app, desktop, file }) => {
-  await waitTabs(app, ['>a.txt']);
-  await typeInEditor(app, 'mine ');
-  await changeOnDisk(file('a.txt'), 'theirs\n', 5);
-  await desktop.refocus();
-  const question = await desktop.dialog();
-  // Coming back to the window while the question is up asks nothing more.
-  await desktop.refocus();
-  await sleep(1000);
-  assert.deepEqual(desktop.dialogs(), [question]);
-  // Keep Mine is the button before the default Reload.
-  await desktop.answer(question, 'shift+Tab', 'Return');
-  await waitTabs(app, ['>a.txt*']);
-  assert.equal(await editorText(app), 'mine a\n');
+story(
+  'a dirty document changed on disk asks; Keep Mine holds until the file changes again, Reload takes the disk',
+  async ({ app, desktop, file }) => {
+    await waitTabs(app, ['>a.txt']);
+    await typeInEditor(app, 'mine ');
+    await changeOnDisk(file('a.txt'), 'theirs\n', 5);
+    await desktop.refocus();
+    const question = await desktop.dialog();
+    // Coming back to the window while the question is up asks nothing more.
+    await desktop.refocus();
+    await sleep(1000);
+    assert.deepEqual(desktop.dialogs(), [question]);
+    // Keep Mine is the button before the default Reload.
+    await desktop.answer(question, 'shift+Tab', 'Return');
+    await waitTabs(app, ['>a.txt*']);
+    assert.equal(await editorText(app), 'mine a\n');
 
-  // The same disk state is not asked about again.
-  await desktop.refocus();
-  await sleep(1500);
-  assert.deepEqual(desktop.dialogs(), []);
+    // The same disk state is not asked about again.
+    await desktop.refocus();
+    await sleep(1500);
+    assert.deepEqual(desktop.dialogs(), []);
 
-  await changeOnDisk(file('a.txt'), 'theirs, again\n', 10);
-  await desktop.refocus();
-  await desktop.answer(await desktop.dialog(), 'Return');
-  await waitTabs(app, ['>a.txt']);
-  assert.equal(await editorText(app), 'theirs, again\n');
-  assert.equal(await readFile(file('a.txt'), 'utf8'), 'theirs, again\n');
-}, async () => {
-  const sandbox = await makeSandbox('tolvane-flows');
-  await writeFile(path.join(sandbox.files, 'a.txt'), 'a\n');
-  return { sandbox, args: ['a.txt'] };
-});
+    await changeOnDisk(file('a.txt'), 'theirs, again\n', 10);
+    await desktop.refocus();
+    await desktop.answer(await desktop.dialog(), 'Return');
+    await waitTabs(app, ['>a.txt']);
+    assert.equal(await editorText(app), 'theirs, again\n');
+    assert.equal(await readFile(file('a.txt'), 'utf8'), 'theirs, again\n');
+  },
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    await writeFile(path.join(sandbox.files, 'a.txt'), 'a\n');
+    return { sandbox, args: ['a.txt'] };
+  },
+);
 
 // ---------------------------------------------------------------------------
 // Autosave
 
-story('autosave writes 5 s after the last key, and reports a failing write once', async ({ app, file }) => {
-  const target = file('project/todo.txt');
-  await waitTabs(app, ['>todo.txt']);
-  await typeInEditor(app, 'a');
-  await sleep(2500);
-  await typeInEditor(app, 'b');
-  const lastKey = Date.now();
-  // Five seconds after the first key, but not after the last: nothing yet.
-  await sleep(4000 - (Date.now() - lastKey));
-  assert.equal(await readFile(target, 'utf8'), 'todo\n');
-  await waitFor(async () => (await readFile(target, 'utf8')) === 'abtodo\n', { what: 'the autosave', timeout: 6000 });
-  await waitTabs(app, ['>todo.txt']);
-  assert.deepEqual(await toasts(app), []);
+story(
+  'autosave writes 5 s after the last key, and reports a failing write once',
+  async ({ app, file }) => {
+    const target = file('project/todo.txt');
+    await waitTabs(app, ['>todo.txt']);
+    await typeInEditor(app, 'a');
+    await sleep(2500);
+    await typeInEditor(app, 'b');
+    const lastKey = Date.now();
+    // Five seconds after the first key, but not after the last: nothing yet.
+    await sleep(4000 - (Date.now() - lastKey));
+    assert.equal(await readFile(target, 'utf8'), 'todo\n');
+    await waitFor(async () => (await readFile(target, 'utf8')) === 'abtodo\n', { what: 'the autosave', timeout: 6000 });
+    await waitTabs(app, ['>todo.txt']);
+    assert.deepEqual(await toasts(app), []);
 
-  // The file's folder is replaced by a plain file: the write fails for real.
-  await rename(file('project'), file('project.moved'));
-  await writeFile(file('project'), 'not a folder');
-  await typeInEditor(app, 'c');
-  const failure = await waitToast(app, /^Could not save todo\.txt: /, 'the autosave failure');
-  await typeInEditor(app, 'd');
-  await sleep(7000);
-  await typeInEditor(app, 'e');
-  await sleep(7000);
-  assert.deepEqual((await toasts(app)).filter((t) => t.startsWith('Could not save')), [failure]);
+    // The file's folder is replaced by a plain file: the write fails for real.
+    await rename(file('project'), file('project.moved'));
+    await writeFile(file('project'), 'not a folder');
+    await typeInEditor(app, 'c');
+    const failure = await waitToast(app, /^Could not save todo\.txt: /, 'the autosave failure');
+    await typeInEditor(app, 'd');
+    await sleep(7000);
+    await typeInEditor(app, 'e');
+    await sleep(7000);
+    assert.deepEqual(
+      (await toasts(app)).filter((t) => t.startsWith('Could not save')),
+      [failure],
+    );
 
-  // The folder comes back and the next autosave works again.
-  await rm(file('project'));
-  await rename(file('project.moved'), file('project'));
-  await typeInEditor(app, 'f');
-  await waitFor(async () => (await readFile(target, 'utf8')) === 'abcdeftodo\n', { what: 'the autosave after the failure', timeout: 8000 });
-}, async () => {
-  const sandbox = await makeSandbox('tolvane-flows');
-  await mkdir(path.join(sandbox.files, 'project'));
-  await writeFile(path.join(sandbox.files, 'project/todo.txt'), 'todo\n');
-  return { sandbox, args: ['project/todo.txt'], prefs: { autosave: true } };
-});
+    // The folder comes back and the next autosave works again.
+    await rm(file('project'));
+    await rename(file('project.moved'), file('project'));
+    await typeInEditor(app, 'f');
+    await waitFor(async () => (await readFile(target, 'utf8')) === 'abcdeftodo\n', {
+      what: 'the autosave after the failure',
+      timeout: 8000,
+    });
+  },
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    await mkdir(path.join(sandbox.files, 'project'));
+    await writeFile(path.join(sandbox.files, 'project/todo.txt'), 'todo\n');
+    return { sandbox, args: ['project/todo.txt'], prefs: { autosave: true } };
+  },
+);
 
 // ---------------------------------------------------------------------------
 // Keys
 
-story('a menu key reaches its command through the editor, or through the menu where the page has no binding', async ({ app, desktop, file }) => {
-  await waitTabs(app, ['>data.json']);
-  await app.exec(`window.__menu = []; window.__TOLVANE__.listen('ne:menu', (id) => window.__menu.push(id));`);
-  await typeInEditor(app, ' ');
-  // In the editor the page's own binding saves, in order with the typed keys.
-  await desktop.key('ctrl+s');
-  await waitToast(app, 'Saved');
-  assert.deepEqual(await app.exec('return window.__menu'), []);
-  assert.equal(await readFile(file('data.json'), 'utf8'), ' {"a": 1}\n');
+story(
+  'a menu key reaches its command through the editor, or through the menu where the page has no binding',
+  async ({ app, desktop, file }) => {
+    await waitTabs(app, ['>data.json']);
+    await app.exec(`window.__menu = []; window.__TOLVANE__.listen('ne:menu', (id) => window.__menu.push(id));`);
+    await typeInEditor(app, ' ');
+    // In the editor the page's own binding saves, in order with the typed keys.
+    await desktop.key('ctrl+s');
+    await waitToast(app, 'Saved');
+    assert.deepEqual(await app.exec('return window.__menu'), []);
+    assert.equal(await readFile(file('data.json'), 'utf8'), ' {"a": 1}\n');
 
-  // Ctrl+B is no menu item: the editor's key binding runs Bold, which refuses JSON.
-  await desktop.key('ctrl+b');
-  await waitToast(app, 'Formatting works in Markdown files');
+    // Ctrl+B is no menu item: the editor's key binding runs Bold, which refuses JSON.
+    await desktop.key('ctrl+b');
+    await waitToast(app, 'Formatting works in Markdown files');
 
-  // Away from the editor the page leaves Ctrl+S alone, and the menu item acts, once.
-  await app.exec('document.activeElement.blur()');
-  await desktop.key('ctrl+s');
-  await waitFor(async () => (await toasts(app)).filter((t) => t === 'Saved').length === 2, { what: 'the second save' });
-  assert.deepEqual(await app.exec('return window.__menu'), ['file.save']);
-}, async () => {
-  const sandbox = await makeSandbox('tolvane-flows');
-  await writeFile(path.join(sandbox.files, 'data.json'), '{"a": 1}\n');
-  return { sandbox, args: ['data.json'] };
-});
+    // Away from the editor the page leaves Ctrl+S alone, and the menu item acts, once.
+    await app.exec('document.activeElement.blur()');
+    await desktop.key('ctrl+s');
+    await waitFor(async () => (await toasts(app)).filter((t) => t === 'Saved').length === 2, {
+      what: 'the second save',
+    });
+    assert.deepEqual(await app.exec('return window.__menu'), ['file.save']);
+  },
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    await writeFile(path.join(sandbox.files, 'data.json'), '{"a": 1}\n');
+    return { sandbox, args: ['data.json'] };
+  },
+);

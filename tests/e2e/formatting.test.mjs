@@ -7,7 +7,19 @@ import { writeFile } from 'node:fs/promises';
 import { deflateSync } from 'node:zlib';
 import { By } from 'selenium-webdriver';
 import path from 'node:path';
-import { launch, makeSandbox, sleep, waitFor, attachDesktop, editorText, recordToasts, toasts, waitTabs, waitToast, xdotool } from './support/app.mjs';
+import {
+  launch,
+  makeSandbox,
+  sleep,
+  waitFor,
+  attachDesktop,
+  editorText,
+  recordToasts,
+  toasts,
+  waitTabs,
+  waitToast,
+  xdotool,
+} from './support/app.mjs';
 
 async function withApp(files, body) {
   const sandbox = await makeSandbox('tolvane-format');
@@ -30,7 +42,11 @@ function png(width, height) {
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
     return c >>> 0;
   });
-  const crc = (buf) => { let c = 0xffffffff; for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8); return (c ^ 0xffffffff) >>> 0; };
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
   const chunk = (type, data) => {
     const body = Buffer.concat([Buffer.from(type), data]);
     const out = Buffer.alloc(body.length + 8);
@@ -45,7 +61,12 @@ function png(width, height) {
   header.set([8, 2, 0, 0, 0], 8);
   const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)]);
   const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header),
+    chunk('IDAT', pixels),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
 }
 
 const waitText = (app, text) => waitFor(async () => (await editorText(app)) === text, { what: JSON.stringify(text) });
@@ -54,21 +75,36 @@ const shellMode = (app) => app.exec(`return document.querySelector('.ne-shell').
 const selectFirstWord = (desktop) => desktop.key('ctrl+Home', 'ctrl+shift+Right');
 
 test('Live in the real editor hides the markup away from the cursor line, shows it on it, and shows the picture beside the file', async () => {
-  await withApp({ 'notes.md': '# Title\n\nSome **bold** text\n\n![pic](logo.png)\n', 'logo.png': png(40, 20) }, async ({ app, desktop }) => {
-    await waitTabs(app, ['>notes.md']);
-    const shownLines = () => app.exec(`return [...document.querySelectorAll('.cm-editor:not([hidden]) .cm-line')].slice(0, 4).map((l) => l.textContent)`);
-    await desktop.key('ctrl+End');
-    await waitFor(async () => (await shownLines()).join('|') === 'Title||Some bold text|', { what: 'markup hidden' });
-    assert.equal(await app.exec(`return getComputedStyle(document.querySelector('.ne-md-strong')).fontWeight`), '600');
-    // The picture next to the file comes through the host's image route.
-    await waitFor(() => app.exec(`const img = document.querySelector('.ne-md-image img');
-      return !!img && img.complete && img.naturalWidth === 40 && document.querySelector('.ne-md-image-chip').hidden`), { what: 'the picture loaded' });
-    await desktop.key('ctrl+Home');
-    await waitFor(async () => (await shownLines()).join('|') === '# Title||Some bold text|', { what: 'the heading marker back' });
-    // Source shows everything as written.
-    await desktop.key('ctrl+1');
-    await waitFor(async () => (await shownLines()).join('|') === '# Title||Some **bold** text|', { what: 'source' });
-  });
+  await withApp(
+    { 'notes.md': '# Title\n\nSome **bold** text\n\n![pic](logo.png)\n', 'logo.png': png(40, 20) },
+    async ({ app, desktop }) => {
+      await waitTabs(app, ['>notes.md']);
+      const shownLines = () =>
+        app.exec(
+          `return [...document.querySelectorAll('.cm-editor:not([hidden]) .cm-line')].slice(0, 4).map((l) => l.textContent)`,
+        );
+      await desktop.key('ctrl+End');
+      await waitFor(async () => (await shownLines()).join('|') === 'Title||Some bold text|', { what: 'markup hidden' });
+      assert.equal(
+        await app.exec(`return getComputedStyle(document.querySelector('.ne-md-strong')).fontWeight`),
+        '600',
+      );
+      // The picture next to the file comes through the host's image route.
+      await waitFor(
+        () =>
+          app.exec(`const img = document.querySelector('.ne-md-image img');
+      return !!img && img.complete && img.naturalWidth === 40 && document.querySelector('.ne-md-image-chip').hidden`),
+        { what: 'the picture loaded' },
+      );
+      await desktop.key('ctrl+Home');
+      await waitFor(async () => (await shownLines()).join('|') === '# Title||Some bold text|', {
+        what: 'the heading marker back',
+      });
+      // Source shows everything as written.
+      await desktop.key('ctrl+1');
+      await waitFor(async () => (await shownLines()).join('|') === '# Title||Some **bold** text|', { what: 'source' });
+    },
+  );
 });
 
 test('Ctrl+B wraps the selection and one Ctrl+Z undoes it; Ctrl+Shift+K makes a link instead of deleting the line', async () => {
@@ -109,7 +145,9 @@ test('Bold from the palette while reading switches to Live and formats', async (
     await desktop.key('ctrl+3');
     await waitFor(async () => (await shellMode(app)) === 'read', { what: 'read mode' });
     await (await app.driver.findElement(By.css('.ne-palette'))).click();
-    await waitFor(() => app.exec(`return document.activeElement?.classList.contains('ne-palette-input')`), { what: 'the palette' });
+    await waitFor(() => app.exec(`return document.activeElement?.classList.contains('ne-palette-input')`), {
+      what: 'the palette',
+    });
     xdotool('type', 'Bold');
     await sleep(200);
     xdotool('key', 'Return');

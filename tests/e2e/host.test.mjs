@@ -6,15 +6,40 @@ import { execFileSync, spawn } from 'node:child_process';
 import { readFile, writeFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { mkdir } from 'node:fs/promises';
-import { launch, makeSandbox, binary, waitFor, artifacts, root, sleep, editorText, typeInEditor, waitTabs } from './support/app.mjs';
+import {
+  launch,
+  makeSandbox,
+  binary,
+  waitFor,
+  artifacts,
+  root,
+  sleep,
+  editorText,
+  typeInEditor,
+  waitTabs,
+} from './support/app.mjs';
 
 let app;
-before(async () => { app = await launch(); });
-after(async () => { await app?.close(); await app?.sandbox.remove(); });
+before(async () => {
+  app = await launch();
+});
+after(async () => {
+  await app?.close();
+  await app?.sandbox.remove();
+});
 
 // The pixel at (x, y) of the whole X screen, as "#rrggbb".
 function screenPixel(x, y) {
-  const out = execFileSync('import', ['-silent', '-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']).toString();
+  const out = execFileSync('import', [
+    '-silent',
+    '-window',
+    'root',
+    '-crop',
+    `1x1+${x}+${y}`,
+    '-depth',
+    '8',
+    'txt:-',
+  ]).toString();
   return out.match(/#[0-9A-F]{6}/i)[0].toLowerCase();
 }
 
@@ -41,7 +66,12 @@ test('the page reads and writes a real file through the bridge', async () => {
   assert.equal(read.size, 13);
   assert.equal(read.mtimeMs, Math.trunc((await stat(file)).mtimeMs));
 
-  const written = await app.invoke('write_document', { path: file, content: 'three\nä\n', encoding: 'utf-16le', eol: 'crlf' });
+  const written = await app.invoke('write_document', {
+    path: file,
+    content: 'three\nä\n',
+    encoding: 'utf-16le',
+    eol: 'crlf',
+  });
   assert.equal(typeof written.mtimeMs, 'number');
   assert.deepEqual(await readFile(file), Buffer.from('\ufeffthree\r\nä\r\n', 'utf16le'));
 
@@ -50,13 +80,16 @@ test('the page reads and writes a real file through the bridge', async () => {
   assert.deepEqual(await app.invoke('picked_name', { uri: 'content://x/y' }), { name: null, mimeType: null });
 });
 
-test('document failures arrive as the host\'s plain text', async () => {
+test("document failures arrive as the host's plain text", async () => {
   const bin = path.join(app.sandbox.files, 'data.bin');
   await writeFile(bin, Buffer.from([0x41, 0x00, 0x42]));
   const r = await app.call('read_document', { path: bin });
   assert.deepEqual(r, { ok: false, error: 'file contains NUL bytes, refusing to open it as text', type: 'string' });
   const w = await app.call('write_document', { path: bin, content: 'x', encoding: 'UTF-8', eol: 'lf' });
-  assert.equal(w.error, 'unsupported encoding: unknown variant `UTF-8`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`');
+  assert.equal(
+    w.error,
+    'unsupported encoding: unknown variant `UTF-8`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`',
+  );
 });
 
 test('the bridge refuses unknown commands, bad arguments and operations outside the permission set', async () => {
@@ -104,7 +137,9 @@ test('once up, the page is never replaced, not even by its own origin; fragments
     assert.equal(await app.exec('return window.__samePage === true'), true, `${attempt}: the same document`);
   }
   await app.exec('location.hash = "#section"');
-  await waitFor(async () => (await app.exec('return location.href')) === `${start}#section`, { what: 'the fragment move' });
+  await waitFor(async () => (await app.exec('return location.href')) === `${start}#section`, {
+    what: 'the fragment move',
+  });
   assert.equal(await app.exec('return window.__samePage === true'), true);
   await app.exec('history.replaceState(null, "", location.pathname)');
   assert.equal(await app.exec('return typeof window.__TOLVANE__.invoke'), 'function');
@@ -139,7 +174,8 @@ test('a bridge message nested 100,000 deep is refused and the host lives on', as
     const r = await app.driver.executeAsyncScript(
       `const [m, done] = arguments;
        window.webkit.messageHandlers.tolvane.postMessage(m).then((v) => done({ ok: true, v }), (e) => done({ ok: false, error: String(e.message ?? e) }));`,
-      message);
+      message,
+    );
     assert.deepEqual(r, { ok: false, error: 'malformed bridge message' });
   }
   assert.equal(await app.invoke('app.getVersion'), '0.1.3');
@@ -148,21 +184,33 @@ test('a bridge message nested 100,000 deep is refused and the host lives on', as
 
 test('a path that is not in the bundle answers 404', async () => {
   const status = await app.driver.executeAsyncScript(
-    'const done = arguments[0]; fetch("/no/such/file.js").then((r) => done(r.status), (e) => done(String(e)));');
+    'const done = arguments[0]; fetch("/no/such/file.js").then((r) => done(r.status), (e) => done(String(e)));',
+  );
   assert.equal(status, 404);
 });
 
 test('the close button is a request to the page, which quits when nothing is open', async () => {
   const own = await launch();
   try {
-    const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvane$']).toString().trim().split('\n')[0];
-    await own.exec('window.__closeRequests = 0; window.__TOLVANE__.listen("window:close-requested", () => window.__closeRequests++);');
+    const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvane$'])
+      .toString()
+      .trim()
+      .split('\n')[0];
+    await own.exec(
+      'window.__closeRequests = 0; window.__TOLVANE__.listen("window:close-requested", () => window.__closeRequests++);',
+    );
     execFileSync(path.join(root, 'build/tools/x11-close-request'), [id]);
     // The page quits through quit_app (no documents to ask about); the process goes away.
     const windowGone = () => {
       try {
-        return !execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvane$'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().includes(id);
-      } catch { return true; }
+        return !execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvane$'], {
+          stdio: ['ignore', 'pipe', 'ignore'],
+        })
+          .toString()
+          .includes(id);
+      } catch {
+        return true;
+      }
     };
     await waitFor(windowGone, { what: 'the page-driven quit', timeout: 10000 });
   } finally {
@@ -180,18 +228,25 @@ test('a second launch from another folder hands its files over by their absolute
     await mkdir(elsewhere);
     const file = path.join(elsewhere, 'later.txt');
     await writeFile(file, 'later\n');
-    await first.exec('window.__opened = []; window.__TOLVANE__.listen("ne:open-files", (p) => window.__opened.push(...p));');
+    await first.exec(
+      'window.__opened = []; window.__TOLVANE__.listen("ne:open-files", (p) => window.__opened.push(...p));',
+    );
     // The page took the start-up list already, so a later take answers nothing.
     assert.deepEqual(await first.invoke('take_open_paths'), []);
     const second = spawn(binary, ['-x', 'missing.txt', 'later.txt'], {
-      cwd: elsewhere, env: { ...process.env, ...sandbox.env }, stdio: 'ignore',
+      cwd: elsewhere,
+      env: { ...process.env, ...sandbox.env },
+      stdio: 'ignore',
     });
     const code = await new Promise((r) => second.on('exit', r));
     assert.equal(code, 0);
-    const opened = await waitFor(async () => {
-      const o = await first.exec('return window.__opened');
-      return o.length ? o : null;
-    }, { what: 'ne:open-files' });
+    const opened = await waitFor(
+      async () => {
+        const o = await first.exec('return window.__opened');
+        return o.length ? o : null;
+      },
+      { what: 'ne:open-files' },
+    );
     assert.deepEqual(opened, [file]);
     // It opens, and the recent files keep the absolute path.
     await waitTabs(first, ['>later.txt']);
@@ -209,18 +264,33 @@ test('without --automation the window cannot be driven', async () => {
   const { spawn: spawnProc } = await import('node:child_process');
   const port = 40000 + Math.floor(Math.random() * 20000);
   const driver = spawnProc('WebKitWebDriver', [`--port=${port}`], {
-    cwd: sandbox.files, env: { ...process.env, ...sandbox.env }, stdio: 'ignore', detached: true,
+    cwd: sandbox.files,
+    env: { ...process.env, ...sandbox.env },
+    stdio: 'ignore',
+    detached: true,
   });
   try {
-    await waitFor(async () => { try { return (await fetch(`http://127.0.0.1:${port}/status`)).ok; } catch { return false; } },
-      { what: 'WebKitWebDriver' });
+    await waitFor(
+      async () => {
+        try {
+          return (await fetch(`http://127.0.0.1:${port}/status`)).ok;
+        } catch {
+          return false;
+        }
+      },
+      { what: 'WebKitWebDriver' },
+    );
     const controller = new AbortController();
     const timer = setTimeout(() => controller.abort(), 8000);
     let outcome;
     try {
       const r = await fetch(`http://127.0.0.1:${port}/session`, {
-        method: 'POST', signal: controller.signal, headers: { 'content-type': 'application/json' },
-        body: JSON.stringify({ capabilities: { alwaysMatch: { browserName: 'tolvane', 'webkitgtk:browserOptions': { binary, args: [] } } } }),
+        method: 'POST',
+        signal: controller.signal,
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({
+          capabilities: { alwaysMatch: { browserName: 'tolvane', 'webkitgtk:browserOptions': { binary, args: [] } } },
+        }),
       });
       const body = await r.json();
       outcome = body.value?.sessionId ? 'session' : 'refused';
@@ -231,7 +301,9 @@ test('without --automation the window cannot be driven', async () => {
     }
     assert.notEqual(outcome, 'session');
   } finally {
-    try { process.kill(-driver.pid, 'SIGKILL'); } catch {}
+    try {
+      process.kill(-driver.pid, 'SIGKILL');
+    } catch {}
     await sandbox.remove();
   }
 });

@@ -5,7 +5,20 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox, sleep, waitFor, attachDesktop, clickElement, editorText, recordToasts, tabs, toasts, waitTabs, xdotool } from './support/app.mjs';
+import {
+  launch,
+  makeSandbox,
+  sleep,
+  waitFor,
+  attachDesktop,
+  clickElement,
+  editorText,
+  recordToasts,
+  tabs,
+  toasts,
+  waitTabs,
+  xdotool,
+} from './support/app.mjs';
 
 async function start(files) {
   const sandbox = await makeSandbox('tolvane-keys');
@@ -32,10 +45,13 @@ const click = ({ app, desktop }, selector) => clickElement(app, desktop, selecto
 
 const EDITOR = '.cm-editor:not([hidden]) .cm-content';
 const paletteOpen = (app) => app.exec('return !document.querySelector(".ne-palette-overlay").hidden');
-const editorFocused = (app) => app.exec('return document.activeElement === document.querySelector(arguments[0])', EDITOR);
+const editorFocused = (app) =>
+  app.exec('return document.activeElement === document.querySelector(arguments[0])', EDITOR);
 
-story('Ctrl+S right after fast typing saves every key typed before it, at 1 ms and 30 ms between keys',
-  { 'notes.txt': '' }, async (ctx) => {
+story(
+  'Ctrl+S right after fast typing saves every key typed before it, at 1 ms and 30 ms between keys',
+  { 'notes.txt': '' },
+  async (ctx) => {
     const { app, desktop, file } = ctx;
     await waitTabs(app, ['>notes.txt']);
     await click(ctx, EDITOR);
@@ -49,21 +65,31 @@ story('Ctrl+S right after fast typing saves every key typed before it, at 1 ms a
       xdotool('type', '--delay', String(delay), text);
       xdotool('key', 'ctrl+s');
       try {
-        await waitFor(async () => (await readFile(file('notes.txt'), 'utf8')) === expected,
-          { what: `round ${i + 1} on disk`, timeout: 20000 });
+        await waitFor(async () => (await readFile(file('notes.txt'), 'utf8')) === expected, {
+          what: `round ${i + 1} on disk`,
+          timeout: 20000,
+        });
       } catch (e) {
-        throw new Error(`${e.message}: disk ${JSON.stringify(await readFile(file('notes.txt'), 'utf8'))}, ` +
-          `editor ${JSON.stringify(await editorText(app))}, tabs ${JSON.stringify(await tabs(app))}`);
+        throw new Error(
+          `${e.message}: disk ${JSON.stringify(await readFile(file('notes.txt'), 'utf8'))}, ` +
+            `editor ${JSON.stringify(await editorText(app))}, tabs ${JSON.stringify(await tabs(app))}`,
+        );
       }
       await waitTabs(app, ['>notes.txt'], `round ${i + 1} clean`);
     }
     assert.equal(await editorText(app), expected);
     await waitFor(async () => (await toasts(app)).length === rounds.length, { what: 'one toast per save' });
-    assert.deepEqual(await toasts(app), rounds.map(() => 'Saved'));
-  });
+    assert.deepEqual(
+      await toasts(app),
+      rounds.map(() => 'Saved'),
+    );
+  },
+);
 
-story('Ctrl+Q right after fast typing asks about the typed text, and Save writes all of it',
-  { 'notes.txt': 'notes\n' }, async (ctx) => {
+story(
+  'Ctrl+Q right after fast typing asks about the typed text, and Save writes all of it',
+  { 'notes.txt': 'notes\n' },
+  async (ctx) => {
     const { app, desktop, file } = ctx;
     await waitTabs(app, ['>notes.txt']);
     await click(ctx, EDITOR);
@@ -77,10 +103,13 @@ story('Ctrl+Q right after fast typing asks about the typed text, and Save writes
     await desktop.answer(await desktop.dialog('^Tolvane$', 30000), 'Return');
     await waitFor(() => !desktop.running(), { what: 'the editor to exit' });
     assert.equal(await readFile(file('notes.txt'), 'utf8'), `notes\n${text}`);
-  });
+  },
+);
 
-story('closing the overflow menu or the palette gives the keys back to the editor',
-  { 'notes.txt': 'notes\n' }, async (ctx) => {
+story(
+  'closing the overflow menu or the palette gives the keys back to the editor',
+  { 'notes.txt': 'notes\n' },
+  async (ctx) => {
     const { app, desktop } = ctx;
     await waitTabs(app, ['>notes.txt']);
     await click(ctx, EDITOR);
@@ -96,8 +125,9 @@ story('closing the overflow menu or the palette gives the keys back to the edito
     await desktop.key('ctrl+k');
     assert.equal(await paletteOpen(app), true);
     xdotool('type', '--delay', '30', 'mode');
-    await waitFor(async () => (await app.exec('return document.querySelector(".ne-palette-input").value')) === 'mode',
-      { what: 'the text in the palette' });
+    await waitFor(async () => (await app.exec('return document.querySelector(".ne-palette-input").value')) === 'mode', {
+      what: 'the text in the palette',
+    });
     assert.equal(await editorText(app), 'notes\n');
 
     // The palette, opened from its button and closed with Escape.
@@ -109,4 +139,5 @@ story('closing the overflow menu or the palette gives the keys back to the edito
     xdotool('type', '--delay', '30', 'ok');
     await waitFor(async () => (await editorText(app)) === 'notes\nok', { what: 'typing in the editor again' });
     await waitTabs(app, ['>notes.txt*']);
-  });
+  },
+);

@@ -58,7 +58,9 @@ test('every language support loads on first use from its own chunk', async () =>
   // Start-up fetched the entry and its static imports, no language chunk.
   const atStart = startupFiles();
   assert.deepEqual(new Set(requested), atStart);
-  const languageChunks = Object.values(manifest).filter((c) => c.isDynamicEntry).map((c) => c.file);
+  const languageChunks = Object.values(manifest)
+    .filter((c) => c.isDynamicEntry)
+    .map((c) => c.file);
   assert.equal(languageChunks.length, 18 + 57, 'one chunk per package and per legacy-mode module');
 
   const { ids, noLoaderIds } = await page.evaluate(() => ({

@@ -61,11 +61,19 @@ const walk = [
   ['image next to a saved document', '![logo](img/logo.svg)\n‸', ['{img}', ''], {}],
   ['image with the cursor strictly inside', '![lo‸go](img/logo.svg)', ['![logo](img/logo.svg)'], {}],
   ['image with the cursor right after it', '![logo](img/logo.svg)‸', ['{img}'], {}],
-  ['file: and javascript: images stay raw', '![a](file:///etc/x.png) ![b](javascript:x)\n‸',
-    ['![a](file:///etc/x.png) ![b](javascript:x)', ''], {}],
-  ['a picture that does not load shows its chip, or its written source', '![gone](img/none.png) ![](img/none.png)\n‸', ['{gone} {img/none.png}', ''], {}],
-  ['tasks become checkboxes, on the cursor line too', '- [ ] open\n- [X] ‸done',
-    ['- ☐ open', '- ☑ done'], {}],
+  [
+    'file: and javascript: images stay raw',
+    '![a](file:///etc/x.png) ![b](javascript:x)\n‸',
+    ['![a](file:///etc/x.png) ![b](javascript:x)', ''],
+    {},
+  ],
+  [
+    'a picture that does not load shows its chip, or its written source',
+    '![gone](img/none.png) ![](img/none.png)\n‸',
+    ['{gone} {img/none.png}', ''],
+    {},
+  ],
+  ['tasks become checkboxes, on the cursor line too', '- [ ] open\n- [X] ‸done', ['- ☐ open', '- ☑ done'], {}],
   ['a rule after a blank line', 'a\n\n---\n\n‸b', ['a', '', '―', '', 'b'], {}],
   ['a rule the cursor is on stays text', 'a\n\n--‸-\n\nb', ['a', '', '---', '', 'b'], {}],
   [
@@ -74,8 +82,12 @@ const walk = [
     ['---', 'title: x', '---', '', 'H', ''],
     { 'title: x': ['ne-md-frontmatter'] },
   ],
-  ['quotes are marked line by line, markers kept', '> one\n> two\n\n‸', ['> one', '> two', '', ''],
-    { '> one': ['ne-md-quote'], '> two': ['ne-md-quote'] }],
+  [
+    'quotes are marked line by line, markers kept',
+    '> one\n> two\n\n‸',
+    ['> one', '> two', '', ''],
+    { '> one': ['ne-md-quote'], '> two': ['ne-md-quote'] },
+  ],
   [
     'fenced code away from the cursor hides its fences and info',
     '```js\nlet a = 1;\n```\n\n‸',
@@ -83,8 +95,12 @@ const walk = [
     { 'let a = 1;': ['ne-md-code-block'] },
   ],
   ['fenced code with the cursor on the closing fence', '```js\nlet a = 1;\n``‸`', ['', 'let a = 1;', '```'], {}],
-  ['table delimiters are muted', '| a | b |\n|---|---|\n| 1 | 2 |\n\n‸', ['| a | b |', '|---|---|', '| 1 | 2 |', '', ''],
-    { '|---|---|': ['ne-md-table-delim'] }],
+  [
+    'table delimiters are muted',
+    '| a | b |\n|---|---|\n| 1 | 2 |\n\n‸',
+    ['| a | b |', '|---|---|', '| 1 | 2 |', '', ''],
+    { '|---|---|': ['ne-md-table-delim'] },
+  ],
 ];
 
 test('the walk: what each construct shows away from and at the cursor', async () => {
@@ -92,10 +108,14 @@ test('the walk: what each construct shows away from and at the cursor', async ()
     await show(marked);
     await page.evaluate(() => window.liveFixture.imagesLoaded());
     assert.deepEqual(await lines(), shown, name);
-    for (const [text, want] of Object.entries(classMap)) assert.deepEqual(await classes(text), want, `${name}: ${text}`);
+    for (const [text, want] of Object.entries(classMap))
+      assert.deepEqual(await classes(text), want, `${name}: ${text}`);
   }
   // The one picture that is not there is the only failure.
-  assert.deepEqual(errors.filter((e) => !/404/.test(e)), []);
+  assert.deepEqual(
+    errors.filter((e) => !/404/.test(e)),
+    [],
+  );
 });
 
 test('the look: heading size, strong weight, the live font stacks', async () => {
@@ -119,7 +139,10 @@ test('front matter: a rule on line 1 becomes front matter; closing on line 101 i
   assert.deepEqual(await classes('title: x'), ['ne-md-frontmatter']);
 
   // Closing on line 100 still counts; on line 101 line 1 is a rule again.
-  for (const [closing, frontMatter] of [[100, true], [101, false]]) {
+  for (const [closing, frontMatter] of [
+    [100, true],
+    [101, false],
+  ]) {
     await show(`---\n${'k: v\n'.repeat(closing - 2)}---\n\n‸`);
     assert.equal((await lines())[0], frontMatter ? '---' : '―', `closing on line ${closing}`);
     assert.equal((await classes('k: v')).includes('ne-md-frontmatter'), frontMatter, `closing on line ${closing}`);

@@ -9,12 +9,24 @@ import path from 'node:path';
 import { launch, makeSandbox, waitFor, artifacts, attachDesktop, typeInEditor } from './support/app.mjs';
 
 function screenPixel(x, y) {
-  const out = execFileSync('import', ['-silent', '-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']).toString();
+  const out = execFileSync('import', [
+    '-silent',
+    '-window',
+    'root',
+    '-crop',
+    `1x1+${x}+${y}`,
+    '-depth',
+    '8',
+    'txt:-',
+  ]).toString();
   return out.match(/#[0-9A-F]{6}/i)[0].toLowerCase();
 }
 
 function windowOrigin() {
-  const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvane$']).toString().trim().split('\n')[0];
+  const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvane$'])
+    .toString()
+    .trim()
+    .split('\n')[0];
   const geo = execFileSync('xdotool', ['getwindowgeometry', '--shell', id]).toString();
   return { x: Number(geo.match(/X=(\d+)/)[1]), y: Number(geo.match(/Y=(\d+)/)[1]) };
 }
@@ -49,7 +61,12 @@ test('a stored light theme and font size apply at start, the window painted #f5e
   const app = await launch({ sandbox });
   try {
     assert.equal(await app.exec('return document.documentElement.dataset.theme'), 'ink');
-    assert.equal(await app.exec(`return getComputedStyle(document.querySelector('.ne-editor-area')).getPropertyValue('--ne-editor-font-size').trim()`), '20px');
+    assert.equal(
+      await app.exec(
+        `return getComputedStyle(document.querySelector('.ne-editor-area')).getPropertyValue('--ne-editor-font-size').trim()`,
+      ),
+      '20px',
+    );
     const { x, y } = windowOrigin();
     execFileSync('import', ['-silent', '-window', 'root', path.join(artifacts, 'prefs-ink-window.png')]);
     // The menu bar (native) and the page both show the light background.
@@ -69,7 +86,9 @@ test('with unsaved text, the close button asks and Cancel keeps the window open'
     await app.invoke('event.emit', { event: 'ne:menu', payload: 'file.new' });
     await waitFor(() => app.exec('return !!document.querySelector(".cm-content")'), { what: 'an editor' });
     await typeInEditor(app, 'keep me');
-    execFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), '../../build/tools/x11-close-request'), [desktop.main]);
+    execFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), '../../build/tools/x11-close-request'), [
+      desktop.main,
+    ]);
     const dialog = await desktop.dialog();
     await desktop.answer(dialog, 'Escape');
     await new Promise((r) => setTimeout(r, 500));

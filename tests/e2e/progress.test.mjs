@@ -5,7 +5,16 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { artifacts, launch, makeSandbox, waitFor, attachDesktop, editorText, waitTabs, xdotool } from './support/app.mjs';
+import {
+  artifacts,
+  launch,
+  makeSandbox,
+  waitFor,
+  attachDesktop,
+  editorText,
+  waitTabs,
+  xdotool,
+} from './support/app.mjs';
 
 /** About 50 MB of numbered lines, below the read-only limit. */
 function bigText() {
@@ -56,17 +65,23 @@ test('a 50 MB open shows "Opening big.txt…" before the text, and the mark goes
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), page: innerHeight };`);
     // The menu bar sits above the page, which fills the rest of the window.
     const geometry = Object.fromEntries(
-      xdotool('getwindowgeometry', '--shell', desktop.main).split('\n').map((l) => l.split('=')));
+      xdotool('getwindowgeometry', '--shell', desktop.main)
+        .split('\n')
+        .map((l) => l.split('=')),
+    );
     const top = Number(geometry.HEIGHT) - rect.page;
     desktop.focusMain();
     xdotool('mousemove', '--window', desktop.main, '--sync', String(rect.x), String(top + rect.y));
     xdotool('click', '1');
 
     // The page answers a script while the read is under way, and shows the mark.
-    const shown = await waitFor(async () => {
-      const log = await app.exec('return window.__progress');
-      return log.some((e) => e.kind === 'frame') ? log : null;
-    }, { timeout: 20000, interval: 20, what: 'the progress mark drawn' });
+    const shown = await waitFor(
+      async () => {
+        const log = await app.exec('return window.__progress');
+        return log.some((e) => e.kind === 'frame') ? log : null;
+      },
+      { timeout: 20000, interval: 20, what: 'the progress mark drawn' },
+    );
     // The log keeps the order: the mark was drawn before any text arrived,
     // however quickly the open went on to finish.
     const kinds = shown.map((e) => e.kind);
@@ -77,13 +92,21 @@ test('a 50 MB open shows "Opening big.txt…" before the text, and the mark goes
     execFileSync('import', ['-window', 'root', path.join(artifacts, 'progress-open.png')]);
 
     await waitTabs(app, ['>big.txt'], 'the big file open');
-    await waitFor(async () => (await app.exec('return window.__progress')).some((e) => e.kind === 'text'),
-      { timeout: 30000, what: 'the text' });
-    const log = await waitFor(async () => {
-      const l = await app.exec('return window.__progress');
-      return l.filter((e) => e.kind === 'busy').at(-1)?.shows === false ? l : null;
-    }, { timeout: 30000, what: 'the mark gone' });
-    assert.deepEqual(log.map((e) => e.kind).filter((k) => k !== 'frame'), ['busy', 'text', 'busy']);
+    await waitFor(async () => (await app.exec('return window.__progress')).some((e) => e.kind === 'text'), {
+      timeout: 30000,
+      what: 'the text',
+    });
+    const log = await waitFor(
+      async () => {
+        const l = await app.exec('return window.__progress');
+        return l.filter((e) => e.kind === 'busy').at(-1)?.shows === false ? l : null;
+      },
+      { timeout: 30000, what: 'the mark gone' },
+    );
+    assert.deepEqual(
+      log.map((e) => e.kind).filter((k) => k !== 'frame'),
+      ['busy', 'text', 'busy'],
+    );
     assert.equal(await app.exec('return document.querySelector(".ne-busy").hidden'), true);
     assert.equal((await editorText(app)).length, text.length);
   } finally {

@@ -7,13 +7,23 @@ import { execFileSync } from 'node:child_process';
 import { copyFile, mkdir, readFile, symlink, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, makeSandbox, sleep, waitFor, attachDesktop, recordToasts, typeInEditor, waitToast } from './support/app.mjs';
+import {
+  launch,
+  makeSandbox,
+  sleep,
+  waitFor,
+  attachDesktop,
+  recordToasts,
+  typeInEditor,
+  waitToast,
+} from './support/app.mjs';
 
 const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures/read');
 
 async function start(files) {
   const sandbox = await makeSandbox('tolvane-read');
-  for (const name of ['article.md', 'hostile.md', 'chart 1.png']) await copyFile(path.join(fixtures, name), path.join(sandbox.files, name));
+  for (const name of ['article.md', 'hostile.md', 'chart 1.png'])
+    await copyFile(path.join(fixtures, name), path.join(sandbox.files, name));
   for (const [name, text] of Object.entries(files ?? {})) await writeFile(path.join(sandbox.files, name), text);
   return sandbox;
 }
@@ -25,7 +35,9 @@ async function story(name, { files, open }, body) {
     try {
       await recordToasts(app);
       const desktop = await attachDesktop(app);
-      await waitFor(() => app.exec(`return !!document.querySelector('.cm-editor:not([hidden]) .cm-content')`), { what: 'an editor' });
+      await waitFor(() => app.exec(`return !!document.querySelector('.cm-editor:not([hidden]) .cm-content')`), {
+        what: 'an editor',
+      });
       await body({ app, desktop, file: (f) => path.join(sandbox.files, f) });
     } finally {
       await app.close();
@@ -35,7 +47,8 @@ async function story(name, { files, open }, body) {
 }
 
 const mode = (app) => app.exec(`return document.querySelector('.ne-mode-seg[aria-pressed="true"]')?.dataset.mode`);
-const articleText = (app) => app.exec(`return document.querySelector('.ne-read-scroller:not([hidden]) .ne-article')?.textContent ?? null`);
+const articleText = (app) =>
+  app.exec(`return document.querySelector('.ne-read-scroller:not([hidden]) .ne-article')?.textContent ?? null`);
 const waitArticle = (app, part) =>
   waitFor(async () => (await articleText(app))?.includes(part), { what: `the article showing "${part}"` });
 const clickTab = (app, name) =>
@@ -48,15 +61,22 @@ const editorTopLine = (app) =>
     const top = view.scrollDOM.getBoundingClientRect().top - view.documentTop;
     return view.state.doc.lineAt(view.lineBlockAtHeight(Math.max(0, top + 1)).from).number;`);
 
-story('a Markdown file reads as a finished article, mounted once for unchanged text', { open: ['article.md'] }, async ({ app, desktop }) => {
-  await desktop.key('ctrl+3');
-  await waitArticle(app, 'Quarterly notes');
-  // The picture next to the file really loads, through the host's route.
-  const picture = await waitFor(() => app.exec(`const img = document.querySelector('.ne-article img');
-    return img && img.complete && img.naturalWidth ? { src: img.getAttribute('src'), width: img.naturalWidth } : null;`), { what: 'the picture' });
-  assert.equal(picture.width, 120);
-  assert.match(picture.src, /^tolvane:\/\/app\/local-image\/.*\/chart%201\.png$/);
-  const shape = await app.exec(`const a = document.querySelector('.ne-article'); return {
+story(
+  'a Markdown file reads as a finished article, mounted once for unchanged text',
+  { open: ['article.md'] },
+  async ({ app, desktop }) => {
+    await desktop.key('ctrl+3');
+    await waitArticle(app, 'Quarterly notes');
+    // The picture next to the file really loads, through the host's route.
+    const picture = await waitFor(
+      () =>
+        app.exec(`const img = document.querySelector('.ne-article img');
+    return img && img.complete && img.naturalWidth ? { src: img.getAttribute('src'), width: img.naturalWidth } : null;`),
+      { what: 'the picture' },
+    );
+    assert.equal(picture.width, 120);
+    assert.match(picture.src, /^tolvane:\/\/app\/local-image\/.*\/chart%201\.png$/);
+    const shape = await app.exec(`const a = document.querySelector('.ne-article'); return {
     katexLinks: document.querySelectorAll('link[data-ne-katex]').length,
     katexSheet: [...document.styleSheets].some((s) => s.href?.endsWith('katex/katex.css') && s.cssRules.length > 0),
     formulas: a.querySelectorAll('.katex').length,
@@ -64,192 +84,305 @@ story('a Markdown file reads as a finished article, mounted once for unchanged t
     tasks: [...a.querySelectorAll('.task-list-item-checkbox')].map((c) => c.checked),
     footnotes: a.querySelectorAll('.footnotes-list li').length,
     code: a.querySelector('pre > code.language-js')?.textContent };`);
-  assert.deepEqual(shape, {
-    katexLinks: 1, katexSheet: true, formulas: 2, wrappedTable: true, tasks: [true, false], footnotes: 1, code: 'const answer = 42;\n',
-  });
+    assert.deepEqual(shape, {
+      katexLinks: 1,
+      katexSheet: true,
+      formulas: 2,
+      wrappedTable: true,
+      tasks: [true, false],
+      footnotes: 1,
+      code: 'const answer = 42;\n',
+    });
 
-  // Source and back without an edit: the same view, not a new render.
-  await app.exec(`window.__firstView = document.querySelector('.ne-read')`);
-  await desktop.key('ctrl+1');
-  await waitFor(async () => (await mode(app)) === 'source', { what: 'Source' });
-  await desktop.key('ctrl+3');
-  await waitFor(async () => (await mode(app)) === 'read', { what: 'Read' });
-  assert.equal(await app.exec(`return document.querySelectorAll('.ne-read').length === 1 && document.querySelector('.ne-read') === window.__firstView`), true);
+    // Source and back without an edit: the same view, not a new render.
+    await app.exec(`window.__firstView = document.querySelector('.ne-read')`);
+    await desktop.key('ctrl+1');
+    await waitFor(async () => (await mode(app)) === 'source', { what: 'Source' });
+    await desktop.key('ctrl+3');
+    await waitFor(async () => (await mode(app)) === 'read', { what: 'Read' });
+    assert.equal(
+      await app.exec(
+        `return document.querySelectorAll('.ne-read').length === 1 && document.querySelector('.ne-read') === window.__firstView`,
+      ),
+      true,
+    );
 
-  // An edit in Source shows in the next Read.
-  await desktop.key('ctrl+1');
-  await waitFor(async () => (await mode(app)) === 'source', { what: 'Source' });
-  await desktop.key('ctrl+End');
-  await typeInEditor(app, '\n\nFreshly typed line.');
-  await desktop.key('ctrl+3');
-  await waitArticle(app, 'Freshly typed line.');
-  assert.equal(await app.exec(`return document.querySelectorAll('.ne-read').length === 1 && document.querySelector('.ne-read') !== window.__firstView`), true);
+    // An edit in Source shows in the next Read.
+    await desktop.key('ctrl+1');
+    await waitFor(async () => (await mode(app)) === 'source', { what: 'Source' });
+    await desktop.key('ctrl+End');
+    await typeInEditor(app, '\n\nFreshly typed line.');
+    await desktop.key('ctrl+3');
+    await waitArticle(app, 'Freshly typed line.');
+    assert.equal(
+      await app.exec(
+        `return document.querySelectorAll('.ne-read').length === 1 && document.querySelector('.ne-read') !== window.__firstView`,
+      ),
+      true,
+    );
 
-  // Ctrl+Shift+F is not Find; Ctrl+F leaves Read for the editor's search.
-  await desktop.key('ctrl+shift+f');
-  await sleep(300);
-  assert.equal(await mode(app), 'read');
-  await desktop.key('ctrl+f');
-  await waitFor(async () => (await mode(app)) === 'source', { what: 'Source after Ctrl+F' });
-  await waitFor(() => app.exec(`const panel = document.querySelector('.cm-editor:not([hidden]) .cm-search');
-    return !!panel && panel.contains(document.activeElement);`), { what: 'the search field focused' });
-});
+    // Ctrl+Shift+F is not Find; Ctrl+F leaves Read for the editor's search.
+    await desktop.key('ctrl+shift+f');
+    await sleep(300);
+    assert.equal(await mode(app), 'read');
+    await desktop.key('ctrl+f');
+    await waitFor(async () => (await mode(app)) === 'source', { what: 'Source after Ctrl+F' });
+    await waitFor(
+      () =>
+        app.exec(`const panel = document.querySelector('.cm-editor:not([hidden]) .cm-search');
+    return !!panel && panel.contains(document.activeElement);`),
+      { what: 'the search field focused' },
+    );
+  },
+);
 
-story('the scroll position follows between editor and article, both ways', {
-  files: { 'long.md': Array.from({ length: 80 }, (_, i) => `## Part ${i}\n\nText of part ${i}, one line.\n`).join('\n') },
-  open: ['long.md'],
-}, async ({ app, desktop }) => {
-  await desktop.key('ctrl+1');
-  await waitFor(async () => (await mode(app)) === 'source', { what: 'Source' });
-  // Part 30's heading is on line 121; the wheel brings it to the top.
-  await app.exec(`${EDITOR} view.scrollDOM.scrollTop = view.lineBlockAt(view.state.doc.line(121).from).top;`);
-  await waitFor(async () => (await editorTopLine(app)) === 121, { what: 'the editor at line 121' });
-  await desktop.key('ctrl+3');
-  await waitArticle(app, 'Part 79');
-  const topBlock = () => app.exec(`const s = document.querySelector('.ne-read-scroller');
+story(
+  'the scroll position follows between editor and article, both ways',
+  {
+    files: {
+      'long.md': Array.from({ length: 80 }, (_, i) => `## Part ${i}\n\nText of part ${i}, one line.\n`).join('\n'),
+    },
+    open: ['long.md'],
+  },
+  async ({ app, desktop }) => {
+    await desktop.key('ctrl+1');
+    await waitFor(async () => (await mode(app)) === 'source', { what: 'Source' });
+    // Part 30's heading is on line 121; the wheel brings it to the top.
+    await app.exec(`${EDITOR} view.scrollDOM.scrollTop = view.lineBlockAt(view.state.doc.line(121).from).top;`);
+    await waitFor(async () => (await editorTopLine(app)) === 121, { what: 'the editor at line 121' });
+    await desktop.key('ctrl+3');
+    await waitArticle(app, 'Part 79');
+    const topBlock = () =>
+      app.exec(`const s = document.querySelector('.ne-read-scroller');
     const top = s.getBoundingClientRect().top;
     const marked = [...s.querySelectorAll('[data-line]')];
     marked.sort((a, b) => Math.abs(a.getBoundingClientRect().top - top) - Math.abs(b.getBoundingClientRect().top - top));
     return marked[0].textContent + '@' + marked[0].dataset.line;`);
-  assert.equal(await topBlock(), 'Part 30@121');
+    assert.equal(await topBlock(), 'Part 30@121');
 
-  // Back: the article is scrolled to Part 55 and the editor follows.
-  await app.exec(`[...document.querySelectorAll('.ne-article h2')].find((h) => h.textContent === 'Part 55').scrollIntoView({ block: 'start' })`);
-  assert.equal(await topBlock(), 'Part 55@221');
-  await desktop.key('ctrl+1');
-  let last;
-  await waitFor(async () => (last = await editorTopLine(app)) === 221, { what: 'the editor at line 221' })
-    .catch((e) => { throw new Error(`${e.message}; it shows line ${last}`); });
-});
-
-story('a tab switch during a render leaves no view of the first document', {
-  files: {
-    'big.md': `# Big document\n\n` + Array.from({ length: 20000 }, (_, i) => `Paragraph ${i} with *some* words and a [link](https://example.com/${i}).\n`).join('\n'),
-    'small.md': '# Small document\n\nJust this.\n',
+    // Back: the article is scrolled to Part 55 and the editor follows.
+    await app.exec(
+      `[...document.querySelectorAll('.ne-article h2')].find((h) => h.textContent === 'Part 55').scrollIntoView({ block: 'start' })`,
+    );
+    assert.equal(await topBlock(), 'Part 55@221');
+    await desktop.key('ctrl+1');
+    let last;
+    await waitFor(async () => (last = await editorTopLine(app)) === 221, { what: 'the editor at line 221' }).catch(
+      (e) => {
+        throw new Error(`${e.message}; it shows line ${last}`);
+      },
+    );
   },
-  open: ['big.md', 'small.md'],
-}, async ({ app, desktop }) => {
-  await clickTab(app, 'big.md');
-  await desktop.key('ctrl+3');
-  await clickTab(app, 'small.md');
-  await waitArticle(app, 'Small document');
-  // Give the abandoned render time to end; it must not mount.
-  await sleep(3000);
-  assert.deepEqual(await app.exec(`return [...document.querySelectorAll('.ne-read')].map((r) => r.querySelector('h1')?.textContent)`), ['Small document']);
-  await clickTab(app, 'big.md');
-  await waitArticle(app, 'Big document');
-  // A long article builds its far end while the reader reads the top.
-  await waitFor(async () => (await articleText(app))?.includes('Paragraph 19999'), { timeout: 90000, interval: 1000, what: 'the article\'s end' });
-});
+);
 
-story('hostile Markdown runs nothing and no link leaves the page', { open: ['hostile.md'] }, async ({ app, desktop }) => {
-  const start = await app.exec('return location.href');
-  await desktop.key('ctrl+3');
-  await waitArticle(app, 'Hostile');
-  await sleep(500);
-  const links = await app.exec(`return [...document.querySelectorAll('.ne-article a')].map((a) => a.getAttribute('href'))`);
-  assert.ok(links.length >= 5, `links: ${links}`);
-  for (const href of links) assert.doesNotMatch(String(href), /^\s*(javascript|vbscript|data):/i);
-  assert.equal(await app.exec(`return document.querySelectorAll('.ne-article script, .ne-article iframe, .ne-article [onerror], .ne-article [onclick], .ne-article [onmouseover]').length`), 0);
-  // Every link clicked as a user would: nothing runs, the page stays.
-  const count = await app.exec(`return document.querySelectorAll('.ne-article a').length`);
-  const { By } = await import('selenium-webdriver');
-  for (let i = 0; i < count; i++) {
-    const link = (await app.driver.findElements(By.css('.ne-article a')))[i];
-    await app.exec('arguments[0].scrollIntoView({ block: "center" })', link);
-    await link.click();
-    await sleep(100);
-  }
-  assert.equal(await app.exec('return location.href'), start);
-  assert.equal(await app.exec('return window.__pwned ?? null'), null);
-  assert.equal(await app.exec(`return document.documentElement.dataset.ready`), 'true');
-  assert.equal(await mode(app), 'read');
-});
+story(
+  'a tab switch during a render leaves no view of the first document',
+  {
+    files: {
+      'big.md':
+        `# Big document\n\n` +
+        Array.from(
+          { length: 20000 },
+          (_, i) => `Paragraph ${i} with *some* words and a [link](https://example.com/${i}).\n`,
+        ).join('\n'),
+      'small.md': '# Small document\n\nJust this.\n',
+    },
+    open: ['big.md', 'small.md'],
+  },
+  async ({ app, desktop }) => {
+    await clickTab(app, 'big.md');
+    await desktop.key('ctrl+3');
+    await clickTab(app, 'small.md');
+    await waitArticle(app, 'Small document');
+    // Give the abandoned render time to end; it must not mount.
+    await sleep(3000);
+    assert.deepEqual(
+      await app.exec(
+        `return [...document.querySelectorAll('.ne-read')].map((r) => r.querySelector('h1')?.textContent)`,
+      ),
+      ['Small document'],
+    );
+    await clickTab(app, 'big.md');
+    await waitArticle(app, 'Big document');
+    // A long article builds its far end while the reader reads the top.
+    await waitFor(async () => (await articleText(app))?.includes('Paragraph 19999'), {
+      timeout: 90000,
+      interval: 1000,
+      what: "the article's end",
+    });
+  },
+);
 
-story('the picture route serves readable image files and nothing else', {
-  files: { 'fake.png': 'not a picture', 'notes.txt': 'secret', 'real.txt': '' },
-  open: ['article.md'],
-}, async ({ app, file }) => {
-  await copyFile(file('chart 1.png'), file('picture.txt'));
-  await mkdir(file('folder.png'));
-  await symlink(file('notes.txt'), file('link.png'));
-  await symlink(file('chart 1.png'), file('good-link.png'));
-  execFileSync('mkfifo', [file('pipe.png')]);
-  const url = (p) => 'tolvane://app/local-image' + p.split('/').map(encodeURIComponent).join('/');
-  const cases = {
-    [url(file('chart 1.png'))]: 200,
-    [url(file('good-link.png'))]: 200,
-    [url(file('fake.png'))]: 404,
-    [url(file('picture.txt'))]: 404,
-    [url(file('folder.png'))]: 404,
-    [url(file('link.png'))]: 404,
-    [url(file('pipe.png'))]: 404,
-    [url(file('missing.png'))]: 404,
-    [url('/etc/passwd')]: 404,
-    [url(file('chart 1.png')).replace('chart%201.png', 'x%00.png')]: 404,
-    'tolvane://app/local-image/../../etc/passwd': 404,
-  };
-  const got = await app.driver.executeAsyncScript(`const [urls, done] = arguments;
-    Promise.all(urls.map((u) => fetch(u).then((r) => r.status, () => 'failed'))).then(done);`, Object.keys(cases));
-  assert.deepEqual(Object.fromEntries(Object.keys(cases).map((u, i) => [u, got[i]])), cases);
-});
+story(
+  'hostile Markdown runs nothing and no link leaves the page',
+  { open: ['hostile.md'] },
+  async ({ app, desktop }) => {
+    const start = await app.exec('return location.href');
+    await desktop.key('ctrl+3');
+    await waitArticle(app, 'Hostile');
+    await sleep(500);
+    const links = await app.exec(
+      `return [...document.querySelectorAll('.ne-article a')].map((a) => a.getAttribute('href'))`,
+    );
+    assert.ok(links.length >= 5, `links: ${links}`);
+    for (const href of links) assert.doesNotMatch(String(href), /^\s*(javascript|vbscript|data):/i);
+    assert.equal(
+      await app.exec(
+        `return document.querySelectorAll('.ne-article script, .ne-article iframe, .ne-article [onerror], .ne-article [onclick], .ne-article [onmouseover]').length`,
+      ),
+      0,
+    );
+    // Every link clicked as a user would: nothing runs, the page stays.
+    const count = await app.exec(`return document.querySelectorAll('.ne-article a').length`);
+    const { By } = await import('selenium-webdriver');
+    for (let i = 0; i < count; i++) {
+      const link = (await app.driver.findElements(By.css('.ne-article a')))[i];
+      await app.exec('arguments[0].scrollIntoView({ block: "center" })', link);
+      await link.click();
+      await sleep(100);
+    }
+    assert.equal(await app.exec('return location.href'), start);
+    assert.equal(await app.exec('return window.__pwned ?? null'), null);
+    assert.equal(await app.exec(`return document.documentElement.dataset.ready`), 'true');
+    assert.equal(await mode(app), 'read');
+  },
+);
+
+story(
+  'the picture route serves readable image files and nothing else',
+  {
+    files: { 'fake.png': 'not a picture', 'notes.txt': 'secret', 'real.txt': '' },
+    open: ['article.md'],
+  },
+  async ({ app, file }) => {
+    await copyFile(file('chart 1.png'), file('picture.txt'));
+    await mkdir(file('folder.png'));
+    await symlink(file('notes.txt'), file('link.png'));
+    await symlink(file('chart 1.png'), file('good-link.png'));
+    execFileSync('mkfifo', [file('pipe.png')]);
+    const url = (p) => 'tolvane://app/local-image' + p.split('/').map(encodeURIComponent).join('/');
+    const cases = {
+      [url(file('chart 1.png'))]: 200,
+      [url(file('good-link.png'))]: 200,
+      [url(file('fake.png'))]: 404,
+      [url(file('picture.txt'))]: 404,
+      [url(file('folder.png'))]: 404,
+      [url(file('link.png'))]: 404,
+      [url(file('pipe.png'))]: 404,
+      [url(file('missing.png'))]: 404,
+      [url('/etc/passwd')]: 404,
+      [url(file('chart 1.png')).replace('chart%201.png', 'x%00.png')]: 404,
+      'tolvane://app/local-image/../../etc/passwd': 404,
+    };
+    const got = await app.driver.executeAsyncScript(
+      `const [urls, done] = arguments;
+    Promise.all(urls.map((u) => fetch(u).then((r) => r.status, () => 'failed'))).then(done);`,
+      Object.keys(cases),
+    );
+    assert.deepEqual(Object.fromEntries(Object.keys(cases).map((u, i) => [u, got[i]])), cases);
+  },
+);
 
 /** Export as PDF from the ⋯ menu, answering the save dialog with `target`. */
 async function exportPdf(app, desktop, target) {
   await app.exec(`document.querySelector('.ne-overflow').click()`);
-  await app.exec(`[...document.querySelectorAll('.ne-menu-item')].find((b) => b.textContent === 'Export as PDF...').click()`);
+  await app.exec(
+    `[...document.querySelectorAll('.ne-menu-item')].find((b) => b.textContent === 'Export as PDF...').click()`,
+  );
   const dialog = await desktop.dialog('^Export|^Save');
   assert.equal(await app.exec(`return document.querySelector('.ne-menu').hidden`), true);
   await desktop.typeAndConfirm(dialog, target);
 }
 
 const pdfText = (file) => execFileSync('pdftotext', ['-layout', file, '-']).toString();
-const pdfPages = (file) => Number(execFileSync('pdfinfo', [file]).toString().match(/Pages:\s+(\d+)/)[1]);
+const pdfPages = (file) =>
+  Number(
+    execFileSync('pdfinfo', [file])
+      .toString()
+      .match(/Pages:\s+(\d+)/)[1],
+  );
 
-story('Export as PDF writes the rendered article, paginated, and leaves the window in Read', {
-  files: { 'report.md': (await readFile(path.join(fixtures, 'article.md'), 'utf8')) + Array.from({ length: 60 }, (_, i) => `\n## Section ${i}\n\nA paragraph of section ${i} that takes up a line or two on the page.\n`).join('') },
-  open: ['report.md'],
-}, async ({ app, desktop, file }) => {
-  // An older PDF of the same name is replaced whole.
-  await writeFile(file('out.pdf'), 'an older export, soon replaced');
-  await desktop.key('ctrl+1');
-  await exportPdf(app, desktop, file('out'));
-  await waitToast(app, 'Exported out.pdf');
-  const text = pdfText(file('out.pdf'));
-  for (const part of ['Quarterly notes', 'alpha', 'second', 'ship the reader', 'Footnote text here.', 'const answer = 42;', 'Section 59']) {
-    assert.ok(text.includes(part), `the PDF lacks ${part}`);
-  }
-  assert.ok(!text.includes('$$'), 'the formula is typeset, not source');
-  assert.ok(pdfPages(file('out.pdf')) > 1);
-  assert.equal(await mode(app), 'read');
-  assert.equal(await app.exec(`return document.documentElement.dataset.printing ?? null`), null);
-  const { readdir } = await import('node:fs/promises');
-  assert.deepEqual((await readdir(path.dirname(file('out.pdf')))).filter((n) => n.includes('out')), ['out.pdf']);
-});
+story(
+  'Export as PDF writes the rendered article, paginated, and leaves the window in Read',
+  {
+    files: {
+      'report.md':
+        (await readFile(path.join(fixtures, 'article.md'), 'utf8')) +
+        Array.from(
+          { length: 60 },
+          (_, i) => `\n## Section ${i}\n\nA paragraph of section ${i} that takes up a line or two on the page.\n`,
+        ).join(''),
+    },
+    open: ['report.md'],
+  },
+  async ({ app, desktop, file }) => {
+    // An older PDF of the same name is replaced whole.
+    await writeFile(file('out.pdf'), 'an older export, soon replaced');
+    await desktop.key('ctrl+1');
+    await exportPdf(app, desktop, file('out'));
+    await waitToast(app, 'Exported out.pdf');
+    const text = pdfText(file('out.pdf'));
+    for (const part of [
+      'Quarterly notes',
+      'alpha',
+      'second',
+      'ship the reader',
+      'Footnote text here.',
+      'const answer = 42;',
+      'Section 59',
+    ]) {
+      assert.ok(text.includes(part), `the PDF lacks ${part}`);
+    }
+    assert.ok(!text.includes('$$'), 'the formula is typeset, not source');
+    assert.ok(pdfPages(file('out.pdf')) > 1);
+    assert.equal(await mode(app), 'read');
+    assert.equal(await app.exec(`return document.documentElement.dataset.printing ?? null`), null);
+    const { readdir } = await import('node:fs/promises');
+    assert.deepEqual(
+      (await readdir(path.dirname(file('out.pdf')))).filter((n) => n.includes('out')),
+      ['out.pdf'],
+    );
+  },
+);
 
-story('a code document prints its listing', {
-  files: { 'tool.py': 'def greet(name):\n    return f"hello {name}"  # the listing\n' },
-  open: ['tool.py'],
-}, async ({ app, desktop, file }) => {
-  await exportPdf(app, desktop, file('tool.pdf'));
-  await waitToast(app, 'Exported tool.pdf');
-  const text = pdfText(file('tool.pdf'));
-  assert.ok(text.includes('def greet(name):'), text);
-  assert.ok(text.includes('# the listing'), text);
-  assert.equal(await mode(app), 'source');
-});
+story(
+  'a code document prints its listing',
+  {
+    files: { 'tool.py': 'def greet(name):\n    return f"hello {name}"  # the listing\n' },
+    open: ['tool.py'],
+  },
+  async ({ app, desktop, file }) => {
+    await exportPdf(app, desktop, file('tool.pdf'));
+    await waitToast(app, 'Exported tool.pdf');
+    const text = pdfText(file('tool.pdf'));
+    assert.ok(text.includes('def greet(name):'), text);
+    assert.ok(text.includes('# the listing'), text);
+    assert.equal(await mode(app), 'source');
+  },
+);
 
-story('Copy as HTML puts the styled article on the system clipboard', { open: ['article.md'] }, async ({ app, desktop }) => {
-  await desktop.key('ctrl+k');
-  await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), { what: 'the palette' });
-  execFileSync('xdotool', ['type', '--delay', '20', 'Copy as HTML']);
-  await sleep(200);
-  await desktop.key('Return');
-  await waitToast(app, 'Article HTML copied');
-  const html = execFileSync('xclip', ['-o', '-selection', 'clipboard']).toString();
-  assert.ok(html.startsWith(`<article style="font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,Helvetica,Arial,sans-serif;line-height:1.65;`), html.slice(0, 120));
-  assert.ok(html.endsWith('</article>'));
-  assert.ok(html.includes('<div class="ne-table-scroll"><table>'));
-  assert.ok(html.includes('$e^{i\\pi}+1=0$'), 'math stays as written');
-  assert.ok(!html.includes('data-line'));
-});
+story(
+  'Copy as HTML puts the styled article on the system clipboard',
+  { open: ['article.md'] },
+  async ({ app, desktop }) => {
+    await desktop.key('ctrl+k');
+    await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), {
+      what: 'the palette',
+    });
+    execFileSync('xdotool', ['type', '--delay', '20', 'Copy as HTML']);
+    await sleep(200);
+    await desktop.key('Return');
+    await waitToast(app, 'Article HTML copied');
+    const html = execFileSync('xclip', ['-o', '-selection', 'clipboard']).toString();
+    assert.ok(
+      html.startsWith(
+        `<article style="font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,Helvetica,Arial,sans-serif;line-height:1.65;`,
+      ),
+      html.slice(0, 120),
+    );
+    assert.ok(html.endsWith('</article>'));
+    assert.ok(html.includes('<div class="ne-table-scroll"><table>'));
+    assert.ok(html.includes('$e^{i\\pi}+1=0$'), 'math stays as written');
+    assert.ok(!html.includes('data-line'));
+  },
+);

@@ -9,7 +9,20 @@ import { execFileSync, spawn } from 'node:child_process';
 import { readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { binary, launch, makeSandbox, sleep, waitFor, attachDesktop, editorText, recordToasts, tabs, typeInEditor, waitTabs, waitToast } from './support/app.mjs';
+import {
+  binary,
+  launch,
+  makeSandbox,
+  sleep,
+  waitFor,
+  attachDesktop,
+  editorText,
+  recordToasts,
+  tabs,
+  typeInEditor,
+  waitTabs,
+  waitToast,
+} from './support/app.mjs';
 import {
   answerRecovery,
   crash,
@@ -80,7 +93,10 @@ test('after a crash, Restore reopens an untitled and a saved document as dirty r
       { path: null, name: 'tasks.py (recovered)', text: 'total = 2 print(1)\n' },
       { path: null, name: 'Untitled (recovered)', text: 'Draft that was never saved' },
     ]);
-    assert.ok(again.every((s) => s.savedAt > written[1].savedAt), 'rewritten by the restore');
+    assert.ok(
+      again.every((s) => s.savedAt > written[1].savedAt),
+      'rewritten by the restore',
+    );
   } finally {
     await app.close();
     await sandbox.remove();
@@ -100,7 +116,9 @@ test('after a crash, Discard opens nothing and the next start asks nothing', asy
 
     app = await launch({ sandbox });
     await answerRecovery(await recoveryQuestion(), 'discard');
-    await waitFor(async () => (await snapshotSlots(sandbox)).every((s) => s === null), { what: 'the snapshot removed' });
+    await waitFor(async () => (await snapshotSlots(sandbox)).every((s) => s === null), {
+      what: 'the snapshot removed',
+    });
     assert.deepEqual(await tabs(app), []);
     assert.equal((await statusOf(app)).view, 'empty');
     await app.close();
@@ -137,8 +155,14 @@ test('quitting writes pending snapshots first and leaves none once every documen
     // The quit began with a flush: both texts are stored although their
     // debounce has not run out.
     const flushed = await storedSnapshots(sandbox);
-    assert.deepEqual(flushed.map((s) => s.text), ['saved at quit kept\n', 'dropped at quit']);
-    assert.ok(flushed.every((s) => s.savedAt < typedAt + DEBOUNCE_MS), 'written by the quit, not by the timer');
+    assert.deepEqual(
+      flushed.map((s) => s.text),
+      ['saved at quit kept\n', 'dropped at quit'],
+    );
+    assert.ok(
+      flushed.every((s) => s.savedAt < typedAt + DEBOUNCE_MS),
+      'written by the quit, not by the timer',
+    );
 
     // notes.md: Save (the default button); Untitled: Don't Save (the next one).
     await desktop.answer(first, 'Return');
@@ -177,12 +201,16 @@ test('hiding the window and a resume write the snapshot at once, and a save remo
     typedAt = await lastKeyAt(app);
     const second = spawn(binary, [], { cwd: sandbox.files, env: { ...process.env, ...sandbox.env }, stdio: 'ignore' });
     assert.equal(await new Promise((resolve) => second.on('exit', resolve)), 0);
-    [snap] = await waitForSnapshots(sandbox, (s) => s.length === 1 && s[0].text === text, { what: 'the snapshot on resume' });
+    [snap] = await waitForSnapshots(sandbox, (s) => s.length === 1 && s[0].text === text, {
+      what: 'the snapshot on resume',
+    });
     assert.ok(snap.savedAt < typedAt + DEBOUNCE_MS, 'written on resume, not by the timer');
 
     await desktop.key('ctrl+s');
     await waitFor(async () => (await readFile(file, 'utf8')) === text, { what: 'the save' });
-    await waitFor(async () => (await snapshotSlots(sandbox)).every((s) => s === null), { what: 'the snapshot removed' });
+    await waitFor(async () => (await snapshotSlots(sandbox)).every((s) => s === null), {
+      what: 'the snapshot removed',
+    });
     await waitTabs(app, ['>notes.md']);
   } finally {
     await app.close();

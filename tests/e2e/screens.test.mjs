@@ -10,7 +10,17 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { artifacts, launch, makeSandbox, sleep, waitFor, attachDesktop, waitTabs, windowsNamed, xdotool } from './support/app.mjs';
+import {
+  artifacts,
+  launch,
+  makeSandbox,
+  sleep,
+  waitFor,
+  attachDesktop,
+  waitTabs,
+  windowsNamed,
+  xdotool,
+} from './support/app.mjs';
 
 const screens = path.join(artifacts, 'screens');
 const backgrounds = { night: '#15171c', ink: '#f5efe4' };
@@ -157,18 +167,26 @@ async function resize(app, id, width, height) {
   xdotool('windowsize', id, String(width), String(height));
   // Before the page has caught up, whatever shows at the new edges is the window's own background.
   const early = grab(id);
-  assert.deepEqual(whiteEdges(early).slice(0, 5), [], `no white at the edges right after resizing to ${width}x${height}`);
-  await waitFor(async () => {
-    const [w] = await pageSize(app);
-    return w === width;
-  }, { what: `page width ${width}` });
+  assert.deepEqual(
+    whiteEdges(early).slice(0, 5),
+    [],
+    `no white at the edges right after resizing to ${width}x${height}`,
+  );
+  await waitFor(
+    async () => {
+      const [w] = await pageSize(app);
+      return w === width;
+    },
+    { what: `page width ${width}` },
+  );
   await settle(app);
 }
 
 /** Two animation frames and a short pause: the X server has the new picture. */
 async function settle(app) {
   await app.driver.executeAsyncScript(
-    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+  );
   await sleep(250);
 }
 
@@ -229,9 +247,12 @@ for (const theme of ['night', 'ink']) {
       const long = path.join(sandbox.files, 'projects/long-names/a-rather-long-file-name-for-the-recent-files-list.md');
       await writeFile(long, '# long\n');
       await mkdir(path.dirname(sandbox.prefsFile), { recursive: true });
-      await writeFile(sandbox.prefsFile, JSON.stringify({
-        prefs: { theme, recentFiles: [file('notes.md'), file('server.py'), file('todo.txt'), long] },
-      }));
+      await writeFile(
+        sandbox.prefsFile,
+        JSON.stringify({
+          prefs: { theme, recentFiles: [file('notes.md'), file('server.py'), file('todo.txt'), long] },
+        }),
+      );
       app = await launch({ sandbox, waitReady: false });
       // Watch the window from its first appearance until the page is up and
       // painted: the colours seen at its edges, and any white.
@@ -264,8 +285,11 @@ for (const theme of ['night', 'ink']) {
     test('from the first paint to the recents screen, only the dark first colour and the theme show', () => {
       assert.deepEqual(startColours.white, []);
       const allowed = new Set([backgrounds.night, bg]);
-      assert.deepEqual([...startColours.probes].filter((c) => !allowed.has(c)), [],
-        `colours at the window's edges over ${startColours.grabs} captures`);
+      assert.deepEqual(
+        [...startColours.probes].filter((c) => !allowed.has(c)),
+        [],
+        `colours at the window's edges over ${startColours.grabs} captures`,
+      );
     });
 
     test('recents screen, 900x640', async () => {
@@ -290,7 +314,12 @@ for (const theme of ['night', 'ink']) {
     });
 
     test('the narrow layout starts at 640 px of page width, and the recents screen follows it', async () => {
-      for (const [width, mobile] of [[641, false], [640, true], [641, false], [640, true]]) {
+      for (const [width, mobile] of [
+        [641, false],
+        [640, true],
+        [641, false],
+        [640, true],
+      ]) {
         await resize(app, id, width, 640);
         const state = await shellState(app);
         assert.equal(state.mobile, mobile, `ne-mobile at ${width}`);
@@ -347,7 +376,10 @@ for (const theme of ['night', 'ink']) {
       await app.exec('document.activeElement?.blur()');
       await settle(app);
       b = await boxes(app);
-      await scene('code-600x800', { parts: ['ne-back', 'ne-name', 'ne-newfile', 'ne-overflow'], points: editorCorners(b) });
+      await scene('code-600x800', {
+        parts: ['ne-back', 'ne-name', 'ne-newfile', 'ne-overflow'],
+        points: editorCorners(b),
+      });
     });
 
     test('Markdown and code documents, 900x640', async () => {
@@ -380,7 +412,10 @@ for (const theme of ['night', 'ink']) {
         grabs++;
         white.push(...whiteEdges(shot).slice(0, 3));
         for (const c of [shot.at(x, y + top), shot.at(shot.width - 4, 4)]) {
-          assert.ok(c === backgrounds[theme] || c === backgrounds[next], `only the two backgrounds during the switch, saw ${c}`);
+          assert.ok(
+            c === backgrounds[theme] || c === backgrounds[next],
+            `only the two backgrounds during the switch, saw ${c}`,
+          );
         }
       }
       assert.ok(grabs >= 3, `${grabs} captures during the switch`);

@@ -24,8 +24,12 @@ function startSessionManager() {
     async line(pattern, what) {
       return waitFor(() => lines.find((l) => pattern.test(l)) ?? null, { what });
     },
-    queryEnd() { proc.stdin.write('query-end\n'); },
-    stop() { proc.kill(); },
+    queryEnd() {
+      proc.stdin.write('query-end\n');
+    },
+    stop() {
+      proc.kill();
+    },
   };
 }
 
@@ -37,7 +41,10 @@ test('unsaved work holds off the logout until it is gone; the logout query asks 
     app = await launch();
     const desktop = await attachDesktop(app);
     await session.line(/^register /, 'the editor registering with the session');
-    assert.deepEqual(session.lines.filter((l) => /^inhibit/.test(l)), []);
+    assert.deepEqual(
+      session.lines.filter((l) => /^inhibit/.test(l)),
+      [],
+    );
 
     await app.invoke('event.emit', { event: 'ne:menu', payload: 'file.new' });
     await waitTabs(app, ['>Untitled']);
@@ -53,7 +60,10 @@ test('unsaved work holds off the logout until it is gone; the logout query asks 
     session.queryEnd();
     await desktop.answer(await desktop.dialog(), 'Escape');
     await waitTabs(app, ['>Untitled*']);
-    assert.deepEqual(session.lines.filter((l) => /^uninhibit/.test(l)), []);
+    assert.deepEqual(
+      session.lines.filter((l) => /^uninhibit/.test(l)),
+      [],
+    );
 
     // Closed without saving: nothing is unsaved, the logout may go on.
     await app.invoke('event.emit', { event: 'ne:close-tab', payload: null });

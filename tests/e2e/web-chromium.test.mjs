@@ -84,7 +84,9 @@ describe('plain browser', () => {
     const accepted = options.types[0].accept['text/plain'];
     for (const ext of ['.md', '.json', '.py']) assert.ok(accepted.includes(ext), ext);
     assert.equal(await editorText(page), '# Title\nfirst\n');
-    const status = await page.evaluate(() => [...document.querySelectorAll('.ne-encoding, .ne-eol')].map((e) => e.textContent));
+    const status = await page.evaluate(() =>
+      [...document.querySelectorAll('.ne-encoding, .ne-eol')].map((e) => e.textContent),
+    );
     assert.deepEqual(status, ['UTF-16 LE', 'CRLF']);
     // The formatting row belongs to phones only.
     assert.equal(await page.evaluate(() => document.querySelector('.ne-accessory').childElementCount), 0);
@@ -102,7 +104,9 @@ describe('plain browser', () => {
     await page.evaluate(() => (window.__nextPick = 'copy.md'));
     await page.click('.ne-overflow');
     await page.click('.ne-menu-item:has-text("Save As")');
-    await page.waitForFunction(() => document.querySelector('.ne-tab[data-active="true"] .ne-tab-label')?.textContent === 'copy.md');
+    await page.waitForFunction(
+      () => document.querySelector('.ne-tab[data-active="true"] .ne-tab-label')?.textContent === 'copy.md',
+    );
     const saveCall = await page.evaluate(() => window.__pickerCalls.at(-1));
     assert.deepEqual([saveCall.kind, saveCall.options.suggestedName], ['save', 'notes.md']);
     assert.deepEqual(await fileBytes(page, 'copy.md'), utf16le('# Title\r\nfirst\r\nsecond é'));
@@ -118,7 +122,10 @@ describe('plain browser', () => {
 
     // The recent list survived in local storage; the handle did not.
     await page.click('.ne-recent[title="todo.txt"]');
-    await toast(page, 'Could not open todo.txt: unknown file "todo.txt": pick it again, handles do not survive a reload');
+    await toast(
+      page,
+      'Could not open todo.txt: unknown file "todo.txt": pick it again, handles do not survive a reload',
+    );
     assert.equal(await page.evaluate(() => document.querySelector('.ne-shell').dataset.view), 'empty');
 
     await pickAndOpen(page, 'todo.txt');
@@ -128,7 +135,11 @@ describe('plain browser', () => {
 
   test('Read renders math and tables under the served policy', async (t) => {
     const { page, errors } = await desktopPage(t);
-    await putFile(page, 'math.md', Buffer.from('# Sums\n\nInline $e^{i\\pi}+1=0$.\n\n$$\n\\int_0^1 x\\,dx\n$$\n\n| a | b |\n|---|---|\n| 1 | 2 |\n'));
+    await putFile(
+      page,
+      'math.md',
+      Buffer.from('# Sums\n\nInline $e^{i\\pi}+1=0$.\n\n$$\n\\int_0^1 x\\,dx\n$$\n\n| a | b |\n|---|---|\n| 1 | 2 |\n'),
+    );
     await pickAndOpen(page, 'math.md');
     await page.click('.ne-mode-seg[data-mode="read"]');
     await page.waitForFunction(() => document.querySelectorAll('.ne-read .katex').length === 2);
@@ -136,7 +147,9 @@ describe('plain browser', () => {
     assert.equal(await page.evaluate(() => document.querySelectorAll('.ne-read td').length), 2);
     // KaTeX's fonts come from the page's own origin, as the policy allows.
     await page.evaluate(() => document.fonts.ready);
-    assert.ok(await page.evaluate(() => [...document.fonts].some((f) => f.family.includes('KaTeX') && f.status === 'loaded')));
+    assert.ok(
+      await page.evaluate(() => [...document.fonts].some((f) => f.family.includes('KaTeX') && f.status === 'loaded')),
+    );
     assert.deepEqual(errors, []);
   });
 
@@ -149,7 +162,9 @@ describe('plain browser', () => {
     await page.keyboard.press('Escape');
     await page.click('.ne-palette');
     await page.keyboard.type('pdf');
-    const entries = await page.evaluate(() => [...document.querySelectorAll('.ne-palette-item')].map((e) => e.textContent));
+    const entries = await page.evaluate(() =>
+      [...document.querySelectorAll('.ne-palette-item')].map((e) => e.textContent),
+    );
     assert.deepEqual(entries, []);
   });
 
@@ -187,7 +202,9 @@ describe('plain browser', () => {
     assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'ink');
     // Kept for the page's life: the menu reads the preference back.
     await page.click('.ne-overflow');
-    const checked = await page.evaluate(() => document.querySelector('.ne-menu-item[aria-checked="true"]')?.textContent);
+    const checked = await page.evaluate(
+      () => document.querySelector('.ne-menu-item[aria-checked="true"]')?.textContent,
+    );
     assert.equal(checked, 'Light');
     await page.keyboard.press('Escape');
     // ...and only for it.
@@ -229,7 +246,8 @@ const box = (page, selector) =>
     return { top: r.top, bottom: r.bottom, height: r.height };
   }, selector);
 
-const label = (page, selector) => page.evaluate((sel) => document.querySelector(sel).getAttribute('aria-label'), selector);
+const label = (page, selector) =>
+  page.evaluate((sel) => document.querySelector(sel).getAttribute('aria-label'), selector);
 const view = (page) => page.evaluate(() => document.querySelector('.ne-shell').dataset.view);
 const focusInEditor = (page) => page.evaluate(() => !!document.activeElement?.closest('.cm-editor'));
 
@@ -253,7 +271,10 @@ describe('phone-sized', () => {
     assert.equal(await view(page), 'empty');
     assert.equal(await page.textContent('.ne-empty-heading'), 'Recent files');
     assert.deepEqual(await page.$$eval('.ne-recent-name', (els) => els.map((e) => e.textContent)), ['notes.md']);
-    assert.equal(await page.evaluate(() => document.querySelector('.ne-shell').classList.contains('ne-has-recents')), true);
+    assert.equal(
+      await page.evaluate(() => document.querySelector('.ne-shell').classList.contains('ne-has-recents')),
+      true,
+    );
     assert.equal(await shown(page, '.ne-empty-lockup'), false);
     assert.equal(await shown(page, '.ne-back'), false);
     assert.equal(await shown(page, '.ne-newfile'), true);
@@ -296,7 +317,18 @@ describe('phone-sized', () => {
     ]);
     assert.deepEqual(
       buttons.map(([glyph, name]) => `${glyph} ${name}`),
-      ['B Bold', 'I Italic', 'S Strikethrough', '<> Inline code', 'link Link', 'image Image', 'list Bulleted list', 'task Task', '↶ Undo', '↷ Redo'],
+      [
+        'B Bold',
+        'I Italic',
+        'S Strikethrough',
+        '<> Inline code',
+        'link Link',
+        'image Image',
+        'list Bulleted list',
+        'task Task',
+        '↶ Undo',
+        '↷ Redo',
+      ],
     );
     assert.equal(await shown(page, '.ne-accessory'), true);
     const row = await box(page, '.ne-accessory');
@@ -350,9 +382,14 @@ describe('phone-sized', () => {
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: 844 / 544 });
     await page.waitForFunction(() => document.querySelector('.ne-shell').dataset.keyboard === 'true');
-    const inset = await page.evaluate(() => document.querySelector('.ne-shell').style.getPropertyValue('--ne-keyboard-inset'));
+    const inset = await page.evaluate(() =>
+      document.querySelector('.ne-shell').style.getPropertyValue('--ne-keyboard-inset'),
+    );
     assert.equal(inset, '300px');
-    assert.equal(Math.round((await box(page, '.ne-accessory')).bottom), 844 - 300 - Math.round((await box(page, '.ne-statusbar')).height));
+    assert.equal(
+      Math.round((await box(page, '.ne-accessory')).bottom),
+      844 - 300 - Math.round((await box(page, '.ne-statusbar')).height),
+    );
 
     await cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: 1 });
     await page.waitForFunction(() => document.querySelector('.ne-shell').dataset.keyboard === undefined);
@@ -369,14 +406,22 @@ describe('phone-sized', () => {
       }
       assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
       await page.screenshot({ path: path.join(artifacts, `phone-first-run-${theme}.png`) });
-      await putFile(page, 'field-notes.md', Buffer.from('# Field notes\n\n- [ ] **moss** on the north side\n- lichen, *grey*\n\nSee [the map](https://example.org).\n'));
+      await putFile(
+        page,
+        'field-notes.md',
+        Buffer.from(
+          '# Field notes\n\n- [ ] **moss** on the north side\n- lichen, *grey*\n\nSee [the map](https://example.org).\n',
+        ),
+      );
       await putFile(page, 'todo.txt', Buffer.from('buy milk\n'));
       await pickAndOpen(page, 'todo.txt');
       await page.tap('.ne-back');
       await page.tap('.ne-newfile');
       await page.evaluate(() => (window.__nextPick = 'field-notes.md'));
       await page.tap('.ne-newsheet-primary');
-      await page.waitForFunction(() => document.querySelector('.ne-topbar-mobile .ne-name')?.textContent === 'field-notes.md');
+      await page.waitForFunction(
+        () => document.querySelector('.ne-topbar-mobile .ne-name')?.textContent === 'field-notes.md',
+      );
       await page.tap('.cm-editor:not([hidden]) .cm-content');
       // Markdown's highlighting arrives in its own chunk.
       await page.waitForSelector('.cm-editor:not([hidden]) .cm-line span', { state: 'attached' });

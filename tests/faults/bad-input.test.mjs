@@ -10,11 +10,19 @@ import { writeFile, truncate, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { launch, makeSandbox, waitFor, withTimeout } from '../e2e/support/app.mjs';
 import {
-  report, openInPage, runCommand, waitForToast, dismissToast, waitForActiveTab, activeEditorState, alive,
+  report,
+  openInPage,
+  runCommand,
+  waitForToast,
+  dismissToast,
+  waitForActiveTab,
+  activeEditorState,
+  alive,
 } from './support.mjs';
 
 const BINARY = 'file contains NUL bytes, refusing to open it as text';
-const PGDUMP = 'this is a PostgreSQL custom-format dump, not plain SQL. Export it with pg_dump --format=plain and open that file';
+const PGDUMP =
+  'this is a PostgreSQL custom-format dump, not plain SQL. Export it with pg_dump --format=plain and open that file';
 const NOT_TEXT = 'file is not valid UTF-8 or UTF-16 text';
 const TOO_LARGE = 'document is over the 100 MB limit';
 const LIMIT = 104857600;
@@ -32,7 +40,8 @@ after(async () => {
   await app?.sandbox.remove();
 });
 
-const bytes = (...parts) => Buffer.concat(parts.map((p) => (typeof p === 'string' ? Buffer.from(p, 'latin1') : Buffer.from(p))));
+const bytes = (...parts) =>
+  Buffer.concat(parts.map((p) => (typeof p === 'string' ? Buffer.from(p, 'latin1') : Buffer.from(p))));
 const withNulAt = (n, at) => {
   const b = Buffer.alloc(n, 'a');
   b[at] = 0;
@@ -60,7 +69,11 @@ test('read_document refuses what is not text and reads the edge forms exactly', 
     ['UTF-16LE lone high surrogate', bytes([0xff, 0xfe, 0x00, 0xd8, 0x61, 0x00]), NOT_TEXT],
     ['UTF-16LE high surrogate at the end', bytes([0xff, 0xfe, 0x61, 0x00, 0x3d, 0xd8]), NOT_TEXT],
     ['UTF-16BE lone low surrogate', bytes([0xfe, 0xff, 0xdc, 0x00, 0x00, 0x61]), NOT_TEXT],
-    ['UTF-16LE pair and NUL', bytes([0xff, 0xfe, 0x3d, 0xd8, 0x00, 0xde, 0x00, 0x00]), text('\u{1f600}\0', 'utf-16le', 'lf', 8)],
+    [
+      'UTF-16LE pair and NUL',
+      bytes([0xff, 0xfe, 0x3d, 0xd8, 0x00, 0xde, 0x00, 0x00]),
+      text('\u{1f600}\0', 'utf-16le', 'lf', 8),
+    ],
     ['empty', bytes(), text('', 'utf-8', 'lf', 0)],
     ['UTF-8 mark only', bytes([0xef, 0xbb, 0xbf]), text('', 'utf-8-bom', 'lf', 3)],
     ['UTF-16LE mark only', bytes([0xff, 0xfe]), text('', 'utf-16le', 'lf', 2)],
@@ -81,7 +94,9 @@ test('read_document refuses what is not text and reads the edge forms exactly', 
       assert.deepEqual({ content: c, encoding, eol, size }, expected, name);
     }
   }
-  report(`bad input: ${cases.length} byte forms, ${refused} refused with their own text, ${cases.length - refused} read exactly`);
+  report(
+    `bad input: ${cases.length} byte forms, ${refused} refused with their own text, ${cases.length - refused} read exactly`,
+  );
 });
 
 test('the 100 MB limit: 104857600 bytes are read, 104857601 are refused unread', async () => {
@@ -149,16 +164,22 @@ async function textFile(name, n) {
 test('the 50 MB read-only limit through the page: 52428800 bytes editable, 52428801 read-only', async () => {
   const badge = () => app.exec('const b = document.querySelector(".ne-readonly"); return b ? !b.hidden : null;');
   const outcomes = [];
-  for (const [name, size, readOnly] of [['at-50mb.txt', READ_ONLY_LIMIT, false], ['over-50mb.txt', READ_ONLY_LIMIT + 1, true]]) {
+  for (const [name, size, readOnly] of [
+    ['at-50mb.txt', READ_ONLY_LIMIT, false],
+    ['over-50mb.txt', READ_ONLY_LIMIT + 1, true],
+  ]) {
     const file = await textFile(name, size);
     const before = (await stat(file)).mtimeMs;
     await dismissToast(app);
     await openInPage(app, file);
     await waitForActiveTab(app, name, 120000);
-    const editor = await waitFor(async () => {
-      const s = await activeEditorState(app, 0);
-      return s && s.length === size ? s : null;
-    }, { timeout: 60000, what: `${name} in the editor` });
+    const editor = await waitFor(
+      async () => {
+        const s = await activeEditorState(app, 0);
+        return s && s.length === size ? s : null;
+      },
+      { timeout: 60000, what: `${name} in the editor` },
+    );
     assert.equal(editor.editable, !readOnly, `${name} editable`);
     assert.equal(await badge(), readOnly, `${name} badge`);
     if (readOnly) {
@@ -171,7 +192,9 @@ test('the 50 MB read-only limit through the page: 52428800 bytes editable, 52428
     }
     outcomes.push(`${size} ${readOnly ? 'read-only with badge' : 'editable, no badge'}`);
     await runCommand(app, 'file.close');
-    await waitFor(async () => (await app.exec('return document.querySelectorAll(".ne-tab").length')) === 0, { what: `${name} closed` });
+    await waitFor(async () => (await app.exec('return document.querySelectorAll(".ne-tab").length')) === 0, {
+      what: `${name} closed`,
+    });
   }
   report(`read-only limit: ${outcomes.join('; ')}`);
 });
@@ -206,7 +229,9 @@ test('live preview: 2097152 characters go live, 2097153 stay in source with the 
   await runCommand(app, 'mode.live');
   await waitForToast(app, 'File too large for Live mode');
   assert.equal(await mode(), 'source');
-  report('live preview limit: 2097152 characters shown live; 2097153 kept in source with "File too large for Live mode"');
+  report(
+    'live preview limit: 2097152 characters shown live; 2097153 kept in source with "File too large for Live mode"',
+  );
 });
 
 test('a file that is not text, through the page: "Could not open …" and no tab', async () => {

@@ -39,8 +39,12 @@ test(`a crash 5 s after an edit, ${CRASHES} times: the next start offers the tex
       assert.equal(await editorText(app), expected, `round ${round}: typed`);
 
       const want = expected;
-      const snapshot = waitForSnapshots(sandbox, (s) => s.some((snap) => snap.text === want), { timeout: KILL_AFTER_MS - 100 })
-        .then(() => landed.push(Date.now() - typedAt), () => {});
+      const snapshot = waitForSnapshots(sandbox, (s) => s.some((snap) => snap.text === want), {
+        timeout: KILL_AFTER_MS - 100,
+      }).then(
+        () => landed.push(Date.now() - typedAt),
+        () => {},
+      );
       await sleep(KILL_AFTER_MS - (Date.now() - typedAt));
       await snapshot;
       await crash(app);
@@ -59,6 +63,10 @@ test(`a crash 5 s after an edit, ${CRASHES} times: the next start offers the tex
     await app.close();
     await sandbox.remove();
   }
-  report(`crash 5 s after an edit: ${CRASHES} crashes, ${offered} offered and restored with the exact text, ${CRASHES - offered} lost`);
-  report(`crash 5 s after an edit: snapshot on disk ${Math.min(...landed)}-${Math.max(...landed)} ms after the last key (${landed.length} of ${CRASHES} seen before the kill)`);
+  report(
+    `crash 5 s after an edit: ${CRASHES} crashes, ${offered} offered and restored with the exact text, ${CRASHES - offered} lost`,
+  );
+  report(
+    `crash 5 s after an edit: snapshot on disk ${Math.min(...landed)}-${Math.max(...landed)} ms after the last key (${landed.length} of ${CRASHES} seen before the kill)`,
+  );
 });

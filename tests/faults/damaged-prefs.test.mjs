@@ -48,23 +48,38 @@ test('a damaged prefs.json gives the defaults silently, and the next change writ
 
       await runCommand(app, 'view.theme');
       await waitFor(async () => (await theme()) === 'ink', { what: `${name}: ink theme` });
-      const written = await waitFor(async () => {
-        if (!(await lstat(sandbox.prefsFile)).isFile()) return null;
-        const textNow = await readFile(sandbox.prefsFile, 'utf8');
-        try {
-          return JSON.parse(textNow)?.prefs?.theme === 'ink' ? textNow : null;
-        } catch { return null; }
-      }, { what: `${name}: prefs.json rewritten` });
+      const written = await waitFor(
+        async () => {
+          if (!(await lstat(sandbox.prefsFile)).isFile()) return null;
+          const textNow = await readFile(sandbox.prefsFile, 'utf8');
+          try {
+            return JSON.parse(textNow)?.prefs?.theme === 'ink' ? textNow : null;
+          } catch {
+            return null;
+          }
+        },
+        { what: `${name}: prefs.json rewritten` },
+      );
       const stored = JSON.parse(written);
       assert.equal(typeof stored, 'object');
       assert.ok(!Array.isArray(stored));
-      assert.deepEqual(Object.keys(stored.prefs).sort(),
-        ['autosave', 'fontSize', 'lineNumbers', 'math', 'overrides', 'recentFiles', 'theme', 'wrap']);
+      assert.deepEqual(Object.keys(stored.prefs).sort(), [
+        'autosave',
+        'fontSize',
+        'lineNumbers',
+        'math',
+        'overrides',
+        'recentFiles',
+        'theme',
+        'wrap',
+      ]);
       assert.equal(stored.prefs.fontSize, 15, `${name}: nothing of the damaged file survives`);
       // The store's written form: two-space pretty JSON, no final line feed.
       assert.equal(written, JSON.stringify(stored, null, 2));
       assert.equal(await visibleToast(app), null, `${name}: still no message`);
-      report(`damaged prefs.json (${name}): started night, no toast, next change wrote a valid file of ${written.length} bytes`);
+      report(
+        `damaged prefs.json (${name}): started night, no toast, next change wrote a valid file of ${written.length} bytes`,
+      );
     } finally {
       await app?.close();
       await sandbox.remove();

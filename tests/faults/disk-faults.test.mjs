@@ -9,8 +9,19 @@ import { readFile, writeFile, mkdir, readdir, rm, symlink, lstat, stat, rename, 
 import path from 'node:path';
 import { launch, makeSandbox, sleep, waitFor } from '../e2e/support/app.mjs';
 import {
-  report, mountTmpfs, bindReadOnly, unmount, tempLeftovers,
-  openInPage, runCommand, visibleToast, waitForToast, dismissToast, waitForActiveTab, activeEditorState, activeTabName,
+  report,
+  mountTmpfs,
+  bindReadOnly,
+  unmount,
+  tempLeftovers,
+  openInPage,
+  runCommand,
+  visibleToast,
+  waitForToast,
+  dismissToast,
+  waitForActiveTab,
+  activeEditorState,
+  activeTabName,
 } from './support.mjs';
 
 const ENOSPC = 'file error: No space left on device (os error 28)';
@@ -83,7 +94,9 @@ test('a full disk: the write fails with the system text and the old file stays w
   assert.ok((await readFile(path.join(dir, 'doc.txt'))).equals(old));
   assert.deepEqual((await readdir(dir)).sort(), ['doc.txt', 'filler']);
   await runCommand(app, 'file.close');
-  report(`full disk: write_document refused with ENOSPC, old file intact, no temporary file; the page showed "Could not save doc.txt: ${ENOSPC}"`);
+  report(
+    `full disk: write_document refused with ENOSPC, old file intact, no temporary file; the page showed "Could not save doc.txt: ${ENOSPC}"`,
+  );
 });
 
 test('a full disk: a failing save of the store keeps the previous prefs.json', async (t) => {
@@ -113,7 +126,9 @@ test('a full disk: a failing save of the store keeps the previous prefs.json', a
 
     // A change from the page: shown at once, not written, nothing said.
     await runCommand(own, 'view.theme');
-    await waitFor(async () => (await own.exec('return document.documentElement.dataset.theme')) === 'night', { what: 'night theme' });
+    await waitFor(async () => (await own.exec('return document.documentElement.dataset.theme')) === 'night', {
+      what: 'night theme',
+    });
     await sleep(500);
     assert.equal(await visibleToast(own), null);
     assert.equal(await readFile(sandbox.prefsFile, 'utf8'), previous);
@@ -122,14 +137,21 @@ test('a full disk: a failing save of the store keeps the previous prefs.json', a
     // With room again, the next change writes the whole record.
     await rm(path.join(dataHome, 'filler'));
     await runCommand(own, 'view.fontSizeUp');
-    const written = await waitFor(async () => {
-      try {
-        const stored = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
-        return stored.prefs?.fontSize === 16 ? stored : null;
-      } catch { return null; }
-    }, { what: 'prefs.json rewritten' });
+    const written = await waitFor(
+      async () => {
+        try {
+          const stored = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
+          return stored.prefs?.fontSize === 16 ? stored : null;
+        } catch {
+          return null;
+        }
+      },
+      { what: 'prefs.json rewritten' },
+    );
     assert.equal(written.prefs.theme, 'night');
-    report('full disk: store.save refused with ENOSPC, prefs.json kept byte for byte, next save after freeing space writes theme night, font 16');
+    report(
+      'full disk: store.save refused with ENOSPC, prefs.json kept byte for byte, next save after freeing space writes theme night, font 16',
+    );
   } finally {
     await own?.close();
     await unmount(dataHome);
@@ -213,7 +235,9 @@ test('a folder, a path through a file, a missing folder and a dangling link wher
   assert.ok((await lstat(link)).isFile());
   assert.equal(await readFile(link, 'utf8'), 'through the link\n');
   await assert.rejects(lstat(linkTarget), { code: 'ENOENT' });
-  report('wrong kinds of path: folder EISDIR, through a file ENOTDIR, missing folder and dangling link ENOENT; nothing changed; dangling link replaced by a file');
+  report(
+    'wrong kinds of path: folder EISDIR, through a file ENOTDIR, missing folder and dangling link ENOENT; nothing changed; dangling link replaced by a file',
+  );
 });
 
 test('a file deleted while open is written again by the next save', async () => {

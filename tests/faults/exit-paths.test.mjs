@@ -9,7 +9,18 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { binary, launch, makeSandbox, root, sleep, waitFor, attachDesktop, typeInEditor, waitTabs, xdotool } from '../e2e/support/app.mjs';
+import {
+  binary,
+  launch,
+  makeSandbox,
+  root,
+  sleep,
+  waitFor,
+  attachDesktop,
+  typeInEditor,
+  waitTabs,
+  xdotool,
+} from '../e2e/support/app.mjs';
 
 // The editor behind a small shell that records its exit status and errors.
 async function launchWatched() {
@@ -22,20 +33,23 @@ async function launchWatched() {
   const desktop = await attachDesktop(app);
   const pid = Number(xdotool('getwindowpid', desktop.main));
   const ended = async () => {
-    const code = await waitFor(async () => {
-      try {
-        return (await readFile(status, 'utf8')).trim() || null;
-      } catch {
-        return null;
-      }
-    }, { what: 'the editor to end' });
+    const code = await waitFor(
+      async () => {
+        try {
+          return (await readFile(status, 'utf8')).trim() || null;
+        } catch {
+          return null;
+        }
+      },
+      { what: 'the editor to end' },
+    );
     const text = await readFile(errors, 'utf8');
     return { code: Number(code), criticals: text.split('\n').filter((l) => /CRITICAL|WARNING \*\*/.test(l)) };
   };
   return { app, desktop, pid, sandbox, ended };
 }
 
-test('SIGTERM while the unsaved-changes question is up asks nothing more; Don\'t Save ends with status 0', async () => {
+test("SIGTERM while the unsaved-changes question is up asks nothing more; Don't Save ends with status 0", async () => {
   const { app, desktop, pid, sandbox, ended } = await launchWatched();
   try {
     await app.invoke('event.emit', { event: 'ne:menu', payload: 'file.new' });
@@ -64,11 +78,14 @@ test('SIGTERM while the unsaved-changes question is up asks nothing more; Don\'t
 async function quitAppHeldOpen(app, pid, sandbox) {
   const big = path.join(sandbox.files, 'big.txt');
   await writeFile(big, 'x'.repeat(60 * 1024 * 1024));
-  await app.exec(`const bridge = window.__TOLVANE__;
+  await app.exec(
+    `const bridge = window.__TOLVANE__;
     setTimeout(() => {
       bridge.invoke('quit_app').catch(() => {});
       bridge.invoke('read_document', { path: arguments[0] }).catch(() => {});
-    }, 300);`, big);
+    }, 300);`,
+    big,
+  );
   process.kill(pid, 'SIGSTOP');
   await sleep(1000);
   process.kill(pid, 'SIGCONT');
@@ -96,7 +113,7 @@ test('after quit_app, before the program is gone: SIGTERM, or the close button, 
   const requests = {
     SIGTERM: ({ pid }) => term(pid),
     'the close button': ({ desktop }) => close(desktop),
-    'both': ({ pid, desktop }) => {
+    both: ({ pid, desktop }) => {
       close(desktop);
       term(pid);
     },

@@ -35,7 +35,11 @@ function startSave(app, file, content) {
      const text = header + letter.repeat(size - header.length);
      window.__TOLVANE__.invoke('write_document', { path: file, content: text, encoding: 'utf-8', eol: 'lf' })
        .then(() => done({ ok: true }), (e) => done({ ok: false, error: String(e) }));`,
-    file, content.header, content.letter, SIZE);
+    file,
+    content.header,
+    content.letter,
+    SIZE,
+  );
 }
 
 // Resolves with the time at which the temporary file of this save appeared
@@ -55,7 +59,9 @@ function watchTemp(dir, pid) {
 }
 
 let sandbox;
-after(async () => { await sandbox?.remove(); });
+after(async () => {
+  await sandbox?.remove();
+});
 
 test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
   const seed = seedFromEnv(20261216);
@@ -130,7 +136,10 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
 
     // The earlier killed save's leftover went when this save began.
     const left = tempLeftovers(sandbox.files, NAME);
-    assert.ok(left.every((f) => f === `.${NAME}.tmp-${pid}`), `run ${i}: only this run's temporary file may be left, found ${left}`);
+    assert.ok(
+      left.every((f) => f === `.${NAME}.tmp-${pid}`),
+      `run ${i}: only this run's temporary file may be left, found ${left}`,
+    );
     if (previous) counts.removed++;
     previous = null;
     if (left.length === 1) {
@@ -139,13 +148,21 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
       previous = path.join(sandbox.files, left[0]);
       leftoverSizes.push((await stat(previous)).size);
     }
-    assert.notEqual(outcome, 'torn', `run ${i} (seed ${seed}, kill ${delay.toFixed(0)} ms after the temporary file): torn file of ${disk.length} bytes`);
+    assert.notEqual(
+      outcome,
+      'torn',
+      `run ${i} (seed ${seed}, kill ${delay.toFixed(0)} ms after the temporary file): torn file of ${disk.length} bytes`,
+    );
     if (outcome === 'new') onDisk = expectedNew;
   }
 
   report(`kill during save: ${RUNS} runs, ${counts.old} old, ${counts.new} new, ${counts.torn} torn (seed ${seed})`);
-  report(`kill during save: write window ${writeWindow.toFixed(0)} ms, temporary file after ${Math.min(...firstTempAfterMs).toFixed(0)}-${Math.max(...firstTempAfterMs).toFixed(0)} ms of the call`);
-  report(`kill during save: ${counts.leftovers} runs left a temporary file (sizes ${leftoverSizes.join(', ') || 'none'}), ${counts.removed} removed by the next run's save`);
+  report(
+    `kill during save: write window ${writeWindow.toFixed(0)} ms, temporary file after ${Math.min(...firstTempAfterMs).toFixed(0)}-${Math.max(...firstTempAfterMs).toFixed(0)} ms of the call`,
+  );
+  report(
+    `kill during save: ${counts.leftovers} runs left a temporary file (sizes ${leftoverSizes.join(', ') || 'none'}), ${counts.removed} removed by the next run's save`,
+  );
 
   // A save that runs to its end, by a new process, leaves no temporary file
   // of any earlier one.

@@ -8,22 +8,39 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox, sleep, waitFor, attachDesktop, typeInEditor, waitTabs, windowsNamed, xdotool } from '../e2e/support/app.mjs';
+import {
+  launch,
+  makeSandbox,
+  sleep,
+  waitFor,
+  attachDesktop,
+  typeInEditor,
+  waitTabs,
+  windowsNamed,
+  xdotool,
+} from '../e2e/support/app.mjs';
 import { answerRecovery, recoveryQuestion, waitForSnapshots } from '../e2e/support/recovery.mjs';
 import { alive, runCommand } from './support.mjs';
 
 // The web process that holds the page: a child of the editor.
 function webProcess(editor) {
   const out = execFileSync('ps', ['-o', 'pid=,comm=', '--ppid', String(editor)]).toString();
-  const row = out.trim().split('\n').map((r) => r.trim().split(/\s+/)).find(([, comm]) => /^WebKitWebProc/.test(comm));
+  const row = out
+    .trim()
+    .split('\n')
+    .map((r) => r.trim().split(/\s+/))
+    .find(([, comm]) => /^WebKitWebProc/.test(comm));
   return row ? Number(row[0]) : null;
 }
 
 async function killWebProcess(editor, not = null) {
-  const pid = await waitFor(() => {
-    const p = webProcess(editor);
-    return p && p !== not ? p : null;
-  }, { what: 'the web process' });
+  const pid = await waitFor(
+    () => {
+      const p = webProcess(editor);
+      return p && p !== not ? p : null;
+    },
+    { what: 'the web process' },
+  );
   process.kill(pid, 'SIGKILL');
   await waitFor(() => !alive(pid), { what: `web process ${pid} gone` });
   return pid;
@@ -52,8 +69,9 @@ test('a killed web process: the page comes back, says so, and offers the unsaved
     const saved = path.join(sandbox.files, 'restored.txt');
     await desktop.key('ctrl+s');
     await desktop.typeAndConfirm(await desktop.dialog('^Save'), saved);
-    await waitFor(async () => (await readFile(saved, 'utf8').catch(() => null)) === 'written before the crash',
-      { what: 'the restored text saved' });
+    await waitFor(async () => (await readFile(saved, 'utf8').catch(() => null)) === 'written before the crash', {
+      what: 'the restored text saved',
+    });
     assert.ok(alive(editor));
   } finally {
     await app.close();

@@ -5,7 +5,16 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox, attachDesktop, recordToasts, toasts, typeInEditor, waitTabs, waitToast } from '../e2e/support/app.mjs';
+import {
+  launch,
+  makeSandbox,
+  attachDesktop,
+  recordToasts,
+  toasts,
+  typeInEditor,
+  waitTabs,
+  waitToast,
+} from '../e2e/support/app.mjs';
 import { report } from './support.mjs';
 
 const EACCES = 'file error: Permission denied (os error 13)';
@@ -80,6 +89,11 @@ test('a read-only file is not replaced, Save As still works; a writable file in 
   assert.equal(await readFile(file('shared', 'notes.md'), 'utf8'), 'more # notes\n');
   assert.equal((await stat(file('shared', 'notes.md'))).ino, notesBefore.ino, 'written in place');
   assert.deepEqual(await readdir(file('shared')), ['notes.md']);
-  assert.deepEqual((await toasts(app)).filter((t) => !t.startsWith('Could not')), ['Saved', 'Saved']);
-  report(`read-only files as ${process.getuid() === 0 ? 'nobody' : 'the current user'}: 0444 refused with "${EACCES}", Save As wrote a copy; writable file in a 0555 folder saved in place`);
+  assert.deepEqual(
+    (await toasts(app)).filter((t) => !t.startsWith('Could not')),
+    ['Saved', 'Saved'],
+  );
+  report(
+    `read-only files as ${process.getuid() === 0 ? 'nobody' : 'the current user'}: 0444 refused with "${EACCES}", Save As wrote a copy; writable file in a 0555 folder saved in place`,
+  );
 });

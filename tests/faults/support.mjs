@@ -50,9 +50,13 @@ export function alive(pid) {
 // SIGKILL to the editor, then the session's driver (and whatever of its
 // group is left); nothing else is touched.
 export async function crash(app, pid = editorPid(app)) {
-  try { process.kill(pid, 'SIGKILL'); } catch {}
+  try {
+    process.kill(pid, 'SIGKILL');
+  } catch {}
   await waitFor(() => !alive(pid), { timeout: 10000, what: `tolvane ${pid} gone` });
-  try { process.kill(-app.driverProc.pid, 'SIGKILL'); } catch {}
+  try {
+    process.kill(-app.driverProc.pid, 'SIGKILL');
+  } catch {}
 }
 
 // ---- mounts ----
@@ -90,7 +94,9 @@ export function bindReadOnly(target) {
   if (failed) return failed;
   const ro = tryMount(['-o', 'remount,bind,ro', target]);
   if (ro) {
-    try { execFileSync('umount', [target]); } catch {}
+    try {
+      execFileSync('umount', [target]);
+    } catch {}
   }
   return ro;
 }
@@ -117,12 +123,15 @@ export async function visibleToast(app) {
 }
 
 export async function waitForToast(app, expected, what = 'toast') {
-  return waitFor(async () => {
-    const text = await visibleToast(app);
-    if (text === null) return null;
-    if (typeof expected === 'string' ? text === expected : expected.test(text)) return text;
-    return null;
-  }, { timeout: 20000, what: `${what} ${expected}` });
+  return waitFor(
+    async () => {
+      const text = await visibleToast(app);
+      if (text === null) return null;
+      if (typeof expected === 'string' ? text === expected : expected.test(text)) return text;
+      return null;
+    },
+    { timeout: 20000, what: `${what} ${expected}` },
+  );
 }
 
 // Hides the current toast so that the next one can be told apart.
@@ -143,7 +152,8 @@ export async function waitForActiveTab(app, name, timeout = 60000) {
 // The visible editor: its text length, the text (up to maxText characters),
 // and whether it can be edited.
 export async function activeEditorState(app, maxText = 10000) {
-  return app.exec(`const eds = [...document.querySelectorAll('.ne-editor-area .cm-editor')].filter((e) => !e.hidden);
+  return app.exec(
+    `const eds = [...document.querySelectorAll('.ne-editor-area .cm-editor')].filter((e) => !e.hidden);
     if (eds.length !== 1) return null;
     const content = eds[0].querySelector('.cm-content');
     const view = window.__tolvaneTest.editorView(content);
@@ -152,5 +162,7 @@ export async function activeEditorState(app, maxText = 10000) {
       editable: content.getAttribute('contenteditable') === 'true',
       length: doc.length,
       text: doc.sliceString(0, arguments[0]),
-    };`, maxText);
+    };`,
+    maxText,
+  );
 }

@@ -33,7 +33,9 @@ export async function makeSandbox(name = 'tolvane') {
     env,
     dataDir: path.join(env.XDG_DATA_HOME, 'com.tolvane.app'),
     prefsFile: path.join(env.XDG_DATA_HOME, 'com.tolvane.app', 'prefs.json'),
-    async remove() { await rm(dir, { recursive: true, force: true }); },
+    async remove() {
+      await rm(dir, { recursive: true, force: true });
+    },
   };
 }
 
@@ -52,8 +54,14 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export async function withTimeout(promise, ms, what) {
   let timer;
-  const timeout = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`${what} timed out after ${ms} ms`)), ms); });
-  try { return await Promise.race([promise, timeout]); } finally { clearTimeout(timer); }
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} timed out after ${ms} ms`)), ms);
+  });
+  try {
+    return await Promise.race([promise, timeout]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 export async function waitFor(check, { timeout = 10000, interval = 50, what = 'condition' } = {}) {
@@ -68,13 +76,18 @@ export async function waitFor(check, { timeout = 10000, interval = 50, what = 'c
 }
 
 async function waitForDriver(port, proc) {
-  await waitFor(async () => {
-    if (proc.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${proc.exitCode}`);
-    try {
-      const r = await fetch(`http://127.0.0.1:${port}/status`);
-      return r.ok;
-    } catch { return false; }
-  }, { timeout: 10000, what: 'WebKitWebDriver' });
+  await waitFor(
+    async () => {
+      if (proc.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${proc.exitCode}`);
+      try {
+        const r = await fetch(`http://127.0.0.1:${port}/status`);
+        return r.ok;
+      } catch {
+        return false;
+      }
+    },
+    { timeout: 10000, what: 'WebKitWebDriver' },
+  );
 }
 
 // Root passes every permission check. An editor that must meet them runs as
@@ -95,15 +108,29 @@ async function dropTo(sandbox) {
     await copyFile(process.env.XAUTHORITY, env.XAUTHORITY);
   }
   execFileSync('chown', ['-R', `${unprivileged.user}:${unprivileged.group}`, sandbox.dir]);
-  const command = ['setpriv', `--reuid=${unprivileged.user}`, `--regid=${unprivileged.group}`, '--clear-groups',
-    'dbus-run-session', '--'];
+  const command = [
+    'setpriv',
+    `--reuid=${unprivileged.user}`,
+    `--regid=${unprivileged.group}`,
+    '--clear-groups',
+    'dbus-run-session',
+    '--',
+  ];
   return { command, env, binary: own };
 }
 
 // Starts the editor with the given arguments (files to open, extra switches);
 // with unprivilegedUser, as the unprivileged user above; with program, that
 // program in its place (a wrapper that watches how the editor ends).
-export async function launch({ args = [], sandbox, cwd, env = {}, waitReady = true, unprivilegedUser = false, program } = {}) {
+export async function launch({
+  args = [],
+  sandbox,
+  cwd,
+  env = {},
+  waitReady = true,
+  unprivilegedUser = false,
+  program,
+} = {}) {
   sandbox ??= await makeSandbox();
   const port = await freePort();
   const drop = unprivilegedUser ? await dropTo(sandbox) : { command: [], env: {}, binary: program ?? binary };
@@ -125,9 +152,13 @@ export async function launch({ args = [], sandbox, cwd, env = {}, waitReady = tr
           'webkitgtk:browserOptions': { binary: drop.binary, args: ['--automation', ...args] },
         })
         .build(),
-      30000, 'WebDriver session');
+      30000,
+      'WebDriver session',
+    );
   } catch (e) {
-    try { process.kill(-driverProc.pid, 'SIGKILL'); } catch {}
+    try {
+      process.kill(-driverProc.pid, 'SIGKILL');
+    } catch {}
     throw e;
   }
   const app = {
@@ -139,26 +170,41 @@ export async function launch({ args = [], sandbox, cwd, env = {}, waitReady = tr
       return driver.executeAsyncScript(
         `const [n, a, done] = arguments;
          window.__TOLVANE__.invoke(n, a).then((v) => done({ ok: true, value: v }), (e) => done({ ok: false, error: e, type: typeof e }));`,
-        name, args ?? null);
+        name,
+        args ?? null,
+      );
     },
     async invoke(name, args) {
       const r = await app.call(name, args);
       if (!r.ok) throw new Error(`${name} failed: ${r.error}`);
       return r.value;
     },
-    exec(script, ...rest) { return driver.executeScript(script, ...rest); },
+    exec(script, ...rest) {
+      return driver.executeScript(script, ...rest);
+    },
     async waitReady(timeout = 20000) {
-      await waitFor(() => driver.executeScript('return document.documentElement.dataset.ready === "true"'),
-        { timeout, what: 'data-ready' });
+      await waitFor(() => driver.executeScript('return document.documentElement.dataset.ready === "true"'), {
+        timeout,
+        what: 'data-ready',
+      });
     },
     // Ends the session; the host closes with it. Kills what is left.
     async close() {
-      try { await withTimeout(driver.quit(), 10000, 'quit'); } catch {}
-      try { process.kill(-driverProc.pid, 'SIGKILL'); } catch {}
+      try {
+        await withTimeout(driver.quit(), 10000, 'quit');
+      } catch {}
+      try {
+        process.kill(-driverProc.pid, 'SIGKILL');
+      } catch {}
     },
   };
   if (waitReady) {
-    try { await app.waitReady(); } catch (e) { await app.close(); throw e; }
+    try {
+      await app.waitReady();
+    } catch (e) {
+      await app.close();
+      throw e;
+    }
   }
   return app;
 }
@@ -175,7 +221,9 @@ export async function launch({ args = [], sandbox, cwd, env = {}, waitReady = tr
 // nobody. Every key therefore goes to a window that was focused just before.
 
 export function xdotool(...args) {
-  return execFileSync('xdotool', args, { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
+  return execFileSync('xdotool', args, { stdio: ['ignore', 'pipe', 'ignore'] })
+    .toString()
+    .trim();
 }
 
 /** Ids of the visible windows whose name matches the pattern; none is not a failure. */
@@ -187,7 +235,10 @@ export function windowsNamed(pattern) {
   }
 }
 
-const rootWindow = () => execFileSync('xwininfo', ['-root']).toString().match(/Window id: (0x[0-9a-f]+)/)[1];
+const rootWindow = () =>
+  execFileSync('xwininfo', ['-root'])
+    .toString()
+    .match(/Window id: (0x[0-9a-f]+)/)[1];
 
 /**
  * The desktop side of a launched editor. Call right after launch, while the
@@ -195,10 +246,13 @@ const rootWindow = () => execFileSync('xwininfo', ['-root']).toString().match(/W
  * shows the document's name first; message boxes carry the name too).
  */
 export async function attachDesktop(app) {
-  const ids = await waitFor(() => {
-    const found = windowsNamed('Tolvane$');
-    return found.length === 1 ? found : null;
-  }, { what: 'the main window' });
+  const ids = await waitFor(
+    () => {
+      const found = windowsNamed('Tolvane$');
+      return found.length === 1 ? found : null;
+    },
+    { what: 'the main window' },
+  );
   const main = ids[0];
 
   const desktop = {
@@ -230,8 +284,10 @@ export async function attachDesktop(app) {
     },
     /** Waits for a dialog window named as given (a message box is named after the product). */
     async dialog(pattern = '^Tolvane$', timeout = 10000) {
-      const found = await waitFor(() => windowsNamed(pattern).find((id) => id !== main) ?? null,
-        { what: `a dialog named ${pattern}`, timeout });
+      const found = await waitFor(() => windowsNamed(pattern).find((id) => id !== main) ?? null, {
+        what: `a dialog named ${pattern}`,
+        timeout,
+      });
       // A dialog is mapped a moment before it takes keys.
       await sleep(300);
       return found;
@@ -325,12 +381,23 @@ export async function waitToast(app, pattern, what = `toast ${pattern}`) {
 
 /** Clicks a page element at its centre through the X server, then lets the page settle for `settleMs`. */
 export async function clickElement(app, desktop, selector, settleMs = 150) {
-  const at = await app.exec(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2, inner: window.innerHeight };`, selector);
+  const at = await app.exec(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, inner: window.innerHeight };`,
+    selector,
+  );
   const height = Number(/HEIGHT=(\d+)/.exec(xdotool('getwindowgeometry', '--shell', desktop.main))[1]);
   // The web view fills the window below the menu bar.
   const top = height - at.inner;
   desktop.focusMain();
-  xdotool('mousemove', '--window', desktop.main, String(Math.round(at.x)), String(Math.round(top + at.y)), 'click', '1');
+  xdotool(
+    'mousemove',
+    '--window',
+    desktop.main,
+    String(Math.round(at.x)),
+    String(Math.round(top + at.y)),
+    'click',
+    '1',
+  );
   await sleep(settleMs);
 }

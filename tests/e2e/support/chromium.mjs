@@ -78,7 +78,14 @@ export async function startFixturePage({ fixtureDir, prefix, viteConfig = {} }) 
     const baseUrl = `http://127.0.0.1:${server.address().port}/`;
     browser = await chromium.launch({
       executablePath: chromiumPath,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        '--no-first-run',
+      ],
     });
     return { baseUrl, browser, outDir, close };
   } catch (err) {

@@ -95,10 +95,13 @@ export async function storedSnapshots(sandbox) {
 
 /** Waits until the stored snapshots satisfy `check`, and gives them. */
 export function waitForSnapshots(sandbox, check, { timeout = 15000, what = 'the snapshots' } = {}) {
-  return waitFor(async () => {
-    const snaps = await storedSnapshots(sandbox);
-    return check(snaps) ? snaps : null;
-  }, { timeout, interval: 100, what });
+  return waitFor(
+    async () => {
+      const snaps = await storedSnapshots(sandbox);
+      return check(snaps) ? snaps : null;
+    },
+    { timeout, interval: 100, what },
+  );
 }
 
 /**

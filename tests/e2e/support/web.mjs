@@ -109,7 +109,9 @@ export async function pickAndOpen(page, name, opener = '.ne-empty-open') {
   await page.evaluate((n) => (window.__nextPick = n), name);
   await page.click(opener);
   await page.waitForFunction(
-    (n) => document.querySelector('.ne-tab[data-active="true"] .ne-tab-label')?.textContent === n && !!document.querySelector('.cm-content'),
+    (n) =>
+      document.querySelector('.ne-tab[data-active="true"] .ne-tab-label')?.textContent === n &&
+      !!document.querySelector('.cm-content'),
     name,
   );
 }

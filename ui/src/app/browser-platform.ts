@@ -9,7 +9,9 @@ import { openableExtensions } from '../editor/languages';
  * Phone-sized setting: a phone or tablet by its user agent, or an iPad that
  * presents itself as a desktop Mac but reports touch points.
  */
-export function detectMobile(nav: Pick<Navigator, 'userAgent' | 'maxTouchPoints'> | undefined = globalThis.navigator): boolean {
+export function detectMobile(
+  nav: Pick<Navigator, 'userAgent' | 'maxTouchPoints'> | undefined = globalThis.navigator,
+): boolean {
   if (!nav) return false;
   const ua = nav.userAgent || '';
   if (/Android|iPhone|iPad|iPod|Mobile/i.test(ua)) return true;
@@ -37,7 +39,8 @@ export function detectEol(text: string): Eol {
 
 /** Decodes file bytes by their byte-order mark; an invalid sequence fails the read. */
 export function decodeText(bytes: Uint8Array): { text: string; encoding: Encoding } {
-  const strict = (label: string, body: Uint8Array) => new TextDecoder(label, { fatal: true, ignoreBOM: true }).decode(body);
+  const strict = (label: string, body: Uint8Array) =>
+    new TextDecoder(label, { fatal: true, ignoreBOM: true }).decode(body);
   if (bytes.length >= 3 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) {
     return { text: strict('utf-8', bytes.subarray(3)), encoding: 'utf-8-bom' };
   }
@@ -212,7 +215,13 @@ export function createBrowserPlatform(options: { isMobile: boolean; win?: Window
     async readDocument(name): Promise<ReadResult> {
       const file = await handleFor(name).getFile();
       const { text, encoding } = decodeText(new Uint8Array(await file.arrayBuffer()));
-      return { content: normalizeEol(text), encoding, eol: detectEol(text), size: file.size, mtimeMs: file.lastModified };
+      return {
+        content: normalizeEol(text),
+        encoding,
+        eol: detectEol(text),
+        size: file.size,
+        mtimeMs: file.lastModified,
+      };
     },
     async writeDocument(name, text, form) {
       const handle = handleFor(name);

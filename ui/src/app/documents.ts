@@ -118,8 +118,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
 
   const nextId = () => `doc-${++counter}`;
   const find = (id: string) => docs.find((d) => d.id === id);
-  const detect = (path: string, text: string) =>
-    detectLanguage(path, sampleLines(text), prefs.overrides).id;
+  const detect = (path: string, text: string) => detectLanguage(path, sampleLines(text), prefs.overrides).id;
 
   function remember(path: string): void {
     addRecent(platform.prefs, prefs, path);
@@ -394,7 +393,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     openPicked,
     newUntitled,
     newRecovered,
-    getActive: () => (activeId === null ? null : find(activeId) ?? null),
+    getActive: () => (activeId === null ? null : (find(activeId) ?? null)),
     getAll: () => docs.slice(),
     setActive,
     close,

@@ -79,7 +79,14 @@ export function createFlows(options: FlowsOptions): Flows {
   const opening = createOpening({ platform, docs, workspace, shell, report });
   const saving = createSaving({ platform, docs, toast, report });
   const closing = createClosing(docs, report);
-  const edits = createEditFollowUp({ prefs, docs, workspace, snapshots, report, now: options.now ?? (() => Date.now()) });
+  const edits = createEditFollowUp({
+    prefs,
+    docs,
+    workspace,
+    snapshots,
+    report,
+    now: options.now ?? (() => Date.now()),
+  });
   const disk = createDiskChanges({ platform, docs, workspace, bridge, confirm, report, openPath: opening.openPath });
   const requestQuit = createQuit({ docs, snapshots, snapshotsCleared: edits.snapshotsCleared, bridge, report });
 

@@ -31,9 +31,12 @@ export async function subscribeHostEvents(t: HostEventTargets): Promise<void> {
     ['ne:exit-requested', quit],
     ['ne:menu-quit', quit],
     ['ne:close-tab', () => run('file.close')],
-    ['ne:menu', (payload) => {
-      if (typeof payload === 'string') run(payload);
-    }],
+    [
+      'ne:menu',
+      (payload) => {
+        if (typeof payload === 'string') run(payload);
+      },
+    ],
     // The host never closes the window itself: it forwards the close button here.
     ['window:close-requested', quit],
   ];

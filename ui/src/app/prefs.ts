@@ -55,7 +55,8 @@ export function normalizePrefs(value: unknown, mobile: boolean): Prefs {
 
   const size = value.fontSize;
   // Math.round rounds halves up, as wanted (15.5 -> 16).
-  prefs.fontSize = typeof size === 'number' && Number.isFinite(size) ? clampFontSize(Math.round(size)) : DEFAULT_FONT_SIZE;
+  prefs.fontSize =
+    typeof size === 'number' && Number.isFinite(size) ? clampFontSize(Math.round(size)) : DEFAULT_FONT_SIZE;
 
   for (const field of ['wrap', 'lineNumbers', 'autosave', 'math'] as const) {
     const flag = value[field];
@@ -183,10 +184,7 @@ export function resetFontSize(ctx: PrefsCommandContext): void {
  * Switches to the explicit opposite of what is on screen. It never returns to
  * `system`; only the theme menu's "System" entry chooses that.
  */
-export function cycleTheme(ctx: {
-  updatePrefs(change: (prefs: Prefs) => void): void;
-  resolvedTheme(): ThemeId;
-}): void {
+export function cycleTheme(ctx: { updatePrefs(change: (prefs: Prefs) => void): void; resolvedTheme(): ThemeId }): void {
   const next: ThemeId = ctx.resolvedTheme() === 'night' ? 'ink' : 'night';
   ctx.updatePrefs((p) => {
     p.theme = next;

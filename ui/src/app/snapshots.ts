@@ -317,7 +317,12 @@ export async function recoveryPrompt(names: string[]): Promise<RecoveryAnswer> {
   const message = names.length === 1 ? s.recoveryOne(names[0]) : s.recoveryMany(names.length);
   const bridge = hostBridge();
   if (bridge) {
-    const restore = await askHost(bridge, { title: s.recoveryTitle, message, okLabel: s.restore, cancelLabel: s.discard });
+    const restore = await askHost(bridge, {
+      title: s.recoveryTitle,
+      message,
+      okLabel: s.restore,
+      cancelLabel: s.discard,
+    });
     return restore ? 'restore' : 'discard';
   }
   return window.confirm(message) ? 'restore' : 'discard';

@@ -264,7 +264,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   });
   const runCommand = createRunCommand(table);
   const keymap = commandKeymap(table.commands, runCommand);
-  installWindowKeys(window, table.commands.filter((c) => c.anywhere), runCommand, macKeys);
+  installWindowKeys(
+    window,
+    table.commands.filter((c) => c.anywhere),
+    runCommand,
+    macKeys,
+  );
   const palette = createPalette({
     commands: (): readonly PaletteEntry[] =>
       paletteKind === 'languages'

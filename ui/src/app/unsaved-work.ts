@@ -2,9 +2,7 @@
 // unsaved changes. It learns that from here, once per change of the answer.
 import type { HostBridge } from './bridge';
 
-export function createUnsavedWorkReport(
-  bridge: HostBridge | null,
-): (docs: ReadonlyArray<{ dirty: boolean }>) => void {
+export function createUnsavedWorkReport(bridge: HostBridge | null): (docs: ReadonlyArray<{ dirty: boolean }>) => void {
   let told: boolean | null = null;
   return (docs) => {
     if (!bridge) return;

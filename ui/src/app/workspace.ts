@@ -312,8 +312,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     }
 
     const active = docs.getActive();
-    const signature =
-      all.map((d) => `${d.id}:${d.name}:${d.dirty ? 1 : 0}`).join('|') + '#' + (active?.id ?? '');
+    const signature = all.map((d) => `${d.id}:${d.name}:${d.dirty ? 1 : 0}`).join('|') + '#' + (active?.id ?? '');
     if (signature !== tabSignature) {
       tabSignature = signature;
       chrome.setTabs(

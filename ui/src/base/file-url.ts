@@ -3,7 +3,9 @@
 
 // A lone surrogate cannot be percent-encoded; it stands for U+FFFD instead.
 function encodeSegment(segment: string): string {
-  return encodeURIComponent(segment.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD'));
+  return encodeURIComponent(
+    segment.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD'),
+  );
 }
 
 /** Percent-encodes every "/"-separated segment of a path as a URI component. */

@@ -58,10 +58,7 @@ export interface PreferenceActions {
 
 /** What the commands reach; built once at start-up. */
 export interface CommandContext {
-  platform: Pick<
-    Platform,
-    'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument' | 'writeClipboard'
-  >;
+  platform: Pick<Platform, 'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument' | 'writeClipboard'>;
   docs: CommandDocuments;
   /** The preference changes; each is stored and takes effect at once. */
   preferences: PreferenceActions;
@@ -188,24 +185,34 @@ async function copyHtml(ctx: CommandContext): Promise<void> {
 type Action = (ctx: CommandContext) => unknown;
 
 /** Moves to the tab `step` places along, wrapping around at either end. */
-const cycleTab = (step: number): Action => (ctx) => {
-  const all = ctx.docs.getAll();
-  const active = ctx.docs.getActive();
-  if (!active || all.length < 2) return;
-  const at = all.findIndex((d) => d.id === active.id);
-  ctx.docs.setActive(all[(at + step + all.length) % all.length].id);
-};
+const cycleTab =
+  (step: number): Action =>
+  (ctx) => {
+    const all = ctx.docs.getAll();
+    const active = ctx.docs.getActive();
+    if (!active || all.length < 2) return;
+    const at = all.findIndex((d) => d.id === active.id);
+    ctx.docs.setActive(all[(at + step + all.length) % all.length].id);
+  };
 
 /** The n-th tab from the left, when there are that many. */
-const pickTab = (n: number): Action => (ctx) => {
-  const doc = ctx.docs.getAll()[n - 1];
-  if (doc) ctx.docs.setActive(doc.id);
-};
+const pickTab =
+  (n: number): Action =>
+  (ctx) => {
+    const doc = ctx.docs.getAll()[n - 1];
+    if (doc) ctx.docs.setActive(doc.id);
+  };
 
 const TAB_NUMBERS = [1, 2, 3, 4, 5, 6, 7, 8, 9] as const;
 
-const format = (id: string): Action => (ctx) => runFormatCommand(ctx, id);
-const mode = (m: ViewMode): Action => (ctx) => ctx.setMode(m);
+const format =
+  (id: string): Action =>
+  (ctx) =>
+    runFormatCommand(ctx, id);
+const mode =
+  (m: ViewMode): Action =>
+  (ctx) =>
+    ctx.setMode(m);
 
 /** The whole table before the platform adjustments, in its order. */
 interface TableRow {
@@ -237,7 +244,13 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'view.lineNumbers', action: (ctx) => ctx.preferences.toggleLineNumbers() },
   { id: 'view.theme', action: (ctx) => ctx.preferences.cycleTheme() },
   // Mod-+ is Ctrl with Shift and = on most layouts, and the keypad's plus.
-  { id: 'view.fontSizeUp', keys: 'Mod-=', moreKeys: ['Mod-+'], anywhere: true, action: (ctx) => ctx.preferences.changeFontSize(1) },
+  {
+    id: 'view.fontSizeUp',
+    keys: 'Mod-=',
+    moreKeys: ['Mod-+'],
+    anywhere: true,
+    action: (ctx) => ctx.preferences.changeFontSize(1),
+  },
   { id: 'view.fontSizeDown', keys: 'Mod--', anywhere: true, action: (ctx) => ctx.preferences.changeFontSize(-1) },
   { id: 'view.fontSizeReset', keys: 'Mod-0', anywhere: true, action: (ctx) => ctx.preferences.resetFontSize() },
   { id: 'lang.pick', action: (ctx) => ctx.openPalette('languages') },
@@ -319,9 +332,12 @@ export function createCommandTable(
   ).map((c) => record(ctx, { ...c, title: t.titles[c.id] }));
   // Alt+1 to Alt+9 pick a tab by its place, as in most tabbed programs here.
   for (const n of TAB_NUMBERS) {
-    commands.push(record(ctx, { id: `tab.number:${n}`, title: t.goToTab(n), keys: `Alt-${n}`, anywhere: true, action: pickTab(n) }));
+    commands.push(
+      record(ctx, { id: `tab.number:${n}`, title: t.goToTab(n), keys: `Alt-${n}`, anywhere: true, action: pickTab(n) }),
+    );
   }
-  if (isMobile) commands.push(record(ctx, { id: 'file.share', title: t.titles['file.share'], action: (c) => c.shareActive() }));
+  if (isMobile)
+    commands.push(record(ctx, { id: 'file.share', title: t.titles['file.share'], action: (c) => c.shareActive() }));
 
   const languageCommands: CommandRecord[] = registry.map((lang) => ({
     id: `lang.set:${lang.id}`,
@@ -334,7 +350,11 @@ export function createCommandTable(
 
   const byId = new Map<string, CommandRecord>();
   for (const command of [...commands, ...languageCommands]) byId.set(command.id, command);
-  const routed = (row: RouteRow, id: string, arg: string): CommandRecord => ({ id, title: id, run: () => row.action(ctx, arg) });
+  const routed = (row: RouteRow, id: string, arg: string): CommandRecord => ({
+    id,
+    title: id,
+    run: () => row.action(ctx, arg),
+  });
   // A listed command wins over a route of the same shape.
   const find = (id: string): CommandRecord | undefined => {
     const listed = byId.get(id);

@@ -2,7 +2,12 @@
 // notation ("Mod-Shift-s"); a Mac shows them with the menu symbols (⇧⌘S),
 // everything else spells them out (Ctrl+Shift+S).
 
-const MAC_MODIFIERS: Readonly<Record<string, string>> = { Mod: '\u2318', Shift: '\u21e7', Alt: '\u2325', Ctrl: '\u2303' };
+const MAC_MODIFIERS: Readonly<Record<string, string>> = {
+  Mod: '\u2318',
+  Shift: '\u21e7',
+  Alt: '\u2325',
+  Ctrl: '\u2303',
+};
 const OTHER_MODIFIERS: Readonly<Record<string, string>> = { Mod: 'Ctrl', Shift: 'Shift', Alt: 'Alt', Ctrl: 'Ctrl' };
 
 /**
@@ -10,7 +15,10 @@ const OTHER_MODIFIERS: Readonly<Record<string, string>> = { Mod: 'Ctrl', Shift: 
  * phone-sized screen (an iPad that reports "Macintosh" has no Command key
  * worth labelling).
  */
-export function usesMacLabels(isMobile: boolean, userAgent: string | undefined = globalThis.navigator?.userAgent): boolean {
+export function usesMacLabels(
+  isMobile: boolean,
+  userAgent: string | undefined = globalThis.navigator?.userAgent,
+): boolean {
   return !isMobile && typeof userAgent === 'string' && userAgent.includes('Macintosh');
 }
 

@@ -186,7 +186,8 @@ export function createOverflowMenu(options: OverflowMenuOptions): OverflowMenu {
     const target = returnFocus;
     returnFocus = null;
     if (target instanceof HTMLElement && target !== doc.body && target.isConnected) target.focus();
-    else if (doc.activeElement === null || doc.activeElement === doc.body || menu.contains(doc.activeElement)) anchor.focus();
+    else if (doc.activeElement === null || doc.activeElement === doc.body || menu.contains(doc.activeElement))
+      anchor.focus();
   }
 
   return {

@@ -38,7 +38,8 @@ export function bindingName(binding: string, mac: boolean): string {
  * itself is the key ("+" from Shift and "=").
  */
 export function eventName(
-  event: Pick<KeyboardEvent, 'key' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey'> & Partial<Pick<KeyboardEvent, 'code'>>,
+  event: Pick<KeyboardEvent, 'key' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey'> &
+    Partial<Pick<KeyboardEvent, 'code'>>,
 ): string {
   // WebKitGTK names Shift+Tab (ISO_Left_Tab) "Unidentified"; its code still says Tab.
   let key = event.key === 'Unidentified' && event.code && NAMED_CODES.has(event.code) ? event.code : event.key;

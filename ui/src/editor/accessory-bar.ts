@@ -38,7 +38,8 @@ export function buildAccessoryBar<T extends AccessoryTransform>(
     b.addEventListener('click', run);
     bar.appendChild(b);
   };
-  for (const transform of options.transforms) add(transform.glyph, transform.label, () => options.onTransform(transform));
+  for (const transform of options.transforms)
+    add(transform.glyph, transform.label, () => options.onTransform(transform));
   add('\u21b6', strings.chrome.undo, () => options.onUndo());
   add('\u21b7', strings.chrome.redo, () => options.onRedo());
   return bar;

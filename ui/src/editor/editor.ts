@@ -2,7 +2,15 @@
 // (language, theme, live preview, highlight) so that those can change
 // without rebuilding the editor. Wrap and line numbers are fixed at creation.
 
-import { Compartment, EditorSelection, EditorState, Prec, Transaction, type Extension, type Text } from '@codemirror/state';
+import {
+  Compartment,
+  EditorSelection,
+  EditorState,
+  Prec,
+  Transaction,
+  type Extension,
+  type Text,
+} from '@codemirror/state';
 import {
   EditorView,
   drawSelection,

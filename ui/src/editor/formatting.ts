@@ -67,7 +67,12 @@ const surround =
   (before: string, after: string) =>
   (text: string, { from, to }: Range): FormatEdit => {
     const selected = text.slice(from, to);
-    return { from, to, insert: before + selected + after, cursorOffset: before.length + selected.length + after.length - 1 };
+    return {
+      from,
+      to,
+      insert: before + selected + after,
+      cursorOffset: before.length + selected.length + after.length - 1,
+    };
   };
 
 const labels = strings.editor.formatLabels;

@@ -22,14 +22,7 @@ export interface LanguageEntry {
   readonly load: LanguageLoader;
 }
 
-export type DetectionConfidence =
-  | 'override'
-  | 'filename'
-  | 'extension'
-  | 'shebang'
-  | 'modeline'
-  | 'heuristic'
-  | 'none';
+export type DetectionConfidence = 'override' | 'filename' | 'extension' | 'shebang' | 'modeline' | 'heuristic' | 'none';
 
 export interface DetectionResult {
   id: string;
@@ -57,7 +50,14 @@ function entry(
 /** Every known language, in the language picker's order. The order also
  *  decides which entry wins when file or interpreter names are searched. */
 export const languageRegistry: readonly LanguageEntry[] = Object.freeze([
-  entry('javascript', 'JavaScript', ['js', 'mjs', 'cjs', 'jsx', 'ts', 'tsx'], [], ['node', 'nodejs', 'deno', 'bun'], pkg.javascript),
+  entry(
+    'javascript',
+    'JavaScript',
+    ['js', 'mjs', 'cjs', 'jsx', 'ts', 'tsx'],
+    [],
+    ['node', 'nodejs', 'deno', 'bun'],
+    pkg.javascript,
+  ),
   entry('json', 'JSON', ['json', 'jsonc'], [], [], pkg.json),
   entry('html', 'HTML', ['html', 'htm', 'xhtml'], [], [], pkg.html),
   entry('css', 'CSS', ['css'], [], [], pkg.css),
@@ -75,7 +75,14 @@ export const languageRegistry: readonly LanguageEntry[] = Object.freeze([
   entry('svelte', 'Svelte', ['svelte'], [], [], pkg.svelte),
   entry('less', 'Less', ['less'], [], [], pkg.less),
   entry('sass', 'Sass', ['sass', 'scss'], [], [], pkg.sass),
-  entry('shell', 'Shell', ['sh', 'bash', 'zsh', 'fish'], ['.bashrc', '.bash_profile', '.zshrc', '.zprofile', '.profile'], ['sh', 'bash', 'zsh', 'dash', 'fish', 'ksh'], mode.shell),
+  entry(
+    'shell',
+    'Shell',
+    ['sh', 'bash', 'zsh', 'fish'],
+    ['.bashrc', '.bash_profile', '.zshrc', '.zprofile', '.profile'],
+    ['sh', 'bash', 'zsh', 'dash', 'fish', 'ksh'],
+    mode.shell,
+  ),
   entry('dockerfile', 'Dockerfile', ['dockerfile'], ['Dockerfile', 'Containerfile'], [], mode.dockerFile),
   entry('toml', 'TOML', ['toml'], ['Cargo.lock'], [], mode.toml),
   entry('ini', 'INI', ['ini', 'cfg'], ['.gitignore', '.env', '.editorconfig', '.gitconfig'], [], noLoader),
@@ -173,9 +180,7 @@ for (const lang of languageRegistry) {
 
 /** Extensions the open dialogs accept: every registry extension plus `txt`,
  *  which names no language. Sorted by character code. */
-export const openableExtensions: readonly string[] = Object.freeze(
-  [...new Set([...byExtension.keys(), 'txt'])].sort(),
-);
+export const openableExtensions: readonly string[] = Object.freeze([...new Set([...byExtension.keys(), 'txt'])].sort());
 const openableSet = new Set(openableExtensions);
 
 /** Extra names accepted in the info string of a fenced code block. */
@@ -268,7 +273,11 @@ export function isOpenableName(name: string): boolean {
 export function interpreterOf(firstLine: string): string | null {
   const line = (firstLine.startsWith('\uFEFF') ? firstLine.slice(1) : firstLine).trimStart();
   if (!line.startsWith('#!')) return null;
-  const words = line.slice(2).trim().split(/\s+/).filter((w) => w !== '');
+  const words = line
+    .slice(2)
+    .trim()
+    .split(/\s+/)
+    .filter((w) => w !== '');
   if (words.length === 0) return null;
   let program = baseNameOf(words[0]);
   if (program === 'env') {
@@ -510,7 +519,10 @@ function fenceLookup(name: string): LanguageDescription | null | undefined {
 /** The language of a fenced code block from its info string ("Python3",
  *  "js,title", "golang"), or null when it gets no highlighting. */
 export function resolveCodeLanguage(info: string): LanguageDescription | null {
-  const piece = info.trim().toLowerCase().split(/[\s,]+/)[0];
+  const piece = info
+    .trim()
+    .toLowerCase()
+    .split(/[\s,]+/)[0];
   if (!piece) return null;
   const found = fenceLookup(piece);
   if (found) return found;

@@ -69,11 +69,9 @@ function editorRules(theme: ThemeId): Extension {
       },
       '.cm-content': { caretColor: p.accent },
       '.cm-cursor, .cm-dropCursor': { borderLeft: `2px solid ${p.accent}` },
-      [
-        '.cm-selectionBackground, ' +
-        '&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, ' +
-        '.cm-content ::selection'
-      ]: { backgroundColor: p.selection },
+      ['.cm-selectionBackground, ' +
+      '&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, ' +
+      '.cm-content ::selection']: { backgroundColor: p.selection },
       '.cm-activeLine': { backgroundColor: p.activeLine },
       '.cm-gutters': { backgroundColor: p.gutterBackground, color: p.gutterText, border: 'none' },
       '.cm-activeLineGutter': { backgroundColor: p.activeLineGutter, color: p.text },

@@ -57,7 +57,7 @@ export function countWords(text: string): number {
 /** The words of an editor's document, line by line: no word runs across a line break. */
 export function countWordsIn(doc: Text): number {
   let count = 0;
-  for (const iter = doc.iterLines(); !iter.next().done; ) count += countWords(iter.value);
+  for (const iter = doc.iterLines(); !iter.next().done;) count += countWords(iter.value);
   return count;
 }
 

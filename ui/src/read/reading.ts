@@ -149,9 +149,10 @@ export function createReading(options: ReadingOptions): Reading {
       const renderStart = performance.now();
       // The parse lets the page breathe (the opening scrolls, progress
       // shows) and gives up once a newer render has started.
-      const pause = () => nextFrame().then(() => {
-        if (gen !== generation) throw ABANDONED;
-      });
+      const pause = () =>
+        nextFrame().then(() => {
+          if (gen !== generation) throw ABANDONED;
+        });
       const { chunks } = await mod.renderMarkdownChunks(text, { math }, pause);
       performance.measure('tolvane:read-render', { start: renderStart });
       if (!wanted()) return;
@@ -159,7 +160,14 @@ export function createReading(options: ReadingOptions): Reading {
       // Where the reader scrolled the opening to while waiting: the article
       // begins with the same blocks, so the same place.
       const readerTop = opening && openingTop !== null && scroller.scrollTop !== openingTop ? scroller.scrollTop : null;
-      const next = mod.mountReadView({ parent: scroller, html: '', chunks, firstLine: pendingLine, baseDir, onLinkClick });
+      const next = mod.mountReadView({
+        parent: scroller,
+        html: '',
+        chunks,
+        firstLine: pendingLine,
+        baseDir,
+        onLinkClick,
+      });
       opening?.destroy();
       opening = null;
       current?.destroy();

@@ -196,7 +196,12 @@ type BlockRule = (state: BlockState, line: number, end: number, silent: boolean)
  * block and one inline run at a time (the block walk is markdown-it's
  * top-level loop as written there), so a long text keeps the page alive.
  */
-async function parseWithPauses(md: Parser, source: string, env: Record<string, unknown>, pause: Pause): Promise<Token[]> {
+async function parseWithPauses(
+  md: Parser,
+  source: string,
+  env: Record<string, unknown>,
+  pause: Pause,
+): Promise<Token[]> {
   const core = md.core as unknown as {
     State: new (src: string, md: Parser, env: object) => CoreState;
     ruler: { __rules__: CoreRule[] };

@@ -16,7 +16,11 @@ describe('showAbout', () => {
     expect(invoked).toEqual([
       [
         'dialog.message',
-        { title: 'Tolvane 0.1.3', message: 'A tiny Markdown and code editor with Source, Live and Read.', kind: 'info' },
+        {
+          title: 'Tolvane 0.1.3',
+          message: 'A tiny Markdown and code editor with Source, Live and Read.',
+          kind: 'info',
+        },
       ],
     ]);
   });

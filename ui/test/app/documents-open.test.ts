@@ -95,8 +95,20 @@ describe('opening a path', () => {
   });
 
   it.each([
-    ['an unsupported name, before any read', 'image.png', Buffer.from('not really a png'), "image.png isn't a text or code file Tolvane can open.", false],
-    ['a read failure, by base name', 'data.txt', Buffer.from([0x61, 0x00, 0x62]), 'Could not open data.txt: file contains NUL bytes, refusing to open it as text', true],
+    [
+      'an unsupported name, before any read',
+      'image.png',
+      Buffer.from('not really a png'),
+      "image.png isn't a text or code file Tolvane can open.",
+      false,
+    ],
+    [
+      'a read failure, by base name',
+      'data.txt',
+      Buffer.from([0x61, 0x00, 0x62]),
+      'Could not open data.txt: file contains NUL bytes, refusing to open it as text',
+      true,
+    ],
   ])('refuses %s', async (_case, name, bytes, message, read) => {
     const path = await h.write(name, bytes);
     await expect(h.store.open(path)).rejects.toThrow(message);

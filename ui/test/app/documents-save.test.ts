@@ -88,7 +88,17 @@ describe('saving', () => {
 
   it('asks where to put an untitled document, stays dirty when cancelled, and names and detects it when saved', async () => {
     const doc = h.store.newUntitled();
-    expect(doc).toMatchObject({ id: 'doc-1', path: null, name: 'Untitled', languageId: 'markdown', dirty: false, encoding: 'utf-8', eol: 'lf', mtimeMs: null, size: null });
+    expect(doc).toMatchObject({
+      id: 'doc-1',
+      path: null,
+      name: 'Untitled',
+      languageId: 'markdown',
+      dirty: false,
+      encoding: 'utf-8',
+      eol: 'lf',
+      mtimeMs: null,
+      size: null,
+    });
     h.mount(doc);
     h.type(doc, 'import os\ndef main():\n  pass\n');
     h.events.length = 0;
@@ -125,7 +135,9 @@ describe('saving', () => {
     h.type(doc, 'ab');
     const before = { ...doc };
     h.events.length = 0;
-    await expect(h.store.saveAs(doc.id, h.platform.file('missing/b.md'))).rejects.toThrow(/^Could not save b\.md: file error: /);
+    await expect(h.store.saveAs(doc.id, h.platform.file('missing/b.md'))).rejects.toThrow(
+      /^Could not save b\.md: file error: /,
+    );
     expect(doc).toEqual(before);
     expect(h.events).toEqual([]);
     expect(h.prefs.recentFiles).toEqual([path]);
@@ -183,8 +195,13 @@ describe('saving', () => {
 describe('recovered documents', () => {
   it('start dirty from the snapshot and are written as UTF-8 with LF under the suggested name', async () => {
     // The original was UTF-16 with CRLF; that form is not carried over.
-    const original = await h.write('notes.txt', Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('old\r\n', 'utf16le')]));
-    const doc = h.store.newRecovered(snapshot({ path: original, name: 'notes.txt', text: 'new\ntext\n', mtimeMs: 1234 }));
+    const original = await h.write(
+      'notes.txt',
+      Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('old\r\n', 'utf16le')]),
+    );
+    const doc = h.store.newRecovered(
+      snapshot({ path: original, name: 'notes.txt', text: 'new\ntext\n', mtimeMs: 1234 }),
+    );
     expect(doc).toMatchObject({
       path: null,
       name: 'notes.txt (recovered)',
@@ -220,8 +237,17 @@ describe('recovered documents', () => {
 
 describe('suggested file names', () => {
   const base: DocumentRecord = {
-    id: 'doc-1', path: null, name: 'Untitled', languageId: 'markdown', dirty: true,
-    encoding: 'utf-8', eol: 'lf', mtimeMs: null, size: null, imported: false, recoveredFrom: null,
+    id: 'doc-1',
+    path: null,
+    name: 'Untitled',
+    languageId: 'markdown',
+    dirty: true,
+    encoding: 'utf-8',
+    eol: 'lf',
+    mtimeMs: null,
+    size: null,
+    imported: false,
+    recoveredFrom: null,
   };
   it.each([
     ['a new document', {}, 'Untitled.md'],
@@ -251,7 +277,9 @@ describe('languages', () => {
     expect(h.prefs.overrides).toEqual({ [path]: 'python', Untitled: 'markdown' });
     expect(h.events).toEqual(['changed', 'changed']);
     await vi.waitFor(async () =>
-      expect(await h.platform.prefs.get('prefs')).toMatchObject({ overrides: { [path]: 'python', Untitled: 'markdown' } }),
+      expect(await h.platform.prefs.get('prefs')).toMatchObject({
+        overrides: { [path]: 'python', Untitled: 'markdown' },
+      }),
     );
 
     await h.store.close(doc.id);

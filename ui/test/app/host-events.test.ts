@@ -105,7 +105,13 @@ describe('subscribeHostEvents', () => {
     const bridge = new EventBridge();
     const { ran, targets: t } = targets(bridge);
     await subscribeHostEvents(t);
-    expect(bridge.order).toEqual(['ne:exit-requested', 'ne:menu-quit', 'ne:close-tab', 'ne:menu', 'window:close-requested']);
+    expect(bridge.order).toEqual([
+      'ne:exit-requested',
+      'ne:menu-quit',
+      'ne:close-tab',
+      'ne:menu',
+      'window:close-requested',
+    ]);
     bridge.emit('ne:menu', 'view.wrap');
     bridge.emit('ne:menu', 42);
     bridge.emit('ne:close-tab');

@@ -33,9 +33,11 @@ function scriptedHost(answers: Record<string, Answer>) {
   return { bridge, calls, listened, names: () => calls.map(([n]) => n) };
 }
 
-const fail = (text: string): Answer => () => {
-  throw text;
-};
+const fail =
+  (text: string): Answer =>
+  () => {
+    throw text;
+  };
 
 describe('hostPlatform', () => {
   it('picks one text or code file through the shell dialog', async () => {
@@ -45,7 +47,11 @@ describe('hostPlatform', () => {
     expect(host.calls).toEqual([
       [
         'dialog.open',
-        { filters: [{ name: 'Text and code files', extensions: [...openableExtensions] }], multiple: false, directory: false },
+        {
+          filters: [{ name: 'Text and code files', extensions: [...openableExtensions] }],
+          multiple: false,
+          directory: false,
+        },
       ],
     ]);
   });
@@ -83,7 +89,9 @@ describe('hostPlatform', () => {
     });
     const platform = createHostPlatform(() => host.bridge, false);
     await platform.readDocument('/d/a.md');
-    expect(await platform.writeDocument('/d/a.md', 'x\ny', { encoding: 'utf-16le', eol: 'crlf' })).toEqual({ mtimeMs: 9 });
+    expect(await platform.writeDocument('/d/a.md', 'x\ny', { encoding: 'utf-16le', eol: 'crlf' })).toEqual({
+      mtimeMs: 9,
+    });
     await platform.statDocument('/d/a.md');
     await platform.exportPdf('/d/a.pdf');
     expect(await platform.takeOpenWithFiles!()).toEqual(['/a.md']);
@@ -117,7 +125,15 @@ describe('hostPlatform', () => {
     await platform.prefs.set('prefs', { theme: 'ink' });
     await platform.prefs.set('snap:0', null);
     expect(await platform.prefs.get('prefs')).toEqual({ theme: 'ink' });
-    expect(host.names()).toEqual(['store.load', 'store.get', 'store.set', 'store.save', 'store.set', 'store.save', 'store.get']);
+    expect(host.names()).toEqual([
+      'store.load',
+      'store.get',
+      'store.set',
+      'store.save',
+      'store.set',
+      'store.save',
+      'store.get',
+    ]);
     expect(host.calls[0][1]).toEqual({ name: 'prefs.json' });
   });
 
@@ -343,7 +359,9 @@ describe('browserPlatform', () => {
       size: 10,
       mtimeMs: 1000,
     });
-    expect(await platform.writeDocument('notes.md', 'a\nc', { encoding: 'utf-16le', eol: 'crlf' })).toEqual({ mtimeMs: 2000 });
+    expect(await platform.writeDocument('notes.md', 'a\nc', { encoding: 'utf-16le', eol: 'crlf' })).toEqual({
+      mtimeMs: 2000,
+    });
     expect([...handle.written()]).toEqual([0xff, 0xfe, 0x61, 0, 0x0d, 0, 0x0a, 0, 0x63, 0]);
     expect(await platform.statDocument('notes.md')).toEqual({ exists: true, mtimeMs: 2000, size: 10 });
   });
@@ -367,7 +385,9 @@ describe('browserPlatform', () => {
     const platform = browserWith({ open: (...args: unknown[]) => opened.push(args) });
     await platform.openExternal('HTTPS://example.org/a');
     await platform.openExternal('mailto:me@example.org');
-    await expect(platform.openExternal('file:///etc/passwd')).rejects.toThrow('refusing to open non-web URL: file:///etc/passwd');
+    await expect(platform.openExternal('file:///etc/passwd')).rejects.toThrow(
+      'refusing to open non-web URL: file:///etc/passwd',
+    );
     await expect(platform.openExternal('javascript:alert(1)')).rejects.toThrow('refusing to open non-web URL');
     expect(opened).toEqual([
       ['HTTPS://example.org/a', '_blank', 'noopener,noreferrer'],

@@ -68,7 +68,11 @@ describe('normalizePrefs', () => {
       prefsWith({ theme: 'ink', lineNumbers: false, autosave: true }, true),
       true,
     ],
-    ['recentFiles keeps only texts', { theme: 'ink', recentFiles: [3, null, 'a.md'] }, prefsWith({ theme: 'ink', recentFiles: ['a.md'] })],
+    [
+      'recentFiles keeps only texts',
+      { theme: 'ink', recentFiles: [3, null, 'a.md'] },
+      prefsWith({ theme: 'ink', recentFiles: ['a.md'] }),
+    ],
     ['recentFiles not a list', { theme: 'ink', recentFiles: 'a.md' }, prefsWith({ theme: 'ink' })],
     ['overrides to a number', { theme: 'ink', overrides: { '/x.c': 5 } }, prefsWith({ theme: 'ink' })],
     [
@@ -100,7 +104,11 @@ describe('loadPrefs', () => {
   it.each([
     ['nothing stored', undefined, desktop],
     ['a record', { theme: 'ink', fontSize: 20 }, prefsWith({ theme: 'ink', fontSize: 20 })],
-    ['the JSON text of a record', JSON.stringify({ theme: 'ink', fontSize: 20 }), prefsWith({ theme: 'ink', fontSize: 20 })],
+    [
+      'the JSON text of a record',
+      JSON.stringify({ theme: 'ink', fontSize: 20 }),
+      prefsWith({ theme: 'ink', fontSize: 20 }),
+    ],
     ['text that is not JSON', '{"theme": "ink"', desktop],
   ])('%s', async (_label, stored, expected) => {
     const store = new MemoryStore();
@@ -227,7 +235,10 @@ describe('setting commands', () => {
     ['system', false, 'night'],
   ])('cycleTheme from %s with a dark scheme %s sets %s', (theme, dark, expected) => {
     const { ctx } = context({ theme });
-    cycleTheme({ updatePrefs: ctx.updatePrefs, resolvedTheme: () => resolvedTheme(ctx.prefs.theme, { matches: dark }) });
+    cycleTheme({
+      updatePrefs: ctx.updatePrefs,
+      resolvedTheme: () => resolvedTheme(ctx.prefs.theme, { matches: dark }),
+    });
     expect(ctx.prefs.theme).toBe(expected);
   });
 });

@@ -164,7 +164,11 @@ describe('offerRecovery', () => {
       vi.spyOn(window, 'confirm').mockReturnValue(true);
       const toasts: string[] = [];
 
-      await offerRecovery({ snapshots: fx.snapshots, newRecovered: (snap) => fx.docs.newRecovered(snap), showToast: (t) => toasts.push(t) });
+      await offerRecovery({
+        snapshots: fx.snapshots,
+        newRecovered: (snap) => fx.docs.newRecovered(snap),
+        showToast: (t) => toasts.push(t),
+      });
 
       const docs = fx.docs.getAll();
       expect(docs.map((d) => [d.name, fx.text(d), d.dirty])).toEqual([

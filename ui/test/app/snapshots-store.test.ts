@@ -22,7 +22,11 @@ describe('parseSnapshot', () => {
     ['an object', valid, valid],
     ['its JSON text', JSON.stringify(valid), valid],
     ['a null path', { ...valid, path: null }, { ...valid, path: null }],
-    ['a non-number mtimeMs and missing savedAt', { ...valid, mtimeMs: '5', savedAt: undefined }, { ...valid, mtimeMs: null, savedAt: 0 }],
+    [
+      'a non-number mtimeMs and missing savedAt',
+      { ...valid, mtimeMs: '5', savedAt: undefined },
+      { ...valid, mtimeMs: null, savedAt: 0 },
+    ],
     ['text that is not JSON', '{"id":', null],
     ['an object without text', { id: 'doc-1', path: null, name: 'a' }, null],
     ['a missing path', { id: 'doc-1', name: 'a', text: '' }, null],
@@ -146,7 +150,14 @@ describe('writing', () => {
     await vi.advanceTimersByTimeAsync(1);
     await settle();
     expect(kv.written).toHaveLength(1);
-    expect(kv.slot(0)).toEqual({ id: 'doc-1', path: '/n.md', name: 'n.md', text: 'ab', mtimeMs: 7, savedAt: T0 + 8000 });
+    expect(kv.slot(0)).toEqual({
+      id: 'doc-1',
+      path: '/n.md',
+      name: 'n.md',
+      text: 'ab',
+      mtimeMs: 7,
+      savedAt: T0 + 8000,
+    });
   });
 
   it('reads a text getter once, when the snapshot is written, so that the latest text goes in', async () => {

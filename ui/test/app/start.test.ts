@@ -72,7 +72,9 @@ describe('startApp', () => {
     await Promise.resolve();
     const menu = document.querySelector<HTMLElement>('.ne-menu')!;
     expect(menu.hidden).toBe(false);
-    const light = [...menu.querySelectorAll<HTMLButtonElement>('.ne-menu-item')].find((b) => b.textContent === 'Light')!;
+    const light = [...menu.querySelectorAll<HTMLButtonElement>('.ne-menu-item')].find(
+      (b) => b.textContent === 'Light',
+    )!;
     light.click();
     await Promise.resolve();
     expect(root().dataset.theme).toBe('ink');

@@ -23,10 +23,18 @@ describe('the window title', () => {
     ['no document', null, 'Tolvane'],
     ['a saved document', doc({}), 'notes.md \u2014 Tolvane'],
     ['unsaved changes', doc({ dirty: true }), '\u2022 notes.md \u2014 Tolvane'],
-    ['an untitled document', doc({ path: null, name: 'Untitled', size: null, dirty: true }), '\u2022 Untitled \u2014 Tolvane'],
+    [
+      'an untitled document',
+      doc({ path: null, name: 'Untitled', size: null, dirty: true }),
+      '\u2022 Untitled \u2014 Tolvane',
+    ],
     ['a document over the size limit', doc({ size: READ_ONLY_LIMIT + 1 }), 'notes.md [Read Only] \u2014 Tolvane'],
     ['a document at the size limit', doc({ size: READ_ONLY_LIMIT }), 'notes.md \u2014 Tolvane'],
-    ['a file that refuses writing, edited', doc({ writable: false, dirty: true }), '\u2022 notes.md [Read Only] \u2014 Tolvane'],
+    [
+      'a file that refuses writing, edited',
+      doc({ writable: false, dirty: true }),
+      '\u2022 notes.md [Read Only] \u2014 Tolvane',
+    ],
   ])('%s', (_name, record, expected) => {
     expect(windowTitle(record)).toBe(expected);
   });

@@ -14,37 +14,40 @@ describe('remountEditor', () => {
   it.each([
     { edited: true, dirty: true },
     { edited: false, dirty: false },
-  ])('rebuilds only the active editor, keeping text, selection and dirty flag (edited: $edited)', async ({ edited, dirty }) => {
-    const other = await fx.open('other.py', 'print(1)\n');
-    const doc = await fx.open('notes.md', '# Notes\n\nSome text here.\n');
-    const before = fx.ws.activeEditor()!;
-    if (edited) before.view.dispatch({ changes: { from: before.view.state.doc.length, insert: 'More text.\n' } });
-    const text = before.getText();
-    before.view.dispatch({ selection: EditorSelection.single(12, 4) });
-    expect(doc.dirty).toBe(dirty);
-    expect(before.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(true);
-    const otherEditor = fx.ws.editorFor(other.id);
+  ])(
+    'rebuilds only the active editor, keeping text, selection and dirty flag (edited: $edited)',
+    async ({ edited, dirty }) => {
+      const other = await fx.open('other.py', 'print(1)\n');
+      const doc = await fx.open('notes.md', '# Notes\n\nSome text here.\n');
+      const before = fx.ws.activeEditor()!;
+      if (edited) before.view.dispatch({ changes: { from: before.view.state.doc.length, insert: 'More text.\n' } });
+      const text = before.getText();
+      before.view.dispatch({ selection: EditorSelection.single(12, 4) });
+      expect(doc.dirty).toBe(dirty);
+      expect(before.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(true);
+      const otherEditor = fx.ws.editorFor(other.id);
 
-    fx.prefs.wrap = false;
-    fx.prefs.lineNumbers = false;
-    fx.ws.remountEditor();
+      fx.prefs.wrap = false;
+      fx.prefs.lineNumbers = false;
+      fx.ws.remountEditor();
 
-    const after = fx.ws.activeEditor()!;
-    expect(after).not.toBe(before);
-    expect(before.view.dom.isConnected).toBe(false);
-    expect(after.getText()).toBe(text);
-    expect(after.view.state.selection.main.anchor).toBe(12);
-    expect(after.view.state.selection.main.head).toBe(4);
-    expect(doc.dirty).toBe(dirty);
-    expect(fx.docs.getActive()!.dirty).toBe(dirty);
-    // The new editor follows the new preferences; the hidden one keeps its own.
-    expect(after.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(false);
-    expect(after.view.dom.querySelector('.cm-lineNumbers')).toBeNull();
-    expect(fx.ws.editorFor(other.id)).toBe(otherEditor);
-    expect(otherEditor!.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(true);
-    expect(after.view.dom.hidden).toBe(false);
-    expect(fx.editorArea.querySelectorAll('.cm-editor:not([hidden])')).toHaveLength(1);
-  });
+      const after = fx.ws.activeEditor()!;
+      expect(after).not.toBe(before);
+      expect(before.view.dom.isConnected).toBe(false);
+      expect(after.getText()).toBe(text);
+      expect(after.view.state.selection.main.anchor).toBe(12);
+      expect(after.view.state.selection.main.head).toBe(4);
+      expect(doc.dirty).toBe(dirty);
+      expect(fx.docs.getActive()!.dirty).toBe(dirty);
+      // The new editor follows the new preferences; the hidden one keeps its own.
+      expect(after.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(false);
+      expect(after.view.dom.querySelector('.cm-lineNumbers')).toBeNull();
+      expect(fx.ws.editorFor(other.id)).toBe(otherEditor);
+      expect(otherEditor!.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(true);
+      expect(after.view.dom.hidden).toBe(false);
+      expect(fx.editorArea.querySelectorAll('.cm-editor:not([hidden])')).toHaveLength(1);
+    },
+  );
 });
 
 describe('refreshWorkspace', () => {
@@ -105,7 +108,14 @@ describe('status word count', () => {
     const edits: [(length: number) => ChangeSpec, string, string][] = [
       [() => ({ from: 7, insert: ' four' }), 'one two four\nthree\n', '4 words'],
       [() => ({ from: 12, to: 13 }), 'one two fourthree\n', '3 words'],
-      [() => [{ from: 0, to: 4 }, { from: 7, insert: '\n' }], 'two\n fourthree\n', '2 words'],
+      [
+        () => [
+          { from: 0, to: 4 },
+          { from: 7, insert: '\n' },
+        ],
+        'two\n fourthree\n',
+        '2 words',
+      ],
       [(length) => ({ from: 1, to: length - 3, insert: 'x y' }), 'tx yee\n', '2 words'],
       [(length) => ({ from: 0, to: length, insert: ' \n' }), ' \n', ''],
     ];

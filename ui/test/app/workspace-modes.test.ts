@@ -28,17 +28,116 @@ describe('setMode', () => {
     global: ViewMode;
     effective: ViewMode;
   }> = [
-    { language: 'python', size: 20, readOnly: false, from: 'live', requested: 'source', toast: 'Source mode is for Markdown files', global: 'live', effective: 'source' },
-    { language: 'python', size: 20, readOnly: false, from: 'live', requested: 'read', toast: 'Read mode is for Markdown files', global: 'live', effective: 'source' },
-    { language: 'python', size: 20, readOnly: false, from: 'source', requested: 'live', toast: 'Live mode is for Markdown files', global: 'source', effective: 'source' },
-    { language: 'markdown', size: READ_ONLY_BYTES, readOnly: true, from: 'source', requested: 'live', toast: READ_ONLY, global: 'source', effective: 'source' },
-    { language: 'markdown', size: READ_ONLY_BYTES, readOnly: true, from: 'live', requested: 'read', toast: null, global: 'read', effective: 'read' },
-    { language: 'markdown', size: LIVE_SIZE_LIMIT + 1, readOnly: false, from: 'source', requested: 'live', toast: TOO_LARGE, global: 'source', effective: 'source' },
-    { language: 'markdown', size: LIVE_SIZE_LIMIT + 1, readOnly: false, from: 'live', requested: 'read', toast: null, global: 'read', effective: 'read' },
-    { language: 'markdown', size: LIVE_SIZE_LIMIT, readOnly: false, from: 'source', requested: 'live', toast: null, global: 'live', effective: 'live' },
-    { language: 'markdown', size: 20, readOnly: false, from: 'live', requested: 'read', toast: null, global: 'read', effective: 'read' },
-    { language: 'markdown', size: 20, readOnly: false, from: 'read', requested: 'source', toast: null, global: 'source', effective: 'source' },
-    { language: null, size: 0, readOnly: false, from: 'live', requested: 'read', toast: null, global: 'read', effective: 'source' },
+    {
+      language: 'python',
+      size: 20,
+      readOnly: false,
+      from: 'live',
+      requested: 'source',
+      toast: 'Source mode is for Markdown files',
+      global: 'live',
+      effective: 'source',
+    },
+    {
+      language: 'python',
+      size: 20,
+      readOnly: false,
+      from: 'live',
+      requested: 'read',
+      toast: 'Read mode is for Markdown files',
+      global: 'live',
+      effective: 'source',
+    },
+    {
+      language: 'python',
+      size: 20,
+      readOnly: false,
+      from: 'source',
+      requested: 'live',
+      toast: 'Live mode is for Markdown files',
+      global: 'source',
+      effective: 'source',
+    },
+    {
+      language: 'markdown',
+      size: READ_ONLY_BYTES,
+      readOnly: true,
+      from: 'source',
+      requested: 'live',
+      toast: READ_ONLY,
+      global: 'source',
+      effective: 'source',
+    },
+    {
+      language: 'markdown',
+      size: READ_ONLY_BYTES,
+      readOnly: true,
+      from: 'live',
+      requested: 'read',
+      toast: null,
+      global: 'read',
+      effective: 'read',
+    },
+    {
+      language: 'markdown',
+      size: LIVE_SIZE_LIMIT + 1,
+      readOnly: false,
+      from: 'source',
+      requested: 'live',
+      toast: TOO_LARGE,
+      global: 'source',
+      effective: 'source',
+    },
+    {
+      language: 'markdown',
+      size: LIVE_SIZE_LIMIT + 1,
+      readOnly: false,
+      from: 'live',
+      requested: 'read',
+      toast: null,
+      global: 'read',
+      effective: 'read',
+    },
+    {
+      language: 'markdown',
+      size: LIVE_SIZE_LIMIT,
+      readOnly: false,
+      from: 'source',
+      requested: 'live',
+      toast: null,
+      global: 'live',
+      effective: 'live',
+    },
+    {
+      language: 'markdown',
+      size: 20,
+      readOnly: false,
+      from: 'live',
+      requested: 'read',
+      toast: null,
+      global: 'read',
+      effective: 'read',
+    },
+    {
+      language: 'markdown',
+      size: 20,
+      readOnly: false,
+      from: 'read',
+      requested: 'source',
+      toast: null,
+      global: 'source',
+      effective: 'source',
+    },
+    {
+      language: null,
+      size: 0,
+      readOnly: false,
+      from: 'live',
+      requested: 'read',
+      toast: null,
+      global: 'read',
+      effective: 'source',
+    },
   ];
 
   it.each(cases)(
@@ -94,7 +193,9 @@ describe('effective mode across documents', () => {
     expect(fx.toasts).toEqual([TOO_LARGE]);
     expect(fx.ws.effectiveMode()).toBe('source');
     expect(fx.shell.element.dataset.mode).toBe('source');
-    expect(fx.shell.element.querySelector('.ne-mode-seg[data-mode="source"]')!.getAttribute('aria-pressed')).toBe('true');
+    expect(fx.shell.element.querySelector('.ne-mode-seg[data-mode="source"]')!.getAttribute('aria-pressed')).toBe(
+      'true',
+    );
 
     view.dispatch({ changes: { from: 0, insert: 'b' } });
     expect(fx.toasts).toEqual([TOO_LARGE]);

@@ -48,7 +48,14 @@ function harness(
   let closeFailure: unknown = null;
   const change = (fn: (p: Prefs) => void) =>
     updatePrefs(
-      { store, prefs, applyFontSize() {}, applyTheme: () => calls.push('applyTheme'), watchSystemTheme() {}, remountEditor() {} },
+      {
+        store,
+        prefs,
+        applyFontSize() {},
+        applyTheme: () => calls.push('applyTheme'),
+        watchSystemTheme() {},
+        remountEditor() {},
+      },
       fn,
     );
   const active = { id: 'doc-1', languageId: 'markdown' } as DocumentRecord;

@@ -38,7 +38,8 @@ afterEach(async () => {
 
 /** A key event as the keyboard sends it for a binding on a platform that is not a Mac. */
 function keyEvent(binding: string): KeyboardEvent {
-  const parts = binding.length > 1 && binding.endsWith('--') ? [...binding.slice(0, -2).split('-'), '-'] : binding.split('-');
+  const parts =
+    binding.length > 1 && binding.endsWith('--') ? [...binding.slice(0, -2).split('-'), '-'] : binding.split('-');
   const base = parts.pop()!;
   const shift = parts.includes('Shift');
   const key = shift && base.length === 1 ? base.toUpperCase() : base;

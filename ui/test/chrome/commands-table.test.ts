@@ -36,7 +36,11 @@ const DESKTOP: Array<[string, string, string | undefined]> = [
   ['edit.replace', 'Replace...', 'Mod-h'],
   ['tab.next', 'Next Tab', 'Ctrl-Tab'],
   ['tab.previous', 'Previous Tab', 'Ctrl-Shift-Tab'],
-  ...[1, 2, 3, 4, 5, 6, 7, 8, 9].map((n): [string, string, string] => [`tab.number:${n}`, `Go to Tab ${n}`, `Alt-${n}`]),
+  ...[1, 2, 3, 4, 5, 6, 7, 8, 9].map((n): [string, string, string] => [
+    `tab.number:${n}`,
+    `Go to Tab ${n}`,
+    `Alt-${n}`,
+  ]),
 ];
 
 let f: CommandsFixture | null = null;
@@ -213,7 +217,13 @@ describe('command actions', () => {
   it('steps the font size within its bounds and resets it, showing the size each time', async () => {
     const fx = await fixture();
     const sizes: number[] = [];
-    for (const id of ['view.fontSizeReset', 'view.fontSizeUp', 'view.fontSizeUp', 'view.fontSizeReset', 'view.fontSizeDown']) {
+    for (const id of [
+      'view.fontSizeReset',
+      'view.fontSizeUp',
+      'view.fontSizeUp',
+      'view.fontSizeReset',
+      'view.fontSizeDown',
+    ]) {
       await fx.table.run(id);
       sizes.push(fx.h.prefs.fontSize);
     }

@@ -45,7 +45,13 @@ describe('the top bar palette button', () => {
   function paletteButtonText(): string | null {
     const root = document.createElement('div');
     document.body.appendChild(root);
-    createShell({ root, docs: { getActive: () => null }, prefs: { fontSize: 15 }, platform: { isMobile: false }, onCommand() {} });
+    createShell({
+      root,
+      docs: { getActive: () => null },
+      prefs: { fontSize: 15 },
+      platform: { isMobile: false },
+      onCommand() {},
+    });
     return root.querySelector('.ne-palette')!.textContent;
   }
 

@@ -47,7 +47,15 @@ describe('overflow menu items', () => {
     {
       name: 'desktop, no recents, no PDF',
       options: {},
-      expected: ['Save As -> file.saveAs', '---', 'Print... -> read.print', '---', ...themeRows, '---', 'About -> menu.about'],
+      expected: [
+        'Save As -> file.saveAs',
+        '---',
+        'Print... -> read.print',
+        '---',
+        ...themeRows,
+        '---',
+        'About -> menu.about',
+      ],
     },
     {
       name: 'desktop with seven recents and PDF',
@@ -76,7 +84,16 @@ describe('overflow menu items', () => {
     {
       name: 'phone: Save, and no Print nor a doubled separator',
       options: { isMobile: true, recents: () => ['/'] },
-      expected: ['heading:Open Recent', '/ -> file.openRecent:/', '---', 'Save -> file.save', '---', ...themeRows, '---', 'About -> menu.about'],
+      expected: [
+        'heading:Open Recent',
+        '/ -> file.openRecent:/',
+        '---',
+        'Save -> file.save',
+        '---',
+        ...themeRows,
+        '---',
+        'About -> menu.about',
+      ],
     },
   ])('$name', ({ options, expected }) => {
     const { menu, element } = makeMenu(options);
@@ -169,7 +186,9 @@ describe('overflow menu behaviour', () => {
     editor.tabIndex = 0;
     document.body.append(editor);
     let seen: { open: boolean; focus: Element | null } | null = null;
-    const { menu, element } = makeMenu({ onCommand: () => (seen = { open: menu.isOpen(), focus: document.activeElement }) });
+    const { menu, element } = makeMenu({
+      onCommand: () => (seen = { open: menu.isOpen(), focus: document.activeElement }),
+    });
     editor.focus();
     // A press on the button does not take the focus from the editor.
     expect(anchor.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }))).toBe(false);

@@ -78,7 +78,12 @@ describe('shell creation', () => {
     const shell = makeShell();
     expect(root.children).toHaveLength(1);
     expect(shell.element.className).toBe('ne-shell');
-    expect(shell.element.dataset).toMatchObject({ view: 'empty', platform: 'desktop', layout: 'desktop', mode: 'source' });
+    expect(shell.element.dataset).toMatchObject({
+      view: 'empty',
+      platform: 'desktop',
+      layout: 'desktop',
+      mode: 'source',
+    });
     expect(shell.element.style.getPropertyValue('--ne-editor-font-size')).toBe('17px');
     expect(document.title).toBe('Tolvane');
     expect(shell.isShowingRecents()).toBe(true);
@@ -93,7 +98,16 @@ describe('shell creation', () => {
     makeShell();
     for (const sel of ['.ne-back', '.ne-theme', '.ne-palette', '.ne-overflow', '.ne-language']) q(sel).click();
     for (const seg of root.querySelectorAll<HTMLElement>('.ne-mode-seg')) seg.click();
-    expect(sent).toEqual(['recents.back', 'view.theme', 'palette.toggle', 'menu.overflow', 'lang.pick', 'mode.source', 'mode.live', 'mode.read']);
+    expect(sent).toEqual([
+      'recents.back',
+      'view.theme',
+      'palette.toggle',
+      'menu.overflow',
+      'lang.pick',
+      'mode.source',
+      'mode.live',
+      'mode.read',
+    ]);
   });
 });
 
@@ -127,7 +141,9 @@ describe('status bar', () => {
     shell.setMode('read');
     expect(area.classList.contains('ne-mode-fade')).toBe(true);
     const segs = Array.from(root.querySelectorAll<HTMLElement>('.ne-mode-seg'));
-    expect(segs.map((s) => [s.dataset.mode, s.getAttribute('aria-pressed'), s.classList.contains('ne-active')])).toEqual([
+    expect(
+      segs.map((s) => [s.dataset.mode, s.getAttribute('aria-pressed'), s.classList.contains('ne-active')]),
+    ).toEqual([
       ['source', 'false', false],
       ['live', 'false', false],
       ['read', 'true', true],
@@ -229,7 +245,10 @@ describe('recents screen', () => {
     const shell = makeShell(true);
     shell.renderEmptyState(['/d/a.md']);
     expect(q('.ne-empty').className).toBe('ne-empty ne-empty-history');
-    expect(Array.from(q('.ne-empty').children).map((n) => n.className)).toEqual(['ne-empty-heading', 'ne-empty-recents']);
+    expect(Array.from(q('.ne-empty').children).map((n) => n.className)).toEqual([
+      'ne-empty-heading',
+      'ne-empty-recents',
+    ]);
     expect(q('.ne-empty-heading').textContent).toBe('Recent files');
     expect(shell.element.classList.contains('ne-has-recents')).toBe(true);
   });
@@ -246,7 +265,10 @@ describe('recents screen', () => {
     expect(shell.element.dataset.layout).toBe('mobile');
     expect(has('.ne-empty-lockup')).toBe(false);
     expect(has('.ne-empty-heading')).toBe(true);
-    expect(Array.from(q('.ne-topbar-mobile').children).map((n) => n.className)).toEqual(['ne-status ne-name', 'ne-mode']);
+    expect(Array.from(q('.ne-topbar-mobile').children).map((n) => n.className)).toEqual([
+      'ne-status ne-name',
+      'ne-mode',
+    ]);
 
     page.resize(641);
     expect(has('.ne-empty-lockup')).toBe(true);
@@ -316,7 +338,9 @@ describe('new sheet', () => {
     const sheet = q('#ne-newsheet');
     const seen: boolean[] = [];
     button.click();
-    root.querySelectorAll<HTMLElement>('.ne-newsheet-item')[1].dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    root
+      .querySelectorAll<HTMLElement>('.ne-newsheet-item')[1]
+      .dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
     expect(sheet.hidden).toBe(false);
     onSent = () => {
       seen.push(sheet.hidden === true);

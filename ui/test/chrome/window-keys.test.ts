@@ -1,7 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { bindingName, eventName, installWindowKeys } from '../../src/chrome/window-keys';
 
-type Press = Partial<Pick<KeyboardEvent, 'key' | 'code' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey'>> & { key: string };
+type Press = Partial<Pick<KeyboardEvent, 'key' | 'code' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey'>> & {
+  key: string;
+};
 
 const COMMANDS = [
   { id: 'tab.next', keys: 'Ctrl-Tab', moreKeys: ['Ctrl-PageDown'] },
@@ -24,7 +26,11 @@ describe('keys that act anywhere in the window', () => {
     ['Ctrl+Page Down', { key: 'PageDown', ctrlKey: true }, 'tab.next'],
     ['Ctrl+Shift+Tab', { key: 'Tab', ctrlKey: true, shiftKey: true }, 'tab.previous'],
     ['Ctrl+Page Up', { key: 'PageUp', ctrlKey: true }, 'tab.previous'],
-    ['Ctrl+Shift+Tab as WebKitGTK names it', { key: 'Unidentified', code: 'Tab', ctrlKey: true, shiftKey: true }, 'tab.previous'],
+    [
+      'Ctrl+Shift+Tab as WebKitGTK names it',
+      { key: 'Unidentified', code: 'Tab', ctrlKey: true, shiftKey: true },
+      'tab.previous',
+    ],
     ['Alt+3', { key: '3', altKey: true }, 'tab.number:3'],
     ['Ctrl+=', { key: '=', ctrlKey: true }, 'view.fontSizeUp'],
     ['Ctrl+Shift+= (Ctrl++)', { key: '+', ctrlKey: true, shiftKey: true }, 'view.fontSizeUp'],

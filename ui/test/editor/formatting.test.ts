@@ -79,7 +79,10 @@ function editor(doc: string, ranges: [number, number][], readOnly = false): Edit
   return new EditorView({
     state: EditorState.create({
       doc,
-      selection: EditorSelection.create(ranges.map(([a, b]) => EditorSelection.range(a, b)), ranges.length - 1),
+      selection: EditorSelection.create(
+        ranges.map(([a, b]) => EditorSelection.range(a, b)),
+        ranges.length - 1,
+      ),
       extensions: [history(), EditorState.allowMultipleSelections.of(true), EditorState.readOnly.of(readOnly)],
     }),
   });
@@ -87,7 +90,10 @@ function editor(doc: string, ranges: [number, number][], readOnly = false): Edit
 
 describe('applying a transform to an editor', () => {
   it('formats only the main range, leaves one cursor, and is undone in one step', () => {
-    const view = editor('one two three', [[0, 3], [4, 7]]);
+    const view = editor('one two three', [
+      [0, 3],
+      [4, 7],
+    ]);
     applyTransform(view, byId('bold'));
     expect(view.state.doc.toString()).toBe('one **two** three');
     expect(view.state.selection.ranges.map((r) => [r.from, r.to])).toEqual([[9, 9]]);

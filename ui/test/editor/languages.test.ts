@@ -25,20 +25,113 @@ import { legacyModes, noLoader, packages } from '../../src/editor/language-loade
 const lines = (n: number, make: (i: number) => string) => Array.from({ length: n }, (_, i) => make(i + 1));
 const shortJson = '{\n  "name": "x",\n  "list": [1, 2],\n  "ok": true\n}';
 // 30 lines whose two ends, joined, are not JSON (the array is still open).
-const longJson = ['{', '  "items": [', ...lines(22, (i) => `    ${i},`), '    23', '  ],', '  "meta": {', '    "a": 1', '  }', '}'].join('\n');
+const longJson = [
+  '{',
+  '  "items": [',
+  ...lines(22, (i) => `    ${i},`),
+  '    23',
+  '  ],',
+  '  "meta": {',
+  '    "a": 1',
+  '  }',
+  '}',
+].join('\n');
 
 describe('registry', () => {
   it('holds the 92 languages in picker order', () => {
     expect(languageRegistry.map((l) => l.id)).toEqual([
-      'javascript', 'json', 'html', 'css', 'markdown', 'xml', 'java', 'cpp', 'rust', 'php', 'sql', 'python',
-      'yaml', 'angular', 'vue', 'svelte', 'less', 'sass', 'shell', 'dockerfile', 'toml', 'ini', 'diff', 'ruby',
-      'perl', 'lua', 'go', 'swift', 'kotlin', 'scala', 'dart', 'csharp', 'objectivec', 'powershell', 'cmake',
-      'makefile', 'nix', 'clojure', 'haskell', 'erlang', 'elixir', 'julia', 'r', 'latex', 'protobuf', 'graphql',
-      'terraform', 'groovy', 'fsharp', 'vb', 'coffeescript', 'pug', 'handlebars', 'jinja2', 'nginx', 'properties',
-      'asn1', 'brainfuck', 'cobol', 'crystal', 'd', 'fortran', 'gherkin', 'stylus', 'tcl', 'vbscript', 'zig',
-      'wasm', 'spreadsheet', 'purescript', 'ocaml', 'pascal', 'mathematica', 'smalltalk', 'scheme', 'racket',
-      'prolog', 'verilog', 'vhdl', 'ada', 'lisp', 'elm', 'haxe', 'livescript', 'nsis', 'http', 'xquery', 'turtle',
-      'velocity', 'modelica', 'eiffel', 'sparql',
+      'javascript',
+      'json',
+      'html',
+      'css',
+      'markdown',
+      'xml',
+      'java',
+      'cpp',
+      'rust',
+      'php',
+      'sql',
+      'python',
+      'yaml',
+      'angular',
+      'vue',
+      'svelte',
+      'less',
+      'sass',
+      'shell',
+      'dockerfile',
+      'toml',
+      'ini',
+      'diff',
+      'ruby',
+      'perl',
+      'lua',
+      'go',
+      'swift',
+      'kotlin',
+      'scala',
+      'dart',
+      'csharp',
+      'objectivec',
+      'powershell',
+      'cmake',
+      'makefile',
+      'nix',
+      'clojure',
+      'haskell',
+      'erlang',
+      'elixir',
+      'julia',
+      'r',
+      'latex',
+      'protobuf',
+      'graphql',
+      'terraform',
+      'groovy',
+      'fsharp',
+      'vb',
+      'coffeescript',
+      'pug',
+      'handlebars',
+      'jinja2',
+      'nginx',
+      'properties',
+      'asn1',
+      'brainfuck',
+      'cobol',
+      'crystal',
+      'd',
+      'fortran',
+      'gherkin',
+      'stylus',
+      'tcl',
+      'vbscript',
+      'zig',
+      'wasm',
+      'spreadsheet',
+      'purescript',
+      'ocaml',
+      'pascal',
+      'mathematica',
+      'smalltalk',
+      'scheme',
+      'racket',
+      'prolog',
+      'verilog',
+      'vhdl',
+      'ada',
+      'lisp',
+      'elm',
+      'haxe',
+      'livescript',
+      'nsis',
+      'http',
+      'xquery',
+      'turtle',
+      'velocity',
+      'modelica',
+      'eiffel',
+      'sparql',
     ]);
   });
 
@@ -53,7 +146,17 @@ describe('registry', () => {
     }
     expect(kinds).toEqual({ pkg: 18, legacy: 63, none: 11 });
     expect(languageRegistry.filter((l) => !hasLoader(l)).map((l) => l.id)).toEqual([
-      'ini', 'makefile', 'nix', 'elixir', 'graphql', 'terraform', 'handlebars', 'zig', 'purescript', 'prolog', 'ada',
+      'ini',
+      'makefile',
+      'nix',
+      'elixir',
+      'graphql',
+      'terraform',
+      'handlebars',
+      'zig',
+      'purescript',
+      'prolog',
+      'ada',
     ]);
   });
 
@@ -99,10 +202,23 @@ describe('registry', () => {
 
 describe('openable names', () => {
   it.each([
-    ['.npmrc', true], ['LICENSE', true], ['notes.', true], ['README', true], ['CMakeLists.txt', true],
-    ['x.PY', true], ['a.txt', true], ['.bashrc', true], ['Dockerfile', true], ['nginx.conf', true],
-    ['Cargo.lock', true], ['.env', true], ['photo.png', false], ['notes.rst', false], ['archive.tar.gz', false],
-    ['Cargo.LOCK', true], ['other.lock', false],
+    ['.npmrc', true],
+    ['LICENSE', true],
+    ['notes.', true],
+    ['README', true],
+    ['CMakeLists.txt', true],
+    ['x.PY', true],
+    ['a.txt', true],
+    ['.bashrc', true],
+    ['Dockerfile', true],
+    ['nginx.conf', true],
+    ['Cargo.lock', true],
+    ['.env', true],
+    ['photo.png', false],
+    ['notes.rst', false],
+    ['archive.tar.gz', false],
+    ['Cargo.LOCK', true],
+    ['other.lock', false],
   ])('%s → %s', (name, openable) => {
     expect(isOpenableName(name)).toBe(openable);
   });
@@ -135,7 +251,10 @@ describe('detection by file name and extension', () => {
   });
 
   it('lets the file name win over the first line and the content', () => {
-    expect(detectLanguage('/w/x.rb', ['#!/bin/sh', 'package main', 'func x'])).toEqual({ id: 'ruby', confidence: 'extension' });
+    expect(detectLanguage('/w/x.rb', ['#!/bin/sh', 'package main', 'func x'])).toEqual({
+      id: 'ruby',
+      confidence: 'extension',
+    });
   });
 });
 
@@ -249,7 +368,25 @@ describe('detection by modeline', () => {
       if (mode) return mode[1];
       return text.includes(':') || text.includes(';') ? null : text;
     };
-    const pieces = ['-*-', '-*-', '-', '*', ' ', ' ', '\t', '\r', '\u2028', 'x', 'go', 'mode:', 'mode: rb', ':', ';', 'vim:', 'ft=c'];
+    const pieces = [
+      '-*-',
+      '-*-',
+      '-',
+      '*',
+      ' ',
+      ' ',
+      '\t',
+      '\r',
+      '\u2028',
+      'x',
+      'go',
+      'mode:',
+      'mode: rb',
+      ':',
+      ';',
+      'vim:',
+      'ft=c',
+    ];
     let state = 7; // mulberry32
     const random = () => {
       state = (state + 0x6d2b79f5) | 0;

@@ -23,9 +23,30 @@ describe('wordCountDelta', () => {
     ['a space typed at the end of a line', 'ab\ncd', { from: 2, insert: ' ' }],
     ['deleting across several lines', 'a b\nc d\ne f\ng', { from: 2, to: 9 }],
     ['pasting several lines', 'ab cd', { from: 3, insert: 'x y\n\nz\nw' }],
-    ['two changes on one line', 'ab cd ef', [{ from: 2, to: 3 }, { from: 5, to: 6 }]],
-    ['two changes lines apart', 'a b\nc d\ne f\ng h', [{ from: 1, to: 2 }, { from: 13, insert: ' ' }]],
-    ['changes on neighbouring lines', 'ab\ncd\nef', [{ from: 2, to: 3 }, { from: 5, insert: 'x' }]],
+    [
+      'two changes on one line',
+      'ab cd ef',
+      [
+        { from: 2, to: 3 },
+        { from: 5, to: 6 },
+      ],
+    ],
+    [
+      'two changes lines apart',
+      'a b\nc d\ne f\ng h',
+      [
+        { from: 1, to: 2 },
+        { from: 13, insert: ' ' },
+      ],
+    ],
+    [
+      'changes on neighbouring lines',
+      'ab\ncd\nef',
+      [
+        { from: 2, to: 3 },
+        { from: 5, insert: 'x' },
+      ],
+    ],
     ['a change at the very end', 'ab cd', { from: 5, insert: ' e' }],
     ['replacing everything', 'one two\nthree', { from: 0, to: 13, insert: 'four' }],
     ['emptying the document', 'a b c', { from: 0, to: 5 }],
@@ -37,9 +58,12 @@ describe('wordCountDelta', () => {
 });
 
 describe('countWordsIn', () => {
-  it.each(['', 'one', 'ab\ncd', 'ab \n\n cd\t\n', '\n\nx y\n', 'a\u00a0b\r\nc\u3000'])('counts %j as its string does', (doc) => {
-    expect(countWordsIn(EditorState.create({ doc }).doc)).toBe(countWords(doc));
-  });
+  it.each(['', 'one', 'ab\ncd', 'ab \n\n cd\t\n', '\n\nx y\n', 'a\u00a0b\r\nc\u3000'])(
+    'counts %j as its string does',
+    (doc) => {
+      expect(countWordsIn(EditorState.create({ doc }).doc)).toBe(countWords(doc));
+    },
+  );
 });
 
 // Small, fixed pseudo-random numbers, so that a failure repeats.
@@ -49,7 +73,7 @@ function random(seed: number): (n: number) => number {
     s = (s + 0x6d2b79f5) >>> 0;
     let t = Math.imul(s ^ (s >>> 15), 1 | s);
     t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return (((t ^ (t >>> 14)) >>> 0) % n);
+    return ((t ^ (t >>> 14)) >>> 0) % n;
   };
 }
 
@@ -83,7 +107,9 @@ function randomChange(doc: string, next: (n: number) => number, from: number, to
     default: {
       let lineEnd = doc.indexOf('\n', at);
       if (lineEnd < 0 || lineEnd > to) lineEnd = to;
-      return next(2) ? { from: lineEnd, insert: [' ', 'y', '\n '][next(3)] } : { from: Math.max(from, lineEnd - 1), to: lineEnd };
+      return next(2)
+        ? { from: lineEnd, insert: [' ', 'y', '\n '][next(3)] }
+        : { from: Math.max(from, lineEnd - 1), to: lineEnd };
     }
   }
 }
@@ -102,7 +128,9 @@ describe('a word count moved along with the edits', () => {
       let changes: ChangeSpec[];
       if (next(3) === 0 && doc.length > 4) {
         // Several changes at once, in separate stretches of the text.
-        const cuts = [0, ...Array.from({ length: 1 + next(3) }, () => next(doc.length + 1)), doc.length].sort((a, b) => a - b);
+        const cuts = [0, ...Array.from({ length: 1 + next(3) }, () => next(doc.length + 1)), doc.length].sort(
+          (a, b) => a - b,
+        );
         changes = [];
         for (let i = 0; i + 1 < cuts.length; i += 2) changes.push(randomChange(doc, next, cuts[i], cuts[i + 1]));
       } else {

@@ -69,7 +69,17 @@ function section(i: number): string {
 const longList = Array.from({ length: CHUNK_LINES + 20 }, (_, i) => `${i + 1}. item ${i}`).join('\n');
 const notes = Array.from({ length: 7 }, (_, i) => `[^n${i}]: Note ${i} with [ref${i % 5}].`).join('\n\n');
 const refs = Array.from({ length: 5 }, (_, i) => `[ref${i}]: https://example.com/${i}`).join('\n');
-const LONG = ['# Title', '', ...Array.from({ length: 30 }, (_, i) => section(i)), longList, '', notes, '', refs, ''].join('\n');
+const LONG = [
+  '# Title',
+  '',
+  ...Array.from({ length: 30 }, (_, i) => section(i)),
+  longList,
+  '',
+  notes,
+  '',
+  refs,
+  '',
+].join('\n');
 
 describe('chunked rendering', () => {
   test.each([

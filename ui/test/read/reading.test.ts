@@ -7,7 +7,15 @@ import { createReading, type ReadingDocument, type ReadingEditor } from '../../s
 Element.prototype.scrollIntoView ??= function scrollIntoView() {};
 
 const section = (i: number) => `## Part ${i}\n\nText of part ${i}[^${i % 3}], over\ntwo lines.\n\n- a\n- b\n`;
-const LONG = ['# Long', '', ...Array.from({ length: 200 }, (_, i) => section(i)), '[^0]: zero', '[^1]: one', '[^2]: two', ''].join('\n');
+const LONG = [
+  '# Long',
+  '',
+  ...Array.from({ length: 200 }, (_, i) => section(i)),
+  '[^0]: zero',
+  '[^1]: one',
+  '[^2]: two',
+  '',
+].join('\n');
 const SHORT = '# Short\n\nJust this.\n';
 
 function setUp(texts: Record<string, string>) {
@@ -16,7 +24,12 @@ function setUp(texts: Record<string, string>) {
   const listing = document.createElement('div');
   listing.append(document.createElement('pre'));
   document.body.replaceChildren(scroller, listing);
-  const docs = Object.keys(texts).map((id): ReadingDocument => ({ id, name: `${id}.md`, path: `/d/${id}.md`, languageId: 'markdown' }));
+  const docs = Object.keys(texts).map((id): ReadingDocument => ({
+    id,
+    name: `${id}.md`,
+    path: `/d/${id}.md`,
+    languageId: 'markdown',
+  }));
   let active = docs[0];
   const editor = (id: string): ReadingEditor => ({
     getText: () => texts[id],

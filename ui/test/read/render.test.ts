@@ -12,7 +12,10 @@ function hazards(html: string): string[] {
     if (/^(script|iframe|object|embed|form|base|meta|link|style)$/i.test(el.tagName)) found.push(el.tagName);
     for (const attr of Array.from(el.attributes)) {
       if (/^on/i.test(attr.name)) found.push(`${el.tagName} ${attr.name}`);
-      if (/^(href|xlink:href|action|formaction)$/i.test(attr.name) && /^\s*(javascript|vbscript|data):/i.test(attr.value))
+      if (
+        /^(href|xlink:href|action|formaction)$/i.test(attr.name) &&
+        /^\s*(javascript|vbscript|data):/i.test(attr.value)
+      )
         found.push(`${el.tagName} ${attr.name}=${attr.value}`);
     }
   }
@@ -136,7 +139,7 @@ describe('math', () => {
 describe('dangerous link targets', () => {
   test.each([
     ['<a href="javascript:alert(1)">x</a>', '<a>x</a>'],
-    ["<a href='VBScript:x' title=\"t\">x</a>", '<a title="t">x</a>'],
+    ['<a href=\'VBScript:x\' title="t">x</a>', '<a title="t">x</a>'],
     ['<a href=data:text/html,x>x</a>', '<a>x</a>'],
     ['<a href="java&#115;cript&#x3A;alert(1)">x</a>', '<a>x</a>'],
     ['<a href="&#x20;javascript&colon;x">x</a>', '<a>x</a>'],

@@ -60,7 +60,12 @@ export async function createCommandsFixture(
   const ctx: CommandContext = {
     platform,
     docs: store,
-    preferences: createPreferenceActions({ prefs, updatePrefs: change, toast, resolvedTheme: () => resolvedTheme(prefs.theme, null) }),
+    preferences: createPreferenceActions({
+      prefs,
+      updatePrefs: change,
+      toast,
+      resolvedTheme: () => resolvedTheme(prefs.theme, null),
+    }),
     recentFiles: () => prefs.recentFiles,
     openRecentFile: (path) => flows.openRecentFile(path),
     saveName: suggestedSaveName,

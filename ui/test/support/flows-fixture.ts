@@ -89,7 +89,6 @@ export function flowPrefs(): Prefs {
   return defaultPrefs(false);
 }
 
-
 export async function createFlowsFixture(opts: { browser?: boolean; isMobile?: boolean } = {}): Promise<FlowsFixture> {
   document.body.innerHTML = '<div id="app"></div>';
   const root = document.getElementById('app') as HTMLElement;

@@ -105,7 +105,11 @@ export async function createFsPlatform(opts: { isMobile?: boolean } = {}): Promi
 
   const writing = new Set<Promise<unknown>>();
 
-  async function write(path: string, text: string, { encoding, eol }: { encoding: Encoding; eol: Eol }): Promise<WriteResult> {
+  async function write(
+    path: string,
+    text: string,
+    { encoding, eol }: { encoding: Encoding; eol: Eol },
+  ): Promise<WriteResult> {
     platform.writes.push({ path, text, encoding, eol });
     if (gates.write) await gates.write;
     const lines = text.replace(/\r\n?/g, '\n');

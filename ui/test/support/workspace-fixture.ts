@@ -35,7 +35,6 @@ export function testPrefs(): Prefs {
   return defaultPrefs(false);
 }
 
-
 export async function createWorkspaceFixture(): Promise<WorkspaceFixture> {
   document.body.innerHTML = '<div id="app"></div>';
   const root = document.getElementById('app') as HTMLElement;

@@ -43,7 +43,10 @@ export interface Closing {
   closeDocument(id: string): Promise<void>;
 }
 
-export function createClosing(docs: Pick<DocumentStore, 'getActive' | 'close'>, report: (err: unknown) => void): Closing {
+export function createClosing(
+  docs: Pick<DocumentStore, 'getActive' | 'close'>,
+  report: (err: unknown) => void,
+): Closing {
   async function closeDocument(id: string): Promise<void> {
     try {
       await docs.close(id);

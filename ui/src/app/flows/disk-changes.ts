@@ -31,7 +31,12 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
   async function conflictPrompt(name: string): Promise<ConflictChoice> {
     const message = t.changedOnDisk(name);
     if (bridge) {
-      const reload = await askHost(bridge, { title: t.dialogTitle, message, okLabel: t.reload, cancelLabel: t.keepMine });
+      const reload = await askHost(bridge, {
+        title: t.dialogTitle,
+        message,
+        okLabel: t.reload,
+        cancelLabel: t.keepMine,
+      });
       return reload ? 'reload' : 'keep';
     }
     return options.confirm(message) ? 'reload' : 'keep';

@@ -99,7 +99,7 @@ export function buildDecorations(
     const classLines = (cls: string, from: number, to: number): void => {
       const start = doc.lineAt(Math.max(from, visFrom));
       const end = Math.min(to, visTo);
-      for (let pos = start.from; pos <= end; ) {
+      for (let pos = start.from; pos <= end;) {
         const line = doc.lineAt(pos);
         add(`l${cls}:${line.from}`, lineClass(cls).range(line.from));
         pos = line.to + 1;

@@ -157,7 +157,13 @@ describe('afterEdit', () => {
     await fx.snapshots.flush();
     const [[key, snap]] = fx.kv.written.filter(([, v]) => v !== null);
     expect(key).toMatch(/^snap:/);
-    expect(snap).toMatchObject({ id: doc.id, path: doc.path, name: 'notes.md', text: 'one\ntwo', mtimeMs: doc.mtimeMs });
+    expect(snap).toMatchObject({
+      id: doc.id,
+      path: doc.path,
+      name: 'notes.md',
+      text: 'one\ntwo',
+      mtimeMs: doc.mtimeMs,
+    });
   });
 
   it('reads no editor text while typing in a file, only when the snapshot is written', async () => {
@@ -202,7 +208,8 @@ describe('afterEdit', () => {
       now: () => clock,
     });
     const editor = fx.ws.editorFor(untitled.id)!;
-    const setText = (text: string) => editor.view.dispatch({ changes: { from: 0, to: editor.view.state.doc.length, insert: text } });
+    const setText = (text: string) =>
+      editor.view.dispatch({ changes: { from: 0, to: editor.view.state.doc.length, insert: text } });
 
     setText('# Title');
     flows.afterEdit(untitled.id);

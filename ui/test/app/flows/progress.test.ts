@@ -42,7 +42,12 @@ describe('progress of a held read or write', () => {
       },
       null,
     ],
-    ['an open that fails', 'read', async () => () => fx.flows.openPath(fx.platform.file('big.md')), /^Could not open big\.md/],
+    [
+      'an open that fails',
+      'read',
+      async () => () => fx.flows.openPath(fx.platform.file('big.md')),
+      /^Could not open big\.md/,
+    ],
     [
       'a save that succeeds',
       'write',
