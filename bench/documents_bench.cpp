@@ -65,10 +65,8 @@ std::string make_text(Kind kind, std::size_t size) {
   out.reserve(size + 128);
   std::size_t i = 0;
   while (out.size() < size) {
-    if (kind == Kind::Ascii)
-      out += ascii_lines[i % std::size(ascii_lines)];
-    else
-      out += world_lines[i % std::size(world_lines)];
+    if (kind == Kind::Ascii) out += ascii_lines[i % std::size(ascii_lines)];
+    else out += world_lines[i % std::size(world_lines)];
     ++i;
   }
   return out;
@@ -196,13 +194,25 @@ void register_all() {
   for (Kind kind : {Kind::Ascii, Kind::Multilingual, Kind::Utf16Le}) {
     const std::int64_t big = kHundredMb - kOneMb;  // just under the size limit
     benchmark::RegisterBenchmark((std::string("read/") + kind_name(kind)).c_str(), BM_Read, kind)
-        ->Arg(kOneMb)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        ->Arg(kOneMb)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
     benchmark::RegisterBenchmark((std::string("read/") + kind_name(kind)).c_str(), BM_Read, kind)
-        ->Arg(big)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+        ->Arg(big)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     benchmark::RegisterBenchmark((std::string("write/") + kind_name(kind)).c_str(), BM_Write, kind)
-        ->Arg(kOneMb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+        ->Arg(kOneMb)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
     benchmark::RegisterBenchmark((std::string("write/") + kind_name(kind)).c_str(), BM_Write, kind)
-        ->Arg(big)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+        ->Arg(big)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
   }
 }
 

@@ -25,9 +25,7 @@ void check(bool ok, const char* property) {
   }
 }
 
-bool nul_in_window(std::string_view text) {
-  return text.substr(0, kBinaryWindow).find('\0') != std::string_view::npos;
-}
+bool nul_in_window(std::string_view text) { return text.substr(0, kBinaryWindow).find('\0') != std::string_view::npos; }
 
 bool utf8_family(Encoding e) { return e == Encoding::Utf8 || e == Encoding::Utf8Bom; }
 

@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
   for (const auto& [url, f] : files) {
     const std::string raw = read_all(f);
     const std::string packed = compress(raw);
-    table << "  {" << c_string(url) << ", " << blob.size() << "u, " << packed.size() << "u, " << raw.size()
-          << "u},\n";
+    table << "  {" << c_string(url) << ", " << blob.size() << "u, " << packed.size() << "u, " << raw.size() << "u},\n";
     blob += packed;
     raw_total += raw.size();
   }
@@ -91,7 +90,6 @@ int main(int argc, char** argv) {
       << table.str() << "};\n"
       << "const std::size_t kEntryCount = " << files.size() << ";\n"
       << "}  // namespace tolvane::bundle\n";
-  std::cout << "embed_bundle: " << files.size() << " files, " << raw_total << " bytes -> " << blob.size()
-            << " bytes\n";
+  std::cout << "embed_bundle: " << files.size() << " files, " << raw_total << " bytes -> " << blob.size() << " bytes\n";
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "common/result.hpp"
 
@@ -52,14 +53,22 @@ struct Arg {
   static constexpr ArgSpec spec{Name.text, Type, Required};
 };
 
-template <ArgName N> using Text = Arg<N, ArgType::String, true>;
-template <ArgName N> using MaybeText = Arg<N, ArgType::String, false>;
-template <ArgName N> using Flag = Arg<N, ArgType::Boolean, true>;
-template <ArgName N> using MaybeFlag = Arg<N, ArgType::Boolean, false>;
-template <ArgName N> using List = Arg<N, ArgType::Array, true>;
-template <ArgName N> using MaybeList = Arg<N, ArgType::Array, false>;
-template <ArgName N> using Value = Arg<N, ArgType::Any, true>;  // any JSON value, null included
-template <ArgName N> using MaybeValue = Arg<N, ArgType::Any, false>;
+template <ArgName N>
+using Text = Arg<N, ArgType::String, true>;
+template <ArgName N>
+using MaybeText = Arg<N, ArgType::String, false>;
+template <ArgName N>
+using Flag = Arg<N, ArgType::Boolean, true>;
+template <ArgName N>
+using MaybeFlag = Arg<N, ArgType::Boolean, false>;
+template <ArgName N>
+using List = Arg<N, ArgType::Array, true>;
+template <ArgName N>
+using MaybeList = Arg<N, ArgType::Array, false>;
+template <ArgName N>
+using Value = Arg<N, ArgType::Any, true>;  // any JSON value, null included
+template <ArgName N>
+using MaybeValue = Arg<N, ArgType::Any, false>;
 
 // The checked arguments of one call; only valid once check_args with
 // specs has passed.
@@ -105,25 +114,19 @@ class Args {
   const Json& args_;
 };
 
-namespace detail {
-
-template <ArgName N, class First, class... Rest>
-struct FindArg {
-  using type = typename FindArg<N, Rest...>::type;
-};
-template <ArgName N, class First, class... Rest>
-  requires(First::name == N.view())
-struct FindArg<N, First, Rest...> {
-  using type = First;
-};
-
-}  // namespace detail
+// The position of the argument named N among A (their count when none is).
+template <ArgName N, class... A>
+consteval std::size_t arg_index() {
+  std::size_t i = 0;
+  (void)((A::name == N.view() ? false : (++i, true)) && ...);
+  return i;
+}
 
 // The argument named N of checked arguments; N must be one its row declares.
 template <ArgName N, class... A>
 decltype(auto) arg(const Args<A...>& args) {
   static_assert(((A::name == N.view()) || ...), "the operation's row does not declare this argument");
-  return args.template get<typename detail::FindArg<N, A...>::type>();
+  return args.template get<std::tuple_element_t<arg_index<N, A...>(), std::tuple<A...>>>();
 }
 
 }  // namespace tolvane::bridge

@@ -60,8 +60,7 @@ Status check_args(std::string_view op, const Json& args, std::initializer_list<A
   return check_args(op, args, specs.begin(), specs.size());
 }
 
-Dispatcher::Dispatcher(Host& host, store::StoreFile& store)
-    : host_(host), store_(store), documents_(store.folder()) {}
+Dispatcher::Dispatcher(Host& host, store::StoreFile& store) : host_(host), store_(store), documents_(store.folder()) {}
 
 void Dispatcher::hand_over(const Json& paths) {
   if (paths.is_string()) documents_.hand_over(paths.get<std::string>());

@@ -44,7 +44,8 @@ void DocumentsFolder::hand_over(const std::string& path) {
 // inside the documents folder (or is the folder itself).
 Result<std::string> DocumentsFolder::inside(std::string_view op, const std::string& path) const {
   const fs::path given(path);
-  if (path.empty() || !given.is_absolute()) return fail(std::string(op) + " refused: " + path + " is not an absolute path");
+  if (path.empty() || !given.is_absolute())
+    return fail(std::string(op) + " refused: " + path + " is not an absolute path");
   std::error_code ec;
   const fs::path root = fs::weakly_canonical(folder_, ec);
   if (ec) return failed(op, folder_, ec);
@@ -133,7 +134,8 @@ Result<std::string> DocumentsFolder::new_file(std::string_view op, const std::st
   auto path = inside(op, target);
   if (!path) return path;
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(*path, ec))) return fail(std::string(op) + " failed: " + target + " already exists");
+  if (fs::exists(fs::symlink_status(*path, ec)))
+    return fail(std::string(op) + " failed: " + target + " already exists");
   return path;
 }
 

@@ -26,16 +26,16 @@ struct HostEvent {
 std::optional<HostEvent> menu_event(std::string_view item_id);
 
 enum class MenuItemKind {
-  Item,       // own id, label and accelerator; choosing it sends menu_event(id)
+  Item,  // own id, label and accelerator; choosing it sends menu_event(id)
   Separator,
-  Standard,   // a system action done by the shell itself; sends no event
-  Recent,     // a submenu the shell fills with the recent files (recent_file_items)
+  Standard,  // a system action done by the shell itself; sends no event
+  Recent,    // a submenu the shell fills with the recent files (recent_file_items)
 };
 
 // One entry of the Open Recent submenu: the file's name as its label, its
 // whole path as the tooltip, and the id the page opens it by.
 struct RecentItem {
-  std::string id;     // "file.openRecent:" followed by the path
+  std::string id;  // "file.openRecent:" followed by the path
   std::string label;
   std::string path;
 
@@ -50,8 +50,8 @@ std::vector<RecentItem> recent_file_items(const nlohmann::json& prefs, std::size
 
 enum class StandardAction {
   None,
-  About,       // the about box: name and version
-  Undo,        // the six editing actions act on the web view
+  About,  // the about box: name and version
+  Undo,   // the six editing actions act on the web view
   Redo,
   Cut,
   Copy,
@@ -59,7 +59,7 @@ enum class StandardAction {
   SelectAll,
   Fullscreen,  // full screen on and off
   Minimize,
-  Zoom,        // maximize and restore
+  Zoom,  // maximize and restore
 };
 
 // Who acts on an item's shortcut first. A window accelerator acts at once,

@@ -65,9 +65,8 @@ std::vector<FileChooser::Filter> filters(const Json* list) {
 // the handler may read come from one declaration.
 template <class... A, class Handler>
 constexpr Operation row(std::string_view name, Runs runs, Handler) {
-  return {name, Args<A...>::specs, runs, [](Context& c, const Json& args, Reply reply) {
-            Handler{}(c, Args<A...>(args), std::move(reply));
-          }};
+  return {name, Args<A...>::specs, runs,
+          [](Context& c, const Json& args, Reply reply) { Handler{}(c, Args<A...>(args), std::move(reply)); }};
 }
 template <class... A, class Handler>
 constexpr Operation row(std::string_view name, Handler handler) {
@@ -109,7 +108,9 @@ const auto kOperations = std::to_array<Operation>({
                       }),
     // Desktop paths have no separate display name.
     row<Text<"uri">>("picked_name",
-                     [](Context&, const auto&, Reply reply) { reply(Json{{"name", nullptr}, {"mimeType", nullptr}}); }),
+                     [](Context&, const auto&, Reply reply) {
+                       reply(Json{{"name", nullptr}, {"mimeType", nullptr}});
+                     }),
     row<>("take_open_paths",
           [](Context& c, const auto&, Reply reply) {
             Json paths = c.host.take_open_paths();
@@ -123,73 +124,86 @@ const auto kOperations = std::to_array<Operation>({
             c.host.quit_app();
           }),
     row<>("print_webview", [](Context& c, const auto&, Reply reply) { c.host.print_webview(std::move(reply)); }),
-    row<Text<"path">>("export_pdf",
-                      [](Context& c, const auto& a, Reply reply) { c.host.export_pdf(arg<"path">(a), std::move(reply)); }),
+    row<Text<"path">>("export_pdf", [](Context& c, const auto& a,
+                                       Reply reply) { c.host.export_pdf(arg<"path">(a), std::move(reply)); }),
 
     // ---- dialogs ----
-    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeList<"buttons">>(
-        "dialog.message",
-        [](Context& c, const auto& a, Reply reply) {
-          std::vector<std::string> buttons = texts(arg<"buttons">(a));
-          if (buttons.empty()) buttons.push_back("OK");
-          c.host.message_box({MessageBox::Answer::ButtonIndex, arg<"title">(a).value_or("Tolvane"), arg<"message">(a),
-                              arg<"kind">(a).value_or("info"), std::move(buttons), {}, {}},
-                             std::move(reply));
-        }),
-    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeText<"okLabel">, MaybeText<"cancelLabel">>(
-        "dialog.ask",
-        [](Context& c, const auto& a, Reply reply) {
-          c.host.message_box({MessageBox::Answer::OkOrCancel, arg<"title">(a).value_or("Tolvane"), arg<"message">(a),
-                              arg<"kind">(a).value_or("info"), {}, arg<"okLabel">(a).value_or("Yes"),
-                              arg<"cancelLabel">(a).value_or("No")},
-                             std::move(reply));
-        }),
-    row<Text<"message">, MaybeText<"title">>(
-        "dialog.confirm",
-        [](Context& c, const auto& a, Reply reply) {
-          c.host.message_box({MessageBox::Answer::OkOrCancel, arg<"title">(a).value_or("Tolvane"), arg<"message">(a),
-                              "info", {}, "OK", "Cancel"},
-                             std::move(reply));
-        }),
+    row<Text<"message">, MaybeText<"title">,
+        MaybeText<"kind">, MaybeList<"buttons">>("dialog.message",
+                                                 [](Context& c, const auto& a, Reply reply) {
+                                                   std::vector<std::string> buttons = texts(arg<"buttons">(a));
+                                                   if (buttons.empty()) buttons.push_back("OK");
+                                                   c.host.message_box({MessageBox::Answer::ButtonIndex,
+                                                                       arg<"title">(a).value_or("Tolvane"),
+                                                                       arg<"message">(a),
+                                                                       arg<"kind">(a).value_or("info"),
+                                                                       std::move(buttons),
+                                                                       {},
+                                                                       {}},
+                                                                      std::move(reply));
+                                                 }),
+    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeText<"okLabel">,
+        MaybeText<"cancelLabel">>("dialog.ask",
+                                  [](Context& c, const auto& a, Reply reply) {
+                                    c.host.message_box({MessageBox::Answer::OkOrCancel,
+                                                        arg<"title">(a).value_or("Tolvane"),
+                                                        arg<"message">(a),
+                                                        arg<"kind">(a).value_or("info"),
+                                                        {},
+                                                        arg<"okLabel">(a).value_or("Yes"),
+                                                        arg<"cancelLabel">(a).value_or("No")},
+                                                       std::move(reply));
+                                  }),
+    row<Text<"message">, MaybeText<"title">>("dialog.confirm",
+                                             [](Context& c, const auto& a, Reply reply) {
+                                               c.host.message_box({MessageBox::Answer::OkOrCancel,
+                                                                   arg<"title">(a).value_or("Tolvane"),
+                                                                   arg<"message">(a),
+                                                                   "info",
+                                                                   {},
+                                                                   "OK",
+                                                                   "Cancel"},
+                                                                  std::move(reply));
+                                             }),
     row<MaybeText<"title">, MaybeList<"filters">, MaybeFlag<"multiple">, MaybeFlag<"directory">,
-        MaybeText<"defaultPath">>(
-        "dialog.open",
-        [](Context& c, const auto& a, Reply reply) {
-          // What the user picks may be copied into the documents folder.
-          Dispatcher& dispatcher = c.dispatcher;
-          c.host.file_chooser({false, arg<"title">(a).value_or("Open"), filters(arg<"filters">(a)),
-                               arg<"multiple">(a).value_or(false), arg<"directory">(a).value_or(false),
-                               arg<"defaultPath">(a)},
-                              [&dispatcher, reply = std::move(reply)](Result<Json> r) {
-                                if (r) dispatcher.hand_over(*r);
-                                reply(std::move(r));
-                              });
-        }),
-    row<MaybeText<"title">, MaybeList<"filters">, MaybeText<"defaultPath">>(
-        "dialog.save",
-        [](Context& c, const auto& a, Reply reply) {
-          c.host.file_chooser({true, arg<"title">(a).value_or("Save"), filters(arg<"filters">(a)), false, false,
-                               arg<"defaultPath">(a)},
-                              std::move(reply));
-        }),
+        MaybeText<"defaultPath">>("dialog.open",
+                                  [](Context& c, const auto& a, Reply reply) {
+                                    // What the user picks may be copied into the documents folder.
+                                    Dispatcher& dispatcher = c.dispatcher;
+                                    c.host.file_chooser({false, arg<"title">(a).value_or("Open"),
+                                                         filters(arg<"filters">(a)), arg<"multiple">(a).value_or(false),
+                                                         arg<"directory">(a).value_or(false), arg<"defaultPath">(a)},
+                                                        [&dispatcher, reply = std::move(reply)](Result<Json> r) {
+                                                          if (r) dispatcher.hand_over(*r);
+                                                          reply(std::move(r));
+                                                        });
+                                  }),
+    row<MaybeText<"title">, MaybeList<"filters">, MaybeText<"defaultPath">>("dialog.save",
+                                                                            [](Context& c, const auto& a, Reply reply) {
+                                                                              c.host.file_chooser(
+                                                                                  {true,
+                                                                                   arg<"title">(a).value_or("Save"),
+                                                                                   filters(arg<"filters">(a)), false,
+                                                                                   false, arg<"defaultPath">(a)},
+                                                                                  std::move(reply));
+                                                                            }),
 
     // ---- opener and clipboard ----
     row<Text<"url">>("opener.openUrl",
                      [](Context& c, const auto& a, Reply reply) { c.host.open_url(arg<"url">(a), std::move(reply)); }),
-    row<Text<"path">>("opener.revealItemInDir", [](Context& c, const auto& a,
-                                                   Reply reply) { c.host.reveal_item(arg<"path">(a), std::move(reply)); }),
-    row<Text<"text">>("clipboard.writeText",
-                      [](Context& c, const auto& a, Reply reply) { reply(done(c.host.write_clipboard(arg<"text">(a)))); }),
+    row<Text<"path">>(
+        "opener.revealItemInDir",
+        [](Context& c, const auto& a, Reply reply) { c.host.reveal_item(arg<"path">(a), std::move(reply)); }),
+    row<Text<"text">>("clipboard.writeText", [](Context& c, const auto& a,
+                                                Reply reply) { reply(done(c.host.write_clipboard(arg<"text">(a)))); }),
 
     // ---- window and web view ----
-    row<Text<"color">>("window.setBackgroundColor",
-                       [](Context& c, const auto& a, Reply reply) {
-                         reply(done(c.host.set_window_background(arg<"color">(a))));
-                       }),
-    row<Text<"color">>("webview.setBackgroundColor",
-                       [](Context& c, const auto& a, Reply reply) {
-                         reply(done(c.host.set_view_background(arg<"color">(a))));
-                       }),
+    row<Text<"color">>(
+        "window.setBackgroundColor",
+        [](Context& c, const auto& a, Reply reply) { reply(done(c.host.set_window_background(arg<"color">(a)))); }),
+    row<Text<"color">>(
+        "webview.setBackgroundColor",
+        [](Context& c, const auto& a, Reply reply) { reply(done(c.host.set_view_background(arg<"color">(a)))); }),
     row<>("window.toggleMaximize", [](Context& c, const auto&, Reply reply) { reply(done(c.host.toggle_maximize())); }),
     window_query<WindowQuery::InnerSize>("window.innerSize"),
     window_query<WindowQuery::Title>("window.title"),
@@ -211,11 +225,11 @@ const auto kOperations = std::to_array<Operation>({
                            reply(Json(nullptr));
                          }),
     row<Text<"event">, MaybeValue<"payload">>("event.emit",
-                                               [](Context& c, const auto& a, Reply reply) {
-                                                 const Json* payload = arg<"payload">(a);
-                                                 c.host.send_event(arg<"event">(a), payload ? *payload : Json(nullptr));
-                                                 reply(Json(nullptr));
-                                               }),
+                                              [](Context& c, const auto& a, Reply reply) {
+                                                const Json* payload = arg<"payload">(a);
+                                                c.host.send_event(arg<"event">(a), payload ? *payload : Json(nullptr));
+                                                reply(Json(nullptr));
+                                              }),
     // Only answered when the program runs under automation (benchmarks).
     row<>("automation.servedPaths", [](Context& c, const auto&, Reply reply) { reply(c.host.served_paths()); }),
 
@@ -225,10 +239,9 @@ const auto kOperations = std::to_array<Operation>({
     row<Text<"key">>("store.get", [](Context& c, const auto& a, Reply reply) { reply(c.store.get(arg<"key">(a))); }),
     // An explicit null is a value (an empty snapshot slot); a missing member
     // is a mistake of the caller.
-    row<Text<"key">, Value<"value">>("store.set",
-                                     [](Context& c, const auto& a, Reply reply) {
-                                       reply(c.store.set(arg<"key">(a), arg<"value">(a)));
-                                     }),
+    row<Text<"key">, Value<"value">>(
+        "store.set",
+        [](Context& c, const auto& a, Reply reply) { reply(c.store.set(arg<"key">(a), arg<"value">(a))); }),
     row<Text<"key">>("store.has", [](Context& c, const auto& a, Reply reply) { reply(c.store.has(arg<"key">(a))); }),
     row<Text<"key">>("store.delete",
                      [](Context& c, const auto& a, Reply reply) { reply(c.store.remove(arg<"key">(a))); }),
@@ -247,11 +260,9 @@ const auto kOperations = std::to_array<Operation>({
     row<>("path.documentDir", [](Context& c, const auto&, Reply reply) { reply(Json(c.documents.folder())); }),
     row<List<"paths">>("path.join",
                        [](Context& c, const auto& a, Reply reply) { reply(c.documents.join(arg<"paths">(a))); }),
-    row<Text<"path">, MaybeFlag<"recursive">>("fs.mkdir",
-                                              [](Context& c, const auto& a, Reply reply) {
-                                                reply(c.documents.mkdir(arg<"path">(a),
-                                                                        arg<"recursive">(a).value_or(false)));
-                                              }),
+    row<Text<"path">, MaybeFlag<"recursive">>(
+        "fs.mkdir", [](Context& c, const auto& a,
+                       Reply reply) { reply(c.documents.mkdir(arg<"path">(a), arg<"recursive">(a).value_or(false))); }),
     row<Text<"path">>("fs.readDir",
                       [](Context& c, const auto& a, Reply reply) { reply(c.documents.read_dir(arg<"path">(a))); }),
     row<Text<"path">>("fs.exists",
@@ -262,10 +273,9 @@ const auto kOperations = std::to_array<Operation>({
                                           }),
     row<Text<"path">>("fs.readFile",
                       [](Context& c, const auto& a, Reply reply) { reply(c.documents.read_file(arg<"path">(a))); }),
-    row<Text<"path">, List<"data">>("fs.writeFile",
-                                    [](Context& c, const auto& a, Reply reply) {
-                                      reply(c.documents.write_file(arg<"path">(a), arg<"data">(a)));
-                                    }),
+    row<Text<"path">, List<"data">>(
+        "fs.writeFile",
+        [](Context& c, const auto& a, Reply reply) { reply(c.documents.write_file(arg<"path">(a), arg<"data">(a))); }),
 });
 
 }  // namespace

@@ -11,13 +11,13 @@ namespace tolvane::bundle {
 std::optional<std::string> read_file(std::string_view path) {
   const PackedEntry* end = kEntries + kEntryCount;
   // The generator writes the table sorted by path.
-  const PackedEntry* it = std::lower_bound(kEntries, end, path,
-                                           [](const PackedEntry& e, std::string_view p) { return std::string_view(e.path) < p; });
+  const PackedEntry* it = std::lower_bound(
+      kEntries, end, path, [](const PackedEntry& e, std::string_view p) { return std::string_view(e.path) < p; });
   if (it == end || std::string_view(it->path) != path) return std::nullopt;
   std::string out(it->size, '\0');
   size_t decoded = out.size();
-  if (BrotliDecoderDecompress(it->packed_size, kBlob + it->offset, &decoded,
-                              reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
+  if (BrotliDecoderDecompress(it->packed_size, kBlob + it->offset, &decoded, reinterpret_cast<uint8_t*>(out.data())) !=
+          BROTLI_DECODER_RESULT_SUCCESS ||
       decoded != it->size)
     return std::nullopt;
   return out;

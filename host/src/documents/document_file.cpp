@@ -366,7 +366,8 @@ Result<std::int64_t> write_document(const std::string& path, std::string_view co
                 "`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`");
   }
   const auto style = parse_eol(eol);
-  if (!style) return fail("unsupported line ending: unknown variant `" + std::string(eol) + "`, expected `lf` or `crlf`");
+  if (!style)
+    return fail("unsupported line ending: unknown variant `" + std::string(eol) + "`, expected `lf` or `crlf`");
   if (content.size() > kSizeLimit) return fail(std::string(kTooLarge));
   // Text from the page is always UTF-8; anything else would be written as a
   // file that no later read accepts.
@@ -374,37 +375,40 @@ Result<std::int64_t> write_document(const std::string& path, std::string_view co
 
   const bool as_is = *style == Eol::Lf && content.find('\r') == std::string_view::npos;
   const bool utf16 = *enc == Encoding::Utf16Le || *enc == Encoding::Utf16Be;
-  const Status written = file_io::replace_file_streamed(path, [&](const file_io::PieceWriter& write) {
-    const std::string_view mark = *enc == Encoding::Utf8Bom    ? "\xEF\xBB\xBF"
-                                  : *enc == Encoding::Utf16Le ? "\xFF\xFE"
-                                  : *enc == Encoding::Utf16Be ? "\xFE\xFF"
-                                                              : "";
-    if (!mark.empty() && !write(mark)) return;
-    // The common case (UTF-8 with line feeds only) is written as it stands.
-    if (as_is && !utf16) {
-      write(content);
-      return;
-    }
-    BreakShaper shaper(*style);
-    std::string shaped, encoded;
-    for (std::size_t pos = 0; pos < content.size();) {
-      std::size_t end = std::min(pos + kWritePiece, content.size());
-      while (end < content.size() && (static_cast<unsigned char>(content[end]) & 0xC0) == 0x80) --end;
-      std::string_view piece = content.substr(pos, end - pos);
-      pos = end;
-      if (!as_is) {
-        shaped.clear();
-        shaper.shape(piece, shaped);
-        piece = shaped;
-      }
-      if (utf16) {
-        encoded.clear();
-        utf::utf8_to_utf16(piece, *enc == Encoding::Utf16Be, encoded);
-        piece = encoded;
-      }
-      if (!write(piece)) return;
-    }
-  }, file_io::FolderRefuses::WriteInPlace);
+  const Status written = file_io::replace_file_streamed(
+      path,
+      [&](const file_io::PieceWriter& write) {
+        const std::string_view mark = *enc == Encoding::Utf8Bom   ? "\xEF\xBB\xBF"
+                                      : *enc == Encoding::Utf16Le ? "\xFF\xFE"
+                                      : *enc == Encoding::Utf16Be ? "\xFE\xFF"
+                                                                  : "";
+        if (!mark.empty() && !write(mark)) return;
+        // The common case (UTF-8 with line feeds only) is written as it stands.
+        if (as_is && !utf16) {
+          write(content);
+          return;
+        }
+        BreakShaper shaper(*style);
+        std::string shaped, encoded;
+        for (std::size_t pos = 0; pos < content.size();) {
+          std::size_t end = std::min(pos + kWritePiece, content.size());
+          while (end < content.size() && (static_cast<unsigned char>(content[end]) & 0xC0) == 0x80) --end;
+          std::string_view piece = content.substr(pos, end - pos);
+          pos = end;
+          if (!as_is) {
+            shaped.clear();
+            shaper.shape(piece, shaped);
+            piece = shaped;
+          }
+          if (utf16) {
+            encoded.clear();
+            utf::utf8_to_utf16(piece, *enc == Encoding::Utf16Be, encoded);
+            piece = encoded;
+          }
+          if (!write(piece)) return;
+        }
+      },
+      file_io::FolderRefuses::WriteInPlace);
   if (!written) return fail(written.error());
 
   struct stat st {};

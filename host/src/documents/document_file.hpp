@@ -1,11 +1,11 @@
 #pragma once
 // Reading, writing and watching text documents: encodings, byte-order marks,
 // line endings, binary detection and atomic replacement. No GTK here.
+#include <sys/stat.h>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "common/result.hpp"
 
@@ -14,7 +14,7 @@ namespace tolvane::documents {
 enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
 enum class Eol { Lf, Crlf };
 
-inline constexpr std::uint64_t kSizeLimit = 104857600;   // 100 MB
+inline constexpr std::uint64_t kSizeLimit = 104857600;  // 100 MB
 inline constexpr std::size_t kBinaryWindow = 8192;
 
 std::string_view encoding_id(Encoding e);
@@ -69,8 +69,8 @@ Result<ReadResult> read_document(const std::string& path);
 // texts. Answers the written file's modification time. Unlike replace_file,
 // a writable document in a folder that refuses the temporary sibling is
 // written in place: the user may write it, so the save must not fail.
-Result<std::int64_t> write_document(const std::string& path, std::string_view content,
-                                    std::string_view encoding, std::string_view eol);
+Result<std::int64_t> write_document(const std::string& path, std::string_view content, std::string_view encoding,
+                                    std::string_view eol);
 // A missing file (or folder on the way) is not an error: exists is false.
 Result<StatResult> stat_document(const std::string& path);
 

@@ -121,10 +121,8 @@ TextDecoder::TextDecoder(std::size_t size_hint) : size_hint_(size_hint) {}
 
 void TextDecoder::feed(std::string_view bytes) {
   switch (state_) {
-    case State::Refused:
-      return;
-    case State::Body:
-      return body(bytes);
+    case State::Refused: return;
+    case State::Body: return body(bytes);
     case State::Head:
       // A first piece that settles the start on its own is not copied.
       if (head_.empty() && bytes.size() >= kHeadBytes) return start(bytes);
@@ -196,8 +194,8 @@ std::size_t TextDecoder::complete_prefix(std::string_view bytes) const {
   if (is_utf16(encoding_)) {
     const std::size_t even = n & ~std::size_t{1};
     if (even >= 2) {
-      const unsigned u = encoding_ == Encoding::Utf16Be ? (p[even - 2] << 8 | p[even - 1])
-                                                        : (p[even - 1] << 8 | p[even - 2]);
+      const unsigned u =
+          encoding_ == Encoding::Utf16Be ? (p[even - 2] << 8 | p[even - 1]) : (p[even - 1] << 8 | p[even - 2]);
       if (u >= 0xD800 && u <= 0xDBFF) return even - 2;
     }
     return even;
@@ -292,7 +290,8 @@ std::string to_crlf(std::string_view text) {
   std::size_t r = 0;
   while (r < text.size()) {
     const void* next = std::memchr(text.data() + r, '\n', text.size() - r);
-    const std::size_t stop = next ? static_cast<std::size_t>(static_cast<const char*>(next) - text.data()) : text.size();
+    const std::size_t stop =
+        next ? static_cast<std::size_t>(static_cast<const char*>(next) - text.data()) : text.size();
     std::memcpy(o, text.data() + r, stop - r);
     o += stop - r;
     r = stop;
@@ -308,9 +307,7 @@ std::string to_crlf(std::string_view text) {
 std::string encode_document(std::string_view text, Encoding encoding) {
   std::string out;
   switch (encoding) {
-    case Encoding::Utf8:
-      out.assign(text);
-      break;
+    case Encoding::Utf8: out.assign(text); break;
     case Encoding::Utf8Bom:
       out.reserve(kUtf8Bom.size() + text.size());
       out.append(kUtf8Bom).append(text);

@@ -110,11 +110,11 @@ constexpr Byte OVERLONG_4 = 1 << 6;  // F0 80..8F
 constexpr Byte TWO_CONTS = 1 << 7;   // continuation after continuation
 constexpr Byte CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
 
-__attribute__((target("avx2"))) inline __m256i table(Byte t0, Byte t1, Byte t2, Byte t3, Byte t4, Byte t5,
-                                                     Byte t6, Byte t7, Byte t8, Byte t9, Byte t10, Byte t11,
-                                                     Byte t12, Byte t13, Byte t14, Byte t15) {
-  return _mm256_setr_epi8(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12, t13, t14, t15, t0, t1, t2,
-                          t3, t4, t5, t6, t7, t8, t9, t10, t11, t12, t13, t14, t15);
+__attribute__((target("avx2"))) inline __m256i table(Byte t0, Byte t1, Byte t2, Byte t3, Byte t4, Byte t5, Byte t6,
+                                                     Byte t7, Byte t8, Byte t9, Byte t10, Byte t11, Byte t12, Byte t13,
+                                                     Byte t14, Byte t15) {
+  return _mm256_setr_epi8(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12, t13, t14, t15, t0, t1, t2, t3, t4, t5,
+                          t6, t7, t8, t9, t10, t11, t12, t13, t14, t15);
 }
 
 template <int N>
@@ -138,24 +138,23 @@ __attribute__((target("avx2"))) inline __m256i block_errors(__m256i input, __m25
       high_nibble(prev1));
   const __m256i byte_1_low = _mm256_shuffle_epi8(
       table(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4,  // ____0000
-            CARRY | OVERLONG_2,                             // ____0001
-            CARRY, CARRY,                                   // ____001_
-            CARRY | TOO_LARGE,                              // ____0100
-            CARRY | TOO_LARGE | TOO_LARGE_1000,             // ____0101
-            CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
-            CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
-            CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+            CARRY | OVERLONG_2,                            // ____0001
+            CARRY, CARRY,                                  // ____001_
+            CARRY | TOO_LARGE,                             // ____0100
+            CARRY | TOO_LARGE | TOO_LARGE_1000,            // ____0101
+            CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+            CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
             CARRY | TOO_LARGE | TOO_LARGE_1000,
             CARRY | TOO_LARGE | TOO_LARGE_1000 | SURROGATE,  // ____1101
             CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000),
       _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)));
   const __m256i byte_2_high = _mm256_shuffle_epi8(
       table(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,  // 0_______
-            TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,           // 1000____
-            TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,                            // 1001____
-            TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                             // 101_____
-            TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
-            TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT),  // 11______
+            TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,            // 1000____
+            TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,                              // 1001____
+            TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                               // 101_____
+            TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+            TOO_SHORT),  // 11______
       high_nibble(input));
   const __m256i special = _mm256_and_si256(_mm256_and_si256(byte_1_high, byte_1_low), byte_2_high);
 
@@ -169,8 +168,8 @@ __attribute__((target("avx2"))) inline __m256i block_errors(__m256i input, __m25
 
 // Nonzero when the block ends inside a sequence that needs more bytes.
 __attribute__((target("avx2"))) inline __m256i incomplete_tail(__m256i input) {
-  const __m256i max = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+  const __m256i max = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                       -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
                                        static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
   return _mm256_subs_epu8(input, max);
 }
@@ -343,8 +342,8 @@ __attribute__((target("ssse3,sse4.1"))) inline Byte* pack_four(__m128i u, const 
   const __m128i is2 = _mm_cmpgt_epi32(u, _mm_set1_epi32(0x7F));
   const __m128i is3 = _mm_cmpgt_epi32(u, _mm_set1_epi32(0x7FF));
   const __m128i word = _mm_blendv_epi8(_mm_blendv_epi8(u, two, is2), three, is3);
-  const unsigned index = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(is2)) |
-                                               _mm_movemask_ps(_mm_castsi128_ps(is3)) << 4);
+  const unsigned index =
+      static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(is2)) | _mm_movemask_ps(_mm_castsi128_ps(is3)) << 4);
   const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(table.shuffle[index]));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(word, shuffle));
   return o + table.length[index];
@@ -352,8 +351,7 @@ __attribute__((target("ssse3,sse4.1"))) inline Byte* pack_four(__m128i u, const 
 
 // As utf16_to_utf8_scalar; o needs 16 bytes of room past the worst case.
 template <bool BigEndian>
-__attribute__((target("ssse3,sse4.1"))) Step utf16_to_utf8(const Byte* p, const Byte* limit, const Byte* end,
-                                                            Byte* o) {
+__attribute__((target("ssse3,sse4.1"))) Step utf16_to_utf8(const Byte* p, const Byte* limit, const Byte* end, Byte* o) {
   const PackTable& table = pack_table();
   const __m128i zero = _mm_setzero_si128();
   while (limit - p >= 16) {
@@ -419,9 +417,8 @@ __attribute__((target("avx2"))) Step utf16_to_utf8_avx2(const Byte* p, const Byt
   while (limit - p >= 32) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     if (BigEndian) v = _mm256_or_si256(_mm256_slli_epi16(v, 8), _mm256_srli_epi16(v, 8));
-    const __m256i surrogate =
-        _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800))),
-                           _mm256_set1_epi16(static_cast<short>(0xD800)));
+    const __m256i surrogate = _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                                                 _mm256_set1_epi16(static_cast<short>(0xD800)));
     if (!_mm256_testz_si256(surrogate, surrogate)) {
       const Byte* const stop = p + 32;
       while (p < stop)
@@ -482,10 +479,8 @@ bool utf16_to_utf8_impl(std::string_view bytes, std::string& out) {
     const Byte* const limit = end - p > static_cast<std::ptrdiff_t>(kChunk) ? p + kChunk : end;
     Step step;
 #if TOLVANE_X86
-    if (wide)
-      step = sse::utf16_to_utf8_avx2<BigEndian>(p, limit, end, buf);
-    else if (vector)
-      step = sse::utf16_to_utf8<BigEndian>(p, limit, end, buf);
+    if (wide) step = sse::utf16_to_utf8_avx2<BigEndian>(p, limit, end, buf);
+    else if (vector) step = sse::utf16_to_utf8<BigEndian>(p, limit, end, buf);
     else
 #endif
       step = utf16_to_utf8_scalar<BigEndian>(p, limit, end, buf);
@@ -590,8 +585,8 @@ void utf8_to_utf16_impl(std::string_view text, std::string& out) {
   const bool valid = valid_utf8(text);
   while (p < end) {
     const Byte* const limit = end - p > static_cast<std::ptrdiff_t>(kChunk) ? p + kChunk : end;
-    const Step step = valid ? valid_utf8_to_utf16<BigEndian>(p, limit, buf)
-                            : lossy_utf8_to_utf16<BigEndian>(p, limit, end, buf);
+    const Step step =
+        valid ? valid_utf8_to_utf16<BigEndian>(p, limit, buf) : lossy_utf8_to_utf16<BigEndian>(p, limit, end, buf);
     out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(step.o - buf));
     p = step.p;
   }

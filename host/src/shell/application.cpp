@@ -177,14 +177,11 @@ void Application::on_query_end(GtkApplication*, gpointer data) { static_cast<App
 
 void Application::request_exit() {
   switch (exit_state_) {
-    case ExitState::Running:
-      send_event("ne:exit-requested", nullptr);
-      return;
+    case ExitState::Running: send_event("ne:exit-requested", nullptr); return;
     case ExitState::Ending:  // quit_app has been called: let it through now
       end_program();
       return;
-    case ExitState::Ended:
-      return;
+    case ExitState::Ended: return;
   }
 }
 
@@ -213,8 +210,7 @@ void Application::set_unsaved_work(bool unsaved) {
 void Application::update_logout_inhibit() {
   const bool want = unsaved_work_ && exit_state_ == ExitState::Running && app_;
   if (want && logout_cookie_ == 0) {
-    logout_cookie_ =
-        gtk_application_inhibit(app_.get(), window(), GTK_APPLICATION_INHIBIT_LOGOUT, kUnsavedWorkReason);
+    logout_cookie_ = gtk_application_inhibit(app_.get(), window(), GTK_APPLICATION_INHIBIT_LOGOUT, kUnsavedWorkReason);
   } else if (!want && logout_cookie_ != 0) {
     gtk_application_uninhibit(app_.get(), logout_cookie_);
     logout_cookie_ = 0;

@@ -49,8 +49,8 @@ class MainWindow {
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroyed(GtkWidget* widget, gpointer self);
   static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, int x, int y, guint time, gpointer self);
-  static void on_drag_data(GtkWidget* widget, GdkDragContext* context, int x, int y, GtkSelectionData* data,
-                           guint info, guint time, gpointer self);
+  static void on_drag_data(GtkWidget* widget, GdkDragContext* context, int x, int y, GtkSelectionData* data, guint info,
+                           guint time, gpointer self);
 
   WindowOwner& owner_;
   GObjectPtr<GtkWidget> window_;  // our own reference; GTK holds the toplevel's

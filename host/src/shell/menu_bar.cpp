@@ -23,11 +23,9 @@ void show_about(Application& app) {
   // mark even when the icon theme has none installed (a run from the build folder).
   GdkPixbuf* icon = app.window() ? gtk_window_get_icon(app.window()) : nullptr;
   g_autoptr(GdkPixbuf) logo = icon ? gdk_pixbuf_scale_simple(icon, 128, 128, GDK_INTERP_BILINEAR) : nullptr;
-  gtk_show_about_dialog(app.window(), "program-name", Identity::kProductName, "version", Identity::kVersion,
-                        "comments", Identity::kDescription, "license-type", GTK_LICENSE_MIT_X11,
-                        logo ? "logo" : "logo-icon-name", logo ? static_cast<gpointer>(logo)
-                                                               : const_cast<char*>(Identity::kIdentifier),
-                        nullptr);
+  gtk_show_about_dialog(app.window(), "program-name", Identity::kProductName, "version", Identity::kVersion, "comments",
+                        Identity::kDescription, "license-type", GTK_LICENSE_MIT_X11, logo ? "logo" : "logo-icon-name",
+                        logo ? static_cast<gpointer>(logo) : const_cast<char*>(Identity::kIdentifier), nullptr);
 }
 
 void run_standard(Application& app, StandardAction action) {
@@ -102,8 +100,9 @@ gboolean on_page_declined_key(GtkWidget*, GdkEventKey* event, gpointer data) {
 GtkWidget* item_sending(Application& app, const std::string& label, std::string id) {
   GtkWidget* w = gtk_menu_item_new_with_label(label.c_str());
   auto* data = new ItemData{&app, std::move(id), StandardAction::None};
-  g_signal_connect_data(w, "activate", G_CALLBACK(on_activate), data,
-                        [](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); }, GConnectFlags(0));
+  g_signal_connect_data(
+      w, "activate", G_CALLBACK(on_activate), data, [](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); },
+      GConnectFlags(0));
   return w;
 }
 
@@ -154,13 +153,15 @@ GtkWidget* build_menu_bar(Application& app) {
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), files);
         auto* recent = new RecentMenu{&app, files};
         fill_recent(nullptr, recent);
-        g_signal_connect_data(top, "select", G_CALLBACK(fill_recent), recent,
-                              [](gpointer d, GClosure*) { delete static_cast<RecentMenu*>(d); }, GConnectFlags(0));
+        g_signal_connect_data(
+            top, "select", G_CALLBACK(fill_recent), recent,
+            [](gpointer d, GClosure*) { delete static_cast<RecentMenu*>(d); }, GConnectFlags(0));
       } else {
         w = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
         auto* data = new ItemData{&app, std::string(entry.id), entry.action};
-        g_signal_connect_data(w, "activate", G_CALLBACK(on_activate), data,
-                              [](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); }, GConnectFlags(0));
+        g_signal_connect_data(
+            w, "activate", G_CALLBACK(on_activate), data,
+            [](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); }, GConnectFlags(0));
         if (!entry.accelerator.empty()) {
           guint key = 0;
           GdkModifierType mods{};
@@ -180,8 +181,9 @@ GtkWidget* build_menu_bar(Application& app) {
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
   }
   if (app.view()) {
-    g_signal_connect_data(app.view(), "key-press-event", G_CALLBACK(on_page_declined_key), page_keys,
-                          [](gpointer d, GClosure*) { delete static_cast<PageKeys*>(d); }, G_CONNECT_AFTER);
+    g_signal_connect_data(
+        app.view(), "key-press-event", G_CALLBACK(on_page_declined_key), page_keys,
+        [](gpointer d, GClosure*) { delete static_cast<PageKeys*>(d); }, G_CONNECT_AFTER);
   } else {
     delete page_keys;
   }

@@ -29,8 +29,8 @@ void reveal_item(const std::string& path, bridge::Reply reply) {
   if (!bus) return reply(fail(std::string("could not reveal ") + path + ": " + error->message));
   const gchar* uris[] = {uri, nullptr};
   g_autoptr(GVariant) result = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
   if (!result) return reply(fail(std::string("could not reveal ") + path + ": " + error->message));
   reply(bridge::Json(nullptr));
 }

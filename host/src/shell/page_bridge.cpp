@@ -107,8 +107,8 @@ void PageBridge::send_event(const std::string& name, const Json& payload) {
   if (!v) return;
   const std::string script = "window.__TOLVANE__&&window.__TOLVANE__.__emit(" + Json(name).dump() + "," +
                              payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
-  webkit_web_view_evaluate_javascript(v, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(v, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
 void PageBridge::set_background(const GdkRGBA& color) {
@@ -137,8 +137,7 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
   bridge::Reply answer = reply_to_page(jsc_value_get_context(message), reply);
   if (bridge::Dispatcher::runs_on_worker(request->name()))
     dispatch_on_worker(self->dispatcher_, std::move(*request), std::move(answer));
-  else
-    self->dispatcher_.dispatch(request->name(), request->args(), std::move(answer));
+  else self->dispatcher_.dispatch(request->name(), request->args(), std::move(answer));
   return TRUE;
 }
 

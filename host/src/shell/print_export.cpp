@@ -115,7 +115,9 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
           g_autoptr(JSCValue) value =
               webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
           if ((*self)->answered) return;
-          if (!value) return (*self)->finish(fail(error && error->message ? error->message : "the web view did not answer in time"));
+          if (!value)
+            return (*self)->finish(
+                fail(error && error->message ? error->message : "the web view did not answer in time"));
           (*self)->layout_changed = true;
           (*self)->settle();
         },
@@ -148,7 +150,7 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
     if (fd < 0) return fail(system_error(errno));
     // The finished file gets the mode of the one it replaces, or the usual
     // mode of a new file.
-    struct stat existing{};
+    struct stat existing {};
     mode_t mode;
     if (::stat(target.c_str(), &existing) == 0) {
       mode = existing.st_mode & 07777;
@@ -181,17 +183,14 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
     arm(kCaptureSeconds, "the PDF capture did not finish in time");
     auto* keep = new std::shared_ptr<PdfExport>(shared_from_this());
     g_signal_connect_data(
-        operation, "failed",
-        G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
+        operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
           auto& self = *static_cast<std::shared_ptr<PdfExport>*>(p);
           self->finish(fail(error && error->message ? error->message : "the web view returned no PDF data"));
         }),
-        keep, [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<PdfExport>*>(p); },
-        GConnectFlags(0));
+        keep, [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<PdfExport>*>(p); }, GConnectFlags(0));
     auto* done_keep = new std::shared_ptr<PdfExport>(shared_from_this());
     g_signal_connect_data(
-        operation, "finished",
-        G_CALLBACK(+[](WebKitPrintOperation*, gpointer p) {
+        operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer p) {
           auto& self = *static_cast<std::shared_ptr<PdfExport>*>(p);
           // "finished" comes last, after "failed" too. A capture that ran out
           // of time may still have written its file.
@@ -211,8 +210,7 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
                 op);
           }
         }),
-        done_keep, [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<PdfExport>*>(p); },
-        GConnectFlags(0));
+        done_keep, [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<PdfExport>*>(p); }, GConnectFlags(0));
     webkit_print_operation_print(operation);
   }
 

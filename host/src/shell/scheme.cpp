@@ -33,8 +33,8 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
              const char* content_type) {
   auto* owned = new std::string(std::move(body));
   const gsize size = owned->size();
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), size,
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
@@ -148,7 +148,7 @@ std::optional<std::pair<std::string, const char*>> read_local_image(std::string_
   // O_NONBLOCK keeps a FIFO from holding the page up.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
-  struct stat info{};
+  struct stat info {};
   std::string bytes;
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kLargestImage;
   if (ok) {

@@ -123,7 +123,8 @@ void follow_page_darkness(bool dark) {
   // Owned by GTK's cache of named themes: never unreferenced here.
   variant = gtk_css_provider_get_named(base.c_str(), dark ? "dark" : nullptr);
   if (variant)
-    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(variant), GTK_STYLE_PROVIDER_PRIORITY_SETTINGS + 1);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(variant),
+                                              GTK_STYLE_PROVIDER_PRIORITY_SETTINGS + 1);
 }
 
 void restore_window_state(GtkWindow* window) {

@@ -124,12 +124,8 @@ void append_value(std::string& out, const Json& v, std::size_t indent) {
       out += ']';
       return;
     }
-    case Json::value_t::string:
-      append_string(out, v.get_ref<const std::string&>());
-      return;
-    case Json::value_t::number_float:
-      append_double(out, v.get<double>());
-      return;
+    case Json::value_t::string: append_string(out, v.get_ref<const std::string&>()); return;
+    case Json::value_t::number_float: append_double(out, v.get<double>()); return;
     default:  // null, boolean, integers: nlohmann writes them exactly
       out += v.dump();
       return;
@@ -284,12 +280,9 @@ Result<Json> StoreFile::reload() {
   FileContent content = read_store_file(loaded_->path);
   switch (content.state) {
     case FileState::Read:
-    case FileState::Missing:
-      loaded_->entries = std::move(content.entries);
-      return Json(nullptr);
+    case FileState::Missing: loaded_->entries = std::move(content.entries); return Json(nullptr);
     case FileState::Unreadable:
-    case FileState::Damaged:
-      break;
+    case FileState::Damaged: break;
   }
   // An explicit reread must not silently drop the entries in memory.
   return fail("could not reload the store " + loaded_->name + ": " + content.reason);

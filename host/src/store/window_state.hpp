@@ -14,7 +14,7 @@ struct WindowState {
   static constexpr int kMinWidth = 480;
   static constexpr int kMinHeight = 360;
 
-  int width = kDefaultWidth;    // the size when neither maximised nor full screen
+  int width = kDefaultWidth;  // the size when neither maximised nor full screen
   int height = kDefaultHeight;
   bool maximized = false;
   bool fullscreen = false;

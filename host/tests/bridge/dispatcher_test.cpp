@@ -24,15 +24,26 @@ struct RecordingHost : tolvane::bridge::Host {
   std::vector<std::string> calls;
   Json open_paths = Json::array();
   Json picked = nullptr;
-  Json take_open_paths() override { calls.push_back("take_open_paths"); return open_paths; }
-  Result<Json> show_main_window() override { calls.push_back("show_main_window"); return Json(nullptr); }
+  Json take_open_paths() override {
+    calls.push_back("take_open_paths");
+    return open_paths;
+  }
+  Result<Json> show_main_window() override {
+    calls.push_back("show_main_window");
+    return Json(nullptr);
+  }
   void quit_app() override { calls.push_back("quit_app"); }
-  void print_webview(tolvane::bridge::Reply r) override { calls.push_back("print_webview"); r(Json(nullptr)); }
+  void print_webview(tolvane::bridge::Reply r) override {
+    calls.push_back("print_webview");
+    r(Json(nullptr));
+  }
   void export_pdf(const std::string& p, tolvane::bridge::Reply r) override {
     calls.push_back("export_pdf:" + p);
     r(Json(nullptr));
   }
-  void message_box(const tolvane::bridge::MessageBox&, tolvane::bridge::Reply r) override { record("dialog.message", r); }
+  void message_box(const tolvane::bridge::MessageBox&, tolvane::bridge::Reply r) override {
+    record("dialog.message", r);
+  }
   void file_chooser(const tolvane::bridge::FileChooser& c, tolvane::bridge::Reply r) override {
     calls.push_back(c.save ? "dialog.save" : "dialog.open");
     r(c.save ? Json(nullptr) : picked);
@@ -43,11 +54,17 @@ struct RecordingHost : tolvane::bridge::Host {
   tolvane::Status set_window_background(const std::string&) override { return done("window.setBackgroundColor"); }
   tolvane::Status set_view_background(const std::string&) override { return done("webview.setBackgroundColor"); }
   tolvane::Status toggle_maximize() override { return done("window.toggleMaximize"); }
-  Result<Json> window_query(tolvane::bridge::WindowQuery) override { calls.push_back("window query"); return Json(nullptr); }
+  Result<Json> window_query(tolvane::bridge::WindowQuery) override {
+    calls.push_back("window query");
+    return Json(nullptr);
+  }
   tolvane::bridge::AppIdentity identity() const override { return {"Tolvane", "0.1.3", "com.tolvane.app"}; }
   void set_unsaved_work(bool) override { calls.push_back("app.setUnsavedWork"); }
   void send_event(const std::string&, const Json&) override { calls.push_back("event.emit"); }
-  Result<Json> served_paths() override { calls.push_back("automation.servedPaths"); return Json::array(); }
+  Result<Json> served_paths() override {
+    calls.push_back("automation.servedPaths");
+    return Json::array();
+  }
 
   void record(const char* op, const tolvane::bridge::Reply& r) {
     calls.push_back(op);
@@ -127,7 +144,7 @@ TEST_F(DispatcherTest, RoutesEachCommandToItsOwner) {
   EXPECT_EQ(*call("opener.openUrl", Json{{"url", "https://example.org"}}), Json(nullptr));
   EXPECT_EQ(*call("picked_name", Json{{"uri", "content://a/b"}}), (Json{{"name", nullptr}, {"mimeType", nullptr}}));
   EXPECT_EQ(host.calls, (std::vector<std::string>{"take_open_paths", "show_main_window", "export_pdf:/tmp/a.pdf",
-                                                   "opener.openUrl"}));
+                                                  "opener.openUrl"}));
 }
 
 TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
@@ -137,8 +154,12 @@ TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
   EXPECT_TRUE((*w)["mtimeMs"].is_number_integer());
   auto r = call("read_document", Json{{"path", path}});
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(*r, (Json{{"content", "x\ny"}, {"encoding", "utf-8"}, {"eol", "crlf"}, {"size", 4},
-                      {"mtimeMs", (*w)["mtimeMs"]}, {"writable", true}}));
+  EXPECT_EQ(*r, (Json{{"content", "x\ny"},
+                      {"encoding", "utf-8"},
+                      {"eol", "crlf"},
+                      {"size", 4},
+                      {"mtimeMs", (*w)["mtimeMs"]},
+                      {"writable", true}}));
   auto s = call("stat_document", Json{{"path", (dir / "none").string()}});
   EXPECT_EQ(*s, (Json{{"exists", false}, {"mtimeMs", nullptr}, {"size", nullptr}}));
 }
@@ -222,7 +243,8 @@ TEST_F(DispatcherTest, DocumentsFolderCopiesInWhatTheUserHandedOver) {
   ASSERT_TRUE(listed.ok()) << listed.error();
   ASSERT_EQ(listed->size(), 2u);
   EXPECT_EQ((*listed)[0]["name"], "opened.txt");
-  EXPECT_EQ((*listed)[1], (Json{{"name", "picked.md"}, {"isFile", true}, {"isDirectory", false}, {"isSymlink", false}}));
+  EXPECT_EQ((*listed)[1],
+            (Json{{"name", "picked.md"}, {"isFile", true}, {"isDirectory", false}, {"isSymlink", false}}));
   EXPECT_EQ(*call("fs.readFile", Json{{"path", (docs / "opened.txt").string()}}), Json({111, 112, 101, 110, 101, 100}));
   ASSERT_TRUE(call("fs.writeFile", Json{{"path", (docs / "new.md").string()}, {"data", {104, 105}}}).ok());
   EXPECT_EQ(*call("fs.readFile", Json{{"path", (docs / "new.md").string()}}), Json({104, 105}));

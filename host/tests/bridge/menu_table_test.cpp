@@ -100,10 +100,10 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                               "app_quit | Quit | <Control>q (page)",
                           }));
   // The editor owns the editing keys: an accelerator here would take them.
-  EXPECT_EQ(rows("Edit"), (Rows{"std.undo | Undo", "std.redo | Redo", "-", "std.cut | Cut", "std.copy | Copy",
-                                "std.paste | Paste", "std.selectAll | Select All", "-",
-                                "edit.find | Find\xE2\x80\xA6 | <Control>f (page)",
-                                "edit.replace | Replace\xE2\x80\xA6 | <Control>h (page)"}));
+  EXPECT_EQ(rows("Edit"),
+            (Rows{"std.undo | Undo", "std.redo | Redo", "-", "std.cut | Cut", "std.copy | Copy", "std.paste | Paste",
+                  "std.selectAll | Select All", "-", "edit.find | Find\xE2\x80\xA6 | <Control>f (page)",
+                  "edit.replace | Replace\xE2\x80\xA6 | <Control>h (page)"}));
   EXPECT_EQ(rows("View"), (Rows{
                               "mode.source | Source | <Control>1 (page)",
                               "mode.live | Live Preview | <Control>2 (page)",
@@ -125,9 +125,9 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
 
 TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
   const std::map<std::string, StandardAction> standard = {
-      {"std.about", StandardAction::About},   {"std.undo", StandardAction::Undo},
-      {"std.redo", StandardAction::Redo},     {"std.cut", StandardAction::Cut},
-      {"std.copy", StandardAction::Copy},     {"std.paste", StandardAction::Paste},
+      {"std.about", StandardAction::About},         {"std.undo", StandardAction::Undo},
+      {"std.redo", StandardAction::Redo},           {"std.cut", StandardAction::Cut},
+      {"std.copy", StandardAction::Copy},           {"std.paste", StandardAction::Paste},
       {"std.selectAll", StandardAction::SelectAll}, {"std.fullscreen", StandardAction::Fullscreen},
       {"std.minimize", StandardAction::Minimize},   {"std.zoom", StandardAction::Zoom},
   };

@@ -50,9 +50,22 @@ TEST_F(ArgsTest, KeepsOnlyExistingRegularFilesAsAbsolutePaths) {
   const std::string link = (dir_ / "link.txt").string();
   const Paths args = {
       "program-name-that-does-not-exist",
-      "-v", "--open=notes.txt", "-dash.txt", "-",
-      "missing.txt", "folder", "folder/", "folder-link", "dangling.txt", "",
-      "notes.txt", notes, "./notes.txt", "folder/../notes.txt", "link.txt", "notes.txt",
+      "-v",
+      "--open=notes.txt",
+      "-dash.txt",
+      "-",
+      "missing.txt",
+      "folder",
+      "folder/",
+      "folder-link",
+      "dangling.txt",
+      "",
+      "notes.txt",
+      notes,
+      "./notes.txt",
+      "folder/../notes.txt",
+      "link.txt",
+      "notes.txt",
   };
   EXPECT_EQ(paths_from_args(args, dir_.string()), (Paths{notes, notes, notes, notes, link, notes}));
 }
@@ -95,12 +108,16 @@ TEST(Utf8Lossy, ReplacesEachBrokenSequenceOnce) {
   const Case cases[] = {
       {"plain/ascii.txt", "plain/ascii.txt"},
       {"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a" + R + "b"},
-      {"\xC0\x80", R + R},                   // overlong NUL
-      {"\xED\xA0\x80", R + R + R},           // surrogate
-      {"\xE2\x82" "x", R + "x"},             // truncated three-byte sequence
-      {"\xF0\x9F\x98", R},                   // truncated at the end
-      {"\xF4\x90\x80\x80", R + R + R + R},   // past U+10FFFF
+      {"a\xFF"
+       "b",
+       "a" + R + "b"},
+      {"\xC0\x80", R + R},          // overlong NUL
+      {"\xED\xA0\x80", R + R + R},  // surrogate
+      {"\xE2\x82"
+       "x",
+       R + "x"},                            // truncated three-byte sequence
+      {"\xF0\x9F\x98", R},                  // truncated at the end
+      {"\xF4\x90\x80\x80", R + R + R + R},  // past U+10FFFF
       {"\xF5", R},
   };
   for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;

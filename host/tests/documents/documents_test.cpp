@@ -108,7 +108,8 @@ class TempDir {
     std::error_code ec;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     for (auto& e : fs::recursive_directory_iterator(path_, ec))
-      if (e.is_directory(ec) && !e.is_symlink(ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      if (e.is_directory(ec) && !e.is_symlink(ec))
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
   }
   std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
@@ -213,7 +214,8 @@ void expect_decodes(const DecodeCase& c) {
   // Reads decode piece by piece as the bytes arrive: any split answers the same.
   for (std::size_t piece : {1u, 2u, 3u, 5u, 4096u}) {
     TextDecoder decoder;
-    for (std::size_t at = 0; at < c.bytes.size(); at += piece) decoder.feed(std::string_view(c.bytes).substr(at, piece));
+    for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+      decoder.feed(std::string_view(c.bytes).substr(at, piece));
     auto pieced = decoder.finish();
     ASSERT_EQ(pieced.ok(), r.ok()) << "pieces of " << piece;
     if (pieced) {
@@ -279,8 +281,8 @@ TEST(Decode, BinaryWindowIsTheFirst8192BytesAfterTheMark) {
       {"first NUL at 8192", std::string(8192, 'a') + nul, nullptr, std::string(8192, 'a') + nul, E::Utf8},
       {"mark, NUL at file position 8193", bom + std::string(8190, 'a') + nul, kBinary, "", E::Utf8},
       {"mark, NUL at file position 8194", bom + std::string(8191, 'a') + nul, kBinary, "", E::Utf8},
-      {"mark, NUL at file position 8195", bom + std::string(8192, 'a') + nul, nullptr,
-       std::string(8192, 'a') + nul, E::Utf8Bom},
+      {"mark, NUL at file position 8195", bom + std::string(8192, 'a') + nul, nullptr, std::string(8192, 'a') + nul,
+       E::Utf8Bom},
       {"bad byte beyond the window", std::string(9000, 'a') + "\xFF", kNotText, "", E::Utf8},
       {"utf-16 is never scanned for NUL", hex("FF FE") + std::string(100, '\0'), nullptr, std::string(50, '\0'),
        E::Utf16Le},
@@ -292,8 +294,8 @@ TEST(Decode, BinaryWindowIsTheFirst8192BytesAfterTheMark) {
 // at every offset of an ASCII run, and at its very end.
 TEST(Decode, SequencesAtEveryOffsetOfAnAsciiRun) {
   const std::string good[] = {hex("C3 A9"), hex("E2 82 AC"), hex("F0 9F 98 80"), hex("ED 9F BF"), hex("F4 8F BF BF")};
-  const std::string bad[] = {hex("FF"),    hex("80"),       hex("E2 82"),    hex("ED A0 80"), hex("C1 81"),
-                             hex("F0 8F BF BF"), hex("F4 90 80 80"), hex("E0 9F BF"), hex("C3"),  hex("F0 9F 98")};
+  const std::string bad[] = {hex("FF"),          hex("80"),          hex("E2 82"),    hex("ED A0 80"), hex("C1 81"),
+                             hex("F0 8F BF BF"), hex("F4 90 80 80"), hex("E0 9F BF"), hex("C3"),       hex("F0 9F 98")};
   for (std::size_t len : {40u, 71u, 130u}) {
     for (std::size_t at = 0; at <= len; ++at) {
       const std::string before(at, 'x'), after(len - at, 'y');
@@ -314,11 +316,27 @@ TEST(Decode, SequencesAtEveryOffsetOfAnAsciiRun) {
 TEST(Decode, VectorAndScalarValidationAgreeOnRandomText) {
   // Pieces that exercise every branch: ASCII runs of many lengths, good
   // sequences, and each kind of fault.
-  const std::vector<std::string> pieces = {
-      "a", "hello world ", std::string(37, 'z'), hex("C3 A9"), hex("E2 82 AC"), hex("F0 9F 98 80"),
-      hex("EF BF BF"), hex("F4 8F BF BF"), hex("E0 A0 80"), hex("ED 9F BF"), hex("80"), hex("BF"),
-      hex("C0 AF"), hex("E0 80 AF"), hex("ED A0 80"), hex("F4 90 80 80"), hex("F8 88 80 80 80"), hex("FE"),
-      hex("C3"), hex("E2 82"), hex("F0 9F 98")};
+  const std::vector<std::string> pieces = {"a",
+                                           "hello world ",
+                                           std::string(37, 'z'),
+                                           hex("C3 A9"),
+                                           hex("E2 82 AC"),
+                                           hex("F0 9F 98 80"),
+                                           hex("EF BF BF"),
+                                           hex("F4 8F BF BF"),
+                                           hex("E0 A0 80"),
+                                           hex("ED 9F BF"),
+                                           hex("80"),
+                                           hex("BF"),
+                                           hex("C0 AF"),
+                                           hex("E0 80 AF"),
+                                           hex("ED A0 80"),
+                                           hex("F4 90 80 80"),
+                                           hex("F8 88 80 80 80"),
+                                           hex("FE"),
+                                           hex("C3"),
+                                           hex("E2 82"),
+                                           hex("F0 9F 98")};
   std::mt19937 rng(20240611);
   int valid = 0;
   for (int round = 0; round < 20000; ++round) {
@@ -341,8 +359,8 @@ TEST(Decode, VectorAndScalarValidationAgreeOnRandomText) {
 // that cross the 16-byte steps of the vector paths.
 TEST(Decode, Utf16BothWaysMatchReferenceEncoders) {
   std::u32string text;
-  const char32_t specials[] = {U'\u00e9', U'\u20ac', U'\U0001F600', U'\u07ff', U'\u0800', U'\uffff', U'\U00010000',
-                               U'\U0010FFFF', U'\u007f', U'\0'};
+  const char32_t specials[] = {U'\u00e9', U'\u20ac',     U'\U0001F600', U'\u07ff', U'\u0800',
+                               U'\uffff', U'\U00010000', U'\U0010FFFF', U'\u007f', U'\0'};
   for (int run = 0; run < 60; ++run) {
     for (int i = 0; i < run; ++i) text += static_cast<char32_t>('A' + (run + i) % 26);
     text += specials[run % std::size(specials)];
@@ -375,16 +393,16 @@ TEST(LineEndings, StyleIsWeighedFromTheCounts) {
       {"", Eol::Lf, ""},
       {"no break", Eol::Lf, "no break"},
       {"a\nb\n", Eol::Lf, "a\nb\n"},
-      {"a\r\nb\n", Eol::Crlf, "a\nb\n"},               // one CRLF ties one lone LF
-      {"a\r\nb\nc\n", Eol::Lf, "a\nb\nc\n"},           // one CRLF, two lone LFs
-      {"a\rb\r", Eol::Crlf, "a\nb\n"},                 // only lone CRs
-      {"a\rb\n", Eol::Lf, "a\nb\n"},                   // one lone CR, one lone LF
-      {"a\r", Eol::Crlf, "a\n"},                       // a CR at the very end
-      {"\n\r", Eol::Lf, "\n\n"},                       // LF then CR is not a pair
-      {"\r\r\n", Eol::Crlf, "\n\n"},                   // lone CR, then a pair
-      {"\r\n\r", Eol::Crlf, "\n\n"},                   // fewer lone LFs than lone CRs
-      {"\r\n\n\r", Eol::Crlf, "\n\n\n"},               // CRLF count reaches the larger count
-      {"\r\n\n\n\r", Eol::Lf, "\n\n\n\n"},             // 1 CRLF, 2 LF, 1 CR
+      {"a\r\nb\n", Eol::Crlf, "a\nb\n"},      // one CRLF ties one lone LF
+      {"a\r\nb\nc\n", Eol::Lf, "a\nb\nc\n"},  // one CRLF, two lone LFs
+      {"a\rb\r", Eol::Crlf, "a\nb\n"},        // only lone CRs
+      {"a\rb\n", Eol::Lf, "a\nb\n"},          // one lone CR, one lone LF
+      {"a\r", Eol::Crlf, "a\n"},              // a CR at the very end
+      {"\n\r", Eol::Lf, "\n\n"},              // LF then CR is not a pair
+      {"\r\r\n", Eol::Crlf, "\n\n"},          // lone CR, then a pair
+      {"\r\n\r", Eol::Crlf, "\n\n"},          // fewer lone LFs than lone CRs
+      {"\r\n\n\r", Eol::Crlf, "\n\n\n"},      // CRLF count reaches the larger count
+      {"\r\n\n\n\r", Eol::Lf, "\n\n\n\n"},    // 1 CRLF, 2 LF, 1 CR
       {"\r\n\r\n\n\n\n\r\r\r", Eol::Lf, "\n\n\n\n\n\n\n\n"},
       {"\r\n\r\n\n\n\r\r\r\r", Eol::Crlf, "\n\n\n\n\n\n\n\n"},  // 2 CRLF, 2 LF, 4 CR
       {"x\r\ny\r\nz", Eol::Crlf, "x\ny\nz"},
@@ -423,16 +441,10 @@ TEST(MtimeMs, MillisecondsTruncatedTowardZeroAndClamped) {
   constexpr auto max = std::numeric_limits<std::int64_t>::max();
   constexpr auto min = std::numeric_limits<std::int64_t>::min();
   const Case cases[] = {
-      {0, 0, 0},
-      {1, 999999999, 1999},
-      {1700000000, 123456789, 1700000000123},
-      {-1, 0, -1000},
-      {-1, 500000000, -500},
-      {-1, 500500000, -499},  // -0.4995 s
-      {-1, 999999999, 0},     // -1 ns
-      {max, 0, max},
-      {max / 1000 + 1, 0, max},
-      {min, 0, min},
+      {0, 0, 0},          {1, 999999999, 1999},     {1700000000, 123456789, 1700000000123},
+      {-1, 0, -1000},     {-1, 500000000, -500},    {-1, 500500000, -499},  // -0.4995 s
+      {-1, 999999999, 0},                                                   // -1 ns
+      {max, 0, max},      {max / 1000 + 1, 0, max}, {min, 0, min},
       {5, 1000000000, 0},  // sub-second part out of range
       {5, -1, 0},
   };
@@ -527,7 +539,8 @@ TEST(ReadDocument, SpecialFilesAreRefusedWithoutBlocking) {
   // A FIFO without a writer would block a plain open for ever; the alarm
   // turns such a fault into a failed run instead of a hung one.
   ::alarm(20);
-  for (const std::string& path : {fifo, socket_path, link_to_fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+  for (const std::string& path :
+       {fifo, socket_path, link_to_fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
     auto r = read_document(path);
     ASSERT_FALSE(r) << path;
     EXPECT_EQ(r.error(), "file error: not a regular file") << path;
@@ -571,11 +584,7 @@ TEST(ReadDocument, GrowthPastTheLimitWhileReadingIsRefused) {
     bool fits;
   };
   const Case cases[] = {
-      {content.size() - 1, false},
-      {content.size(), true},
-      {content.size() + 1, true},
-      {100, false},
-      {0, false},
+      {content.size() - 1, false}, {content.size(), true}, {content.size() + 1, true}, {100, false}, {0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
@@ -677,7 +686,7 @@ TEST(WriteDocument, LargeTextsWrittenInPiecesEqualTheWholeConverted) {
     text.append(offset - text.size(), 'a');
     text += s;
   };
-  put_at(65535, "\r\n");        // the pair across the first boundary
+  put_at(65535, "\r\n");         // the pair across the first boundary
   put_at(131070, "\U0001F600");  // four bytes across the second
   put_at(196605, "\rb");         // a lone CR closing the third piece
   put_at(262141, "\u20ac");      // three bytes across the fourth
@@ -690,8 +699,7 @@ TEST(WriteDocument, LargeTextsWrittenInPiecesEqualTheWholeConverted) {
       const std::string path = dir / "big.txt";
       auto w = write_document(path, text, enc, eol);
       ASSERT_TRUE(w) << w.error();
-      const std::string expected =
-          encode_document(std::string(eol) == "crlf" ? to_crlf(lf) : lf, *parse_encoding(enc));
+      const std::string expected = encode_document(std::string(eol) == "crlf" ? to_crlf(lf) : lf, *parse_encoding(enc));
       const std::string written = get(path);
       ASSERT_EQ(written.size(), expected.size());
       EXPECT_TRUE(written == expected);
@@ -715,7 +723,8 @@ TEST(WriteDocument, ArgumentErrorsComeFirstAndTouchNothing) {
       {dir / "a", "utf-8", "LF", "unsupported line ending: unknown variant `LF`, expected `lf` or `crlf`"},
       {dir / "a", "utf8", "cr",
        "unsupported encoding: unknown variant `utf8`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`"},
-      {dir / "a", "", "", "unsupported encoding: unknown variant ``, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`"},
+      {dir / "a", "", "",
+       "unsupported encoding: unknown variant ``, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`"},
       {dir / "a", "utf-16le", "crlf ", "unsupported line ending: unknown variant `crlf `, expected `lf` or `crlf`"},
       // Arguments are checked before the path.
       {"", "utf-16", "lf",
@@ -866,9 +875,10 @@ TEST(WriteDocument, PermissionsOfTheFileAndItsFolder) {
     if (c.file_mode) {
       // Reading tells the page ahead of any save.
       EXPECT_EQ(as_unprivileged([&] {
-        auto r = read_document(path);
-        return r ? std::string(r->writable ? "writable" : "not writable") : r.error();
-      }), (c.file_mode & 0200) ? "writable" : "not writable");
+                  auto r = read_document(path);
+                  return r ? std::string(r->writable ? "writable" : "not writable") : r.error();
+                }),
+                (c.file_mode & 0200) ? "writable" : "not writable");
     }
     EXPECT_EQ(as_unprivileged([&] { return outcome(write_document(path, "new\n", "utf-16le", "crlf")); }), c.outcome);
 
@@ -920,15 +930,11 @@ TEST(WriteDocument, LeftoversOfSavesWhoseProcessEndedAreRemoved) {
     bool kept;
   };
   const Case cases[] = {
-      {tmp("plan.md", dead), false},
-      {tmp("plan.md", zombie), false},
+      {tmp("plan.md", dead), false},       {tmp("plan.md", zombie), false},
       {tmp("plan.md", ::getpid()), false},  // overwritten and renamed by the save itself
-      {tmp("plan.md", live), true},
-      {tmp("plan.md", 1), true},
-      {tmp("other.md", dead), true},
-      {".plan.md.tmp-0" + std::to_string(dead), true},
-      {tmp("plan.md", dead, "x"), true},
-      {tmp("plan.md", dead).substr(1), true},
+      {tmp("plan.md", live), true},        {tmp("plan.md", 1), true},
+      {tmp("other.md", dead), true},       {".plan.md.tmp-0" + std::to_string(dead), true},
+      {tmp("plan.md", dead, "x"), true},   {tmp("plan.md", dead).substr(1), true},
   };
   TempDir dir;
   put(dir / "plan.md", "old");

@@ -93,13 +93,16 @@ TEST_F(StoreTest, WritesTheExactPrettyForm) {
        "{\n  \"prefs\": {\n    \"theme\": \"night\"\n  }\n}"},
       {"prefs holding 1", {{"prefs", 1}}, "{\n  \"prefs\": 1\n}"},
       {"nested empty containers",
-       {{"a", json::object()}, {"b", json::array()}, {"c", json::array({json::object(), json::array(), json::array({1})})}},
+       {{"a", json::object()},
+        {"b", json::array()},
+        {"c", json::array({json::object(), json::array(), json::array({1})})}},
        "{\n  \"a\": {},\n  \"b\": [],\n  \"c\": [\n    {},\n    [],\n    [\n      1\n    ]\n  ]\n}"},
       {"snapshot slot set to null, booleans",
        {{"snap:0", nullptr}, {"snap:1", {{"dirty", true}, {"wrap", false}}}},
        "{\n  \"snap:0\": null,\n  \"snap:1\": {\n    \"dirty\": true,\n    \"wrap\": false\n  }\n}"},
       {"strings: UTF-8 kept, control characters escaped, slash not",
-       {{"t", "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8 a/b \"q\" \\ \n\t\r\b\f\x01\x1f\x7f"}},
+       {{"t",
+         "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8 a/b \"q\" \\ \n\t\r\b\f\x01\x1f\x7f"}},
        "{\n  \"t\": \"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8 a/b \\\"q\\\" \\\\ "
        "\\n\\t\\r\\b\\f\\u0001\\u001f\x7f\"\n}"},
       {"non-ASCII key", {{"\xC3\xA9t\xC3\xA9", "x"}}, "{\n  \"\xC3\xA9t\xC3\xA9\": \"x\"\n}"},
@@ -165,8 +168,14 @@ TEST_F(StoreTest, WritesNumbersInShortestExactForm) {
 // left alone until the next save replaces it.
 TEST_F(StoreTest, DamagedFilesGiveAnEmptyStoreAndTheNextSaveReplacesThem) {
   const std::string cases[] = {
-      "[]", "null", "{\"prefs\": {\"theme\": ", "", "\"night\"", "42",
-      std::string("\x00\xff\x13\x89garbage\xfe{", 14), "{\"a\":1}{\"b\":2}",
+      "[]",
+      "null",
+      "{\"prefs\": {\"theme\": ",
+      "",
+      "\"night\"",
+      "42",
+      std::string("\x00\xff\x13\x89garbage\xfe{", 14),
+      "{\"a\":1}{\"b\":2}",
   };
   for (const std::string& content : cases) {
     SCOPED_TRACE(content);
