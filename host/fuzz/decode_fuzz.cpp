@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "documents/document_file.hpp"
-#include "documents/text_decoder.hpp"
+#include "documents/document_text.hpp"
 #include "documents/utf_codec.hpp"
 
 using namespace tolvane::documents;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <system_error>
 
+#include "documents/utf_codec.hpp"
+
 namespace tolvane::bridge {
 
 namespace fs = std::filesystem;
@@ -77,59 +79,7 @@ std::vector<std::string> paths_from_args(const std::vector<std::string>& args, c
     const fs::path p = absolute_in(fs::path(arg), cwd);
     if (exe && is_own_executable(p, *exe)) continue;
     if (!names_regular_file(p)) continue;
-    out.push_back(utf8_lossy(p.string()));
-  }
-  return out;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // Length of the sequence and the allowed range of its second byte
-    // (which excludes overlong forms, surrogates and values past U+10FFFF).
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // One replacement for the longest valid prefix of a broken sequence.
-    std::size_t j = 1;
-    while (j < len && i + j < n) {
-      const unsigned char b = s[i + j];
-      const bool ok = j == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
-      if (!ok) break;
-      ++j;
-    }
-    if (j == len) {
-      out.append(bytes.substr(i, len));
-    } else {
-      out += kReplacement;
-    }
-    i += j;
+    out.push_back(documents::utf::lossy_utf8(p.string()));
   }
   return out;
 }

@@ -48,7 +48,4 @@ class PendingOpen {
 // kept; bytes that are not UTF-8 become U+FFFD.
 std::vector<std::string> paths_from_args(const std::vector<std::string>& args, const std::string& cwd);
 
-// Text with every ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace tolvane::bridge

@@ -1,6 +1,7 @@
 #pragma once
-// Reading, writing and watching text documents: encodings, byte-order marks,
-// line endings, binary detection and atomic replacement. No GTK here.
+// Reading, writing and watching text documents on disk: size limits, file
+// kinds, atomic replacement and status. The text side is document_text.hpp.
+// No GTK here.
 #include <sys/stat.h>
 #include <cstdint>
 #include <optional>
@@ -8,25 +9,11 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "documents/document_text.hpp"
 
 namespace tolvane::documents {
 
-enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
-enum class Eol { Lf, Crlf };
-
 inline constexpr std::uint64_t kSizeLimit = 104857600;  // 100 MB
-inline constexpr std::size_t kBinaryWindow = 8192;
-
-std::string_view encoding_id(Encoding e);
-std::string_view eol_id(Eol e);
-// The protocol's ids back to values; exact matches only (case matters).
-std::optional<Encoding> parse_encoding(std::string_view id);
-std::optional<Eol> parse_eol(std::string_view id);
-
-struct Decoded {
-  std::string text;  // UTF-8
-  Encoding encoding;
-};
 
 struct ReadResult {
   std::string content;  // UTF-8, line feeds only
@@ -45,15 +32,6 @@ struct StatResult {
   std::optional<std::uint64_t> size;
 };
 
-// Bytes of a whole file -> UTF-8 text and encoding, or the refusal text.
-Result<Decoded> decode_document(std::string_view bytes);
-Eol detect_eol(std::string_view text);
-std::string normalize_eol(std::string_view text);
-void normalize_eol_in_place(std::string& text);
-// Every line feed of a text with line feeds only -> CR LF.
-std::string to_crlf(std::string_view text);
-// UTF-8 text (already in its final line-ending form) -> file bytes.
-std::string encode_document(std::string_view text, Encoding encoding);
 // Milliseconds since the epoch, truncated toward zero and clamped to 64
 // bits; 0 for a sub-second part out of range.
 std::int64_t mtime_ms(const struct timespec& ts);

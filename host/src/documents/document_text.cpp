@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "documents/document_file.hpp"
-#include "documents/text_decoder.hpp"
+#include "documents/document_text.hpp"
 #include "documents/utf_codec.hpp"
 
 #if defined(__SSE2__)

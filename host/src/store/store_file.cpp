@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/unique_fd.hpp"
 #include "documents/document_file.hpp"
 #include "documents/file_io.hpp"
 
@@ -143,31 +144,28 @@ struct FileContent {
 FileContent read_store_file(const std::string& path) {
   // O_NONBLOCK and the kind check: a FIFO or a device in the file's place
   // would otherwise block the start for good or be read without end.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR) return {FileState::Missing, Json::object(), {}};
     return {FileState::Unreadable, Json::object(), std::strerror(err)};
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return {FileState::Unreadable, Json::object(), "not a regular file"};
   }
   std::string bytes;
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      ::close(fd);
       return {FileState::Unreadable, Json::object(), std::strerror(err)};
     }
     bytes.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   Json parsed = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return {FileState::Damaged, Json::object(), "the file is not JSON"};
   if (!parsed.is_object()) return {FileState::Damaged, Json::object(), "the file does not hold a JSON object"};

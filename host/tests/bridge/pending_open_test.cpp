@@ -14,12 +14,14 @@
 
 #include <unistd.h>
 
+#include "documents/utf_codec.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using tolvane::bridge::paths_from_args;
 using tolvane::bridge::PendingOpen;
-using tolvane::bridge::utf8_lossy;
+using tolvane::documents::utf::lossy_utf8;
 using Paths = std::vector<std::string>;
 
 // A scratch folder that is also the working directory while the test runs,
@@ -120,7 +122,7 @@ TEST(Utf8Lossy, ReplacesEachBrokenSequenceOnce) {
       {"\xF4\x90\x80\x80", R + R + R + R},  // past U+10FFFF
       {"\xF5", R},
   };
-  for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
 }
 
 // Records every ne:open-files event.

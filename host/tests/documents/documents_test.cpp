@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "documents/document_file.hpp"
+#include "documents/document_text.hpp"
 #include "documents/file_io.hpp"
-#include "documents/text_decoder.hpp"
 #include "documents/utf_codec.hpp"
 
 namespace fs = std::filesystem;

@@ -1,14 +1,43 @@
 #pragma once
-// Decoding a file's bytes as they arrive, chunk by chunk, so that a read
-// never holds the whole file beside its text. The bytes may be split
+// Bytes <-> text: encodings and byte-order marks, binary refusal, line-ending
+// styles, and decoding a file's bytes as they arrive, chunk by chunk, so that
+// a read never holds the whole file beside its text. The bytes may be split
 // anywhere; the result is the same as decoding them in one piece.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "documents/document_file.hpp"
+#include "common/result.hpp"
 
 namespace tolvane::documents {
+
+enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+enum class Eol { Lf, Crlf };
+
+inline constexpr std::size_t kBinaryWindow = 8192;
+
+std::string_view encoding_id(Encoding e);
+std::string_view eol_id(Eol e);
+// The protocol's ids back to values; exact matches only (case matters).
+std::optional<Encoding> parse_encoding(std::string_view id);
+std::optional<Eol> parse_eol(std::string_view id);
+
+struct Decoded {
+  std::string text;  // UTF-8
+  Encoding encoding;
+};
+
+// Bytes of a whole file -> UTF-8 text and encoding, or the refusal text.
+Result<Decoded> decode_document(std::string_view bytes);
+Eol detect_eol(std::string_view text);
+std::string normalize_eol(std::string_view text);
+void normalize_eol_in_place(std::string& text);
+// Every line feed of a text with line feeds only -> CR LF.
+std::string to_crlf(std::string_view text);
+// UTF-8 text (already in its final line-ending form) -> file bytes.
+std::string encode_document(std::string_view text, Encoding encoding);
+
 
 class TextDecoder {
  public:
