@@ -44,9 +44,12 @@ const probe = `window.__read = null; window.__t0 = 0; let t0 = 0;
     const s = t0; t0 = 0;
     requestAnimationFrame(() => setTimeout(() => { window.__read = performance.now() - s; })); })
     .observe(document.querySelector('.ne-read-scroller'), { childList: true });
+  // Only the article's own children are looked at: a selector over the
+  // whole of a long article, often, would itself hold the page up.
   const all = setInterval(() => { const m = performance.getEntriesByName('tolvane:read-mount').at(-1);
-    if (!window.__t0 || !m || document.querySelector('.ne-read-chunk:not([data-built])')) return;
-    clearInterval(all); window.__all = performance.now() - window.__t0; }, 20);`;
+    const article = document.querySelector('.ne-read-scroller .ne-article');
+    if (!window.__t0 || !m || !article || [...article.children].some((c) => c.classList.contains('ne-read-chunk') && !c.dataset.built)) return;
+    clearInterval(all); window.__all = performance.now() - window.__t0; }, 100);`;
 const lastMeasure = (name) => `return performance.getEntriesByName('${name}').at(-1)?.duration ?? null`;
 const mountedAt = `const m = performance.getEntriesByName('tolvane:read-mount').at(-1); return m ? m.startTime + m.duration - window.__t0 : null`;
 

@@ -164,6 +164,7 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
   // then in order. Everything is in the page after a while, so the page's
   // own search and printing see the whole article.
   let timer: ReturnType<typeof setTimeout> | null = null;
+  let cursor = 0;
   let finished: (() => void) | null = null;
   const done = new Promise<void>((resolve) => {
     finished = resolve;
@@ -195,10 +196,13 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
   function step(): void {
     timer = null;
     if (!root.parentNode) return;
+    // In order, without measuring: each measure after a build would lay
+    // the article out again, which grows with its length. What comes on
+    // screen meanwhile is built by the scroll handler.
     const end = performance.now() + STEP_MS;
     while (left > 0 && performance.now() < end) {
-      const near = nearScreen();
-      build(near >= 0 ? near : built.indexOf(false));
+      while (built[cursor]) cursor += 1;
+      build(cursor);
     }
     if (left > 0) schedule();
     else finish();
