@@ -284,13 +284,18 @@ export async function attachDesktop(app) {
     },
     /** Waits for a dialog window named as given (a message box is named after the product). */
     async dialog(pattern = '^Tolvane$', timeout = 10000) {
-      const found = await waitFor(() => windowsNamed(pattern).find((id) => id !== main) ?? null, {
-        what: `a dialog named ${pattern}`,
-        timeout,
-      });
-      // A dialog is mapped a moment before it takes keys.
-      await sleep(300);
-      return found;
+      // A dialog is mapped a moment before it takes keys; and a window seen
+      // only for a moment (one on its way out) is not the one to answer, so
+      // the answer goes to a window still on screen after that moment.
+      const deadline = Date.now() + timeout;
+      for (;;) {
+        const found = await waitFor(() => windowsNamed(pattern).find((id) => id !== main) ?? null, {
+          what: `a dialog named ${pattern}`,
+          timeout: Math.max(1, deadline - Date.now()),
+        });
+        await sleep(300);
+        if (windowsNamed(pattern).includes(found)) return found;
+      }
     },
     /** Answers a dialog with key chords, after giving it the keyboard; waits until it is gone. */
     async answer(id, ...chords) {
