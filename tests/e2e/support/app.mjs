@@ -299,9 +299,13 @@ export async function attachDesktop(app) {
     },
     /** Answers a dialog with key chords, after giving it the keyboard; waits until it is gone. */
     async answer(id, ...chords) {
+      // The pointer is left wherever an earlier test dropped it; it is moved
+      // off the dialogs, and a modifier an earlier test left down is lifted
+      // for each chord (a Shift would turn Tab round).
+      xdotool('mousemove', '1590', '1190');
       xdotool('windowfocus', '--sync', id);
       for (const chord of chords) {
-        xdotool('key', chord);
+        xdotool('key', '--clearmodifiers', chord);
         await sleep(80);
       }
       await desktop.gone(id);
