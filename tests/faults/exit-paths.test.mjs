@@ -44,7 +44,10 @@ async function launchWatched() {
       { what: 'the editor to end' },
     );
     const text = await readFile(errors, 'utf8');
-    return { code: Number(code), criticals: text.split('\n').filter((l) => /CRITICAL|WARNING \*\*/.test(l)) };
+    // The web process's complaint that the session has no accessibility bus
+    // says nothing about how the editor ended; everything else counts.
+    const lines = text.split('\n').filter((l) => !/Can't connect to a11y bus/.test(l));
+    return { code: Number(code), criticals: lines.filter((l) => /CRITICAL|WARNING \*\*/.test(l)) };
   };
   return { app, desktop, pid, sandbox, ended };
 }
