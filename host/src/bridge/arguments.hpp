@@ -22,18 +22,18 @@ using Json = nlohmann::json;
 
 enum class ArgType { String, Boolean, Number, Array, Object, Any };
 
-struct ArgSpec {
+struct ArgRule {
   const char* name;
   ArgType type;
   bool required;
 };
 
-// Checks args (a JSON object, or null for "no arguments") against specs;
+// Checks args (a JSON object, or null for "no arguments") against rules;
 // the failure text names the operation and the argument. An argument that
 // is null counts as absent, except for a required one of any type, where
 // null is a value.
-Status check_args(std::string_view op, const Json& args, std::initializer_list<ArgSpec> specs);
-Status check_args(std::string_view op, const Json& args, const ArgSpec* specs, std::size_t count);
+Status check_args(std::string_view op, const Json& args, std::initializer_list<ArgRule> rules);
+Status check_args(std::string_view op, const Json& args, const ArgRule* rules, std::size_t count);
 
 // An argument name as a template argument.
 template <std::size_t N>
@@ -50,7 +50,7 @@ struct Arg {
   static constexpr std::string_view name = Name.view();
   static constexpr ArgType type = Type;
   static constexpr bool required = Required;
-  static constexpr ArgSpec spec{Name.text, Type, Required};
+  static constexpr ArgRule rule{Name.text, Type, Required};
 };
 
 template <ArgName N>
@@ -71,11 +71,11 @@ template <ArgName N>
 using MaybeValue = Arg<N, ArgType::Any, false>;
 
 // The checked arguments of one call; only valid once check_args with
-// specs has passed.
+// rules has passed.
 template <class... A>
 class Args {
  public:
-  static constexpr std::array<ArgSpec, sizeof...(A)> specs{A::spec...};
+  static constexpr std::array<ArgRule, sizeof...(A)> rules{A::rule...};
 
   explicit Args(const Json& args) : args_(args) {}
 

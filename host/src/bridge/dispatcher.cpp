@@ -39,11 +39,11 @@ const Operation* find_operation(std::string_view name) {
 
 }  // namespace
 
-Status check_args(std::string_view op, const Json& args, const ArgSpec* specs, std::size_t count) {
+Status check_args(std::string_view op, const Json& args, const ArgRule* rules, std::size_t count) {
   if (!args.is_null() && !args.is_object())
     return fail("invalid arguments for " + std::string(op) + ": expected an object");
   for (std::size_t i = 0; i < count; ++i) {
-    const ArgSpec& s = specs[i];
+    const ArgRule& s = rules[i];
     const bool given = args.is_object() && args.contains(s.name);
     const bool present = given && (!args.at(s.name).is_null() || (s.required && s.type == ArgType::Any));
     if (!present) {
@@ -56,8 +56,8 @@ Status check_args(std::string_view op, const Json& args, const ArgSpec* specs, s
   return Done{};
 }
 
-Status check_args(std::string_view op, const Json& args, std::initializer_list<ArgSpec> specs) {
-  return check_args(op, args, specs.begin(), specs.size());
+Status check_args(std::string_view op, const Json& args, std::initializer_list<ArgRule> rules) {
+  return check_args(op, args, rules.begin(), rules.size());
 }
 
 Dispatcher::Dispatcher(Host& host, store::StoreFile& store) : host_(host), store_(store), documents_(store.folder()) {}

@@ -108,7 +108,7 @@ enum class Runs {
 // One row of the table. run gets arguments already checked against args.
 struct Operation {
   std::string_view name;
-  std::span<const ArgSpec> args;
+  std::span<const ArgRule> args;
   Runs runs;
   void (*run)(Context& context, const Json& args, Reply reply);
 };

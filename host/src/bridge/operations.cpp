@@ -65,7 +65,7 @@ std::vector<FileChooser::Filter> filters(const Json* list) {
 // the handler may read come from one declaration.
 template <class... A, class Handler>
 constexpr Operation row(std::string_view name, Runs runs, Handler) {
-  return {name, Args<A...>::specs, runs,
+  return {name, Args<A...>::rules, runs,
           [](Context& c, const Json& args, Reply reply) { Handler{}(c, Args<A...>(args), std::move(reply)); }};
 }
 template <class... A, class Handler>

@@ -38,7 +38,6 @@ std::string to_crlf(std::string_view text);
 // UTF-8 text (already in its final line-ending form) -> file bytes.
 std::string encode_document(std::string_view text, Encoding encoding);
 
-
 class TextDecoder {
  public:
   // size_hint: the expected file size, used to reserve room for the text.
