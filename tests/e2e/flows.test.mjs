@@ -11,45 +11,17 @@ import {
   makeSandbox,
   sleep,
   waitFor,
-  attachDesktop,
   editorText,
-  recordToasts,
   tabs,
   toasts,
   typeInEditor,
   waitTabs,
   waitToast,
   xdotool,
+  startApp,
+  stopApp,
+  story,
 } from './support/app.mjs';
-
-/** Launches the editor on a fresh sandbox and gets the desktop helpers for it. */
-async function start({ args = [], sandbox, prefs } = {}) {
-  sandbox ??= await makeSandbox('tolvane-flows');
-  if (prefs) {
-    await mkdir(path.dirname(sandbox.prefsFile), { recursive: true });
-    await writeFile(sandbox.prefsFile, JSON.stringify({ prefs }));
-  }
-  const app = await launch({ sandbox, args });
-  await recordToasts(app);
-  const desktop = await attachDesktop(app);
-  return { app, desktop, sandbox, file: (name) => path.join(sandbox.files, name) };
-}
-
-async function stop({ app, sandbox }) {
-  await app.close();
-  await sandbox.remove();
-}
-
-async function story(name, body, options) {
-  test(name, async () => {
-    const ctx = await start(await options?.());
-    try {
-      await body(ctx);
-    } finally {
-      await stop(ctx);
-    }
-  });
-}
 
 const clickTab = (app, name) =>
   app.exec(`[...document.querySelectorAll('.ne-tab-label')].find((b) => b.textContent === arguments[0]).click()`, name);
@@ -86,22 +58,18 @@ function encode(text, encoding, eol) {
 
 story(
   'a file named on the command line opens at start',
+  // Relative, as typed in a shell: the editor runs in the sandbox's folder.
+  { name: 'tolvane-flows', files: { 'notes.txt': 'from the command line\n' } },
   async ({ app }) => {
     await waitTabs(app, ['>notes.txt']);
     assert.equal(await editorText(app), 'from the command line\n');
     assert.equal(await app.exec('return document.title'), 'notes.txt \u2014 Tolvane');
   },
-  async () => {
-    const sandbox = await makeSandbox('tolvane-flows');
-    await writeFile(path.join(sandbox.files, 'notes.txt'), 'from the command line\n');
-    // Relative, as typed in a shell: the editor runs in the sandbox's folder.
-    return { sandbox, args: ['notes.txt'] };
-  },
 );
 
 test('a second launch hands its two files to the running editor, which opens them', async () => {
   const sandbox = await makeSandbox('tolvane-flows-unique');
-  const ctx = await start({ sandbox, args: ['--automation-unique'] });
+  const ctx = await startApp({ sandbox, args: ['--automation-unique'] });
   try {
     await writeFile(ctx.file('one.md'), '# one\n');
     await writeFile(ctx.file('two.txt'), 'two\n');
@@ -114,12 +82,13 @@ test('a second launch hands its two files to the running editor, which opens the
     await waitTabs(ctx.app, ['one.md', '>two.txt']);
     assert.equal(await editorText(ctx.app), 'two\n');
   } finally {
-    await stop(ctx);
+    await stopApp(ctx);
   }
 });
 
 story(
   'three files dropped on the window, one of them refused: two open and one toast says why',
+  { name: 'tolvane-flows', files: { 'one.md': 'x\n', 'photo.png': 'x\n', 'three.js': 'x\n' }, args: [] },
   async ({ app, file }) => {
     // The host turns a drop on the window into this event with the dropped paths.
     await app.invoke('event.emit', {
@@ -129,15 +98,18 @@ story(
     await waitTabs(app, ['one.md', '>three.js']);
     assert.deepEqual(await toasts(app), ["photo.png isn't a text or code file Tolvane can open."]);
   },
-  async () => {
-    const sandbox = await makeSandbox('tolvane-flows');
-    for (const n of ['one.md', 'photo.png', 'three.js']) await writeFile(path.join(sandbox.files, n), 'x\n');
-    return { sandbox };
-  },
 );
 
 story(
   'a recent file that vanished is reported and stays in the list',
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    await writeFile(path.join(sandbox.files, 'kept.md'), 'kept\n');
+    return {
+      sandbox,
+      prefs: { recentFiles: [path.join(sandbox.files, 'gone.md'), path.join(sandbox.files, 'kept.md')] },
+    };
+  },
   async ({ app, file, sandbox }) => {
     const gone = file('gone.md');
     await app.exec(`[...document.querySelectorAll('.ne-recent')].find((b) => b.title === arguments[0]).click()`, gone);
@@ -148,14 +120,6 @@ story(
     assert.deepEqual(listed, [gone, file('kept.md')]);
     const stored = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
     assert.deepEqual(stored.prefs.recentFiles, [gone, file('kept.md')]);
-  },
-  async () => {
-    const sandbox = await makeSandbox('tolvane-flows');
-    await writeFile(path.join(sandbox.files, 'kept.md'), 'kept\n');
-    return {
-      sandbox,
-      prefs: { recentFiles: [path.join(sandbox.files, 'gone.md'), path.join(sandbox.files, 'kept.md')] },
-    };
   },
 );
 
@@ -173,7 +137,7 @@ test('saving after an edit writes every encoding and line-ending style back as i
       cases.push({ name, encoding, eol });
     }
   }
-  const ctx = await start({ sandbox, args: cases.map((c) => c.name) });
+  const ctx = await startApp({ sandbox, args: cases.map((c) => c.name) });
   try {
     await waitFor(async () => (await tabs(ctx.app)).length === cases.length, { what: 'all files open' });
     for (const { name, encoding, eol } of cases) {
@@ -186,12 +150,13 @@ test('saving after an edit writes every encoding and line-ending style back as i
     }
     assert.ok((await toasts(ctx.app)).filter((t) => t === 'Saved').length === cases.length);
   } finally {
-    await stop(ctx);
+    await stopApp(ctx);
   }
 });
 
 story(
   'Save on an untitled document asks where: cancelled it stays unsaved, given a name it is written',
+  { name: 'tolvane-flows' },
   async ({ app, desktop, file }) => {
     await desktop.key('ctrl+n');
     await waitTabs(app, ['>Untitled']);
@@ -217,6 +182,7 @@ story(
 
 story(
   "closing a dirty tab: Cancel keeps it, Save writes it, Don't Save drops the edit",
+  { name: 'tolvane-flows', files: { 'a.txt': 'a\n', 'b.txt': 'b\n', 'c.txt': 'c\n' } },
   async ({ app, desktop, file }) => {
     await waitTabs(app, ['a.txt', 'b.txt', '>c.txt']);
     // c: Cancel (Escape dismisses the box, which counts as Cancel), then Save (the default button).
@@ -241,15 +207,11 @@ story(
     await waitTabs(app, ['>a.txt*']);
     assert.deepEqual(await toasts(app), []);
   },
-  async () => {
-    const sandbox = await makeSandbox('tolvane-flows');
-    for (const n of ['a', 'b', 'c']) await writeFile(path.join(sandbox.files, `${n}.txt`), `${n}\n`);
-    return { sandbox, args: ['a.txt', 'b.txt', 'c.txt'] };
-  },
 );
 
 story(
   "quitting with the second of three dirty: Cancel keeps two open, Don't Save exits",
+  { name: 'tolvane-flows', files: { 'a.txt': 'a\n', 'b.txt': 'b\n', 'c.txt': 'c\n' } },
   async ({ app, desktop, file, sandbox }) => {
     await waitTabs(app, ['a.txt', 'b.txt', '>c.txt']);
     await clickTab(app, 'b.txt');
@@ -281,11 +243,6 @@ story(
       [],
     );
   },
-  async () => {
-    const sandbox = await makeSandbox('tolvane-flows');
-    for (const n of ['a', 'b', 'c']) await writeFile(path.join(sandbox.files, `${n}.txt`), `${n}\n`);
-    return { sandbox, args: ['a.txt', 'b.txt', 'c.txt'] };
-  },
 );
 
 // ---------------------------------------------------------------------------
@@ -293,6 +250,7 @@ story(
 
 story(
   'a clean document changed by another program reloads silently when the window comes back, as the last tab',
+  { name: 'tolvane-flows', files: { 'a.txt': 'a\n', 'b.txt': 'b\n' } },
   async ({ app, desktop, file }) => {
     await waitTabs(app, ['a.txt', '>b.txt']);
     await clickTab(app, 'a.txt');
@@ -303,15 +261,11 @@ story(
     assert.equal(await editorText(app), 'a, rewritten\n');
     assert.deepEqual(desktop.dialogs(), []);
   },
-  async () => {
-    const sandbox = await makeSandbox('tolvane-flows');
-    for (const n of ['a', 'b']) await writeFile(path.join(sandbox.files, `${n}.txt`), `${n}\n`);
-    return { sandbox, args: ['a.txt', 'b.txt'] };
-  },
 );
 
 story(
   'a dirty document changed on disk asks; Keep Mine holds until the file changes again, Reload takes the disk',
+  { name: 'tolvane-flows', files: { 'a.txt': 'a\n' } },
   async ({ app, desktop, file }) => {
     await waitTabs(app, ['>a.txt']);
     await typeInEditor(app, 'mine ');
@@ -339,11 +293,6 @@ story(
     assert.equal(await editorText(app), 'theirs, again\n');
     assert.equal(await readFile(file('a.txt'), 'utf8'), 'theirs, again\n');
   },
-  async () => {
-    const sandbox = await makeSandbox('tolvane-flows');
-    await writeFile(path.join(sandbox.files, 'a.txt'), 'a\n');
-    return { sandbox, args: ['a.txt'] };
-  },
 );
 
 // ---------------------------------------------------------------------------
@@ -351,6 +300,12 @@ story(
 
 story(
   'autosave writes 5 s after the last key, and reports a failing write once',
+  async () => {
+    const sandbox = await makeSandbox('tolvane-flows');
+    await mkdir(path.join(sandbox.files, 'project'));
+    await writeFile(path.join(sandbox.files, 'project/todo.txt'), 'todo\n');
+    return { sandbox, args: ['project/todo.txt'], prefs: { autosave: true } };
+  },
   async ({ app, file }) => {
     const target = file('project/todo.txt');
     await waitTabs(app, ['>todo.txt']);
@@ -388,12 +343,6 @@ story(
       timeout: 8000,
     });
   },
-  async () => {
-    const sandbox = await makeSandbox('tolvane-flows');
-    await mkdir(path.join(sandbox.files, 'project'));
-    await writeFile(path.join(sandbox.files, 'project/todo.txt'), 'todo\n');
-    return { sandbox, args: ['project/todo.txt'], prefs: { autosave: true } };
-  },
 );
 
 // ---------------------------------------------------------------------------
@@ -401,6 +350,7 @@ story(
 
 story(
   'a menu key reaches its command through the editor, or through the menu where the page has no binding',
+  { name: 'tolvane-flows', files: { 'data.json': '{"a": 1}\n' } },
   async ({ app, desktop, file }) => {
     await waitTabs(app, ['>data.json']);
     await app.exec(`window.__menu = []; window.__TOLVANE__.listen('ne:menu', (id) => window.__menu.push(id));`);
@@ -422,10 +372,5 @@ story(
       what: 'the second save',
     });
     assert.deepEqual(await app.exec('return window.__menu'), ['file.save']);
-  },
-  async () => {
-    const sandbox = await makeSandbox('tolvane-flows');
-    await writeFile(path.join(sandbox.files, 'data.json'), '{"a": 1}\n');
-    return { sandbox, args: ['data.json'] };
   },
 );

@@ -3,35 +3,17 @@
 // other languages only get a toast, and the reading view gives way to Live.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFile } from 'node:fs/promises';
 import { deflateSync } from 'node:zlib';
 import { By } from 'selenium-webdriver';
-import path from 'node:path';
-import {
-  launch,
-  makeSandbox,
-  sleep,
-  waitFor,
-  attachDesktop,
-  editorText,
-  recordToasts,
-  toasts,
-  waitTabs,
-  waitToast,
-  xdotool,
-} from './support/app.mjs';
+import { sleep, waitFor, editorText, toasts, waitTabs, waitToast, xdotool, startApp, stopApp } from './support/app.mjs';
 
 async function withApp(files, body) {
-  const sandbox = await makeSandbox('tolvane-format');
-  for (const [name, text] of Object.entries(files)) await writeFile(path.join(sandbox.files, name), text);
-  const app = await launch({ sandbox, args: Object.keys(files).filter((name) => !name.endsWith('.png')) });
+  const args = Object.keys(files).filter((name) => !name.endsWith('.png'));
+  const ctx = await startApp({ name: 'tolvane-format', files, args });
   try {
-    await recordToasts(app);
-    const desktop = await attachDesktop(app);
-    await body({ app, desktop });
+    await body(ctx);
   } finally {
-    await app.close();
-    await sandbox.remove();
+    await stopApp(ctx);
   }
 }
 

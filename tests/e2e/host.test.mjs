@@ -17,6 +17,8 @@ import {
   editorText,
   typeInEditor,
   waitTabs,
+  screenPixel,
+  windowOrigin,
 } from './support/app.mjs';
 
 let app;
@@ -28,30 +30,13 @@ after(async () => {
   await app?.sandbox.remove();
 });
 
-// The pixel at (x, y) of the whole X screen, as "#rrggbb".
-function screenPixel(x, y) {
-  const out = execFileSync('import', [
-    '-silent',
-    '-window',
-    'root',
-    '-crop',
-    `1x1+${x}+${y}`,
-    '-depth',
-    '8',
-    'txt:-',
-  ]).toString();
-  return out.match(/#[0-9A-F]{6}/i)[0].toLowerCase();
-}
-
 test('the window opens at 900x640 and paints the dark background', async () => {
   const size = await app.invoke('window.innerSize');
   assert.deepEqual(size, { width: 900, height: 640 });
   assert.equal(await app.invoke('window.title'), 'Tolvane');
   // Find the window on the X screen and sample a point inside it, below the menu bar.
   const id = execFileSync('xdotool', ['search', '--sync', '--name', '^Tolvane$']).toString().trim().split('\n')[0];
-  const geo = execFileSync('xdotool', ['getwindowgeometry', '--shell', id]).toString();
-  const x = Number(geo.match(/X=(\d+)/)[1]);
-  const y = Number(geo.match(/Y=(\d+)/)[1]);
+  const { x, y } = windowOrigin(id);
   execFileSync('import', ['-silent', '-window', 'root', path.join(artifacts, 'host-window.png')]);
   assert.equal(screenPixel(x + 450, y + 600), '#15171c');
 });

@@ -1,45 +1,9 @@
 // Keys through the X server in the real editor, as a fast typist sends them:
 // a save or a quit comes after every key typed before it, and closing the
 // overflow menu or the palette gives the keys back to where they were.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
-import path from 'node:path';
-import {
-  launch,
-  makeSandbox,
-  sleep,
-  waitFor,
-  attachDesktop,
-  clickElement,
-  editorText,
-  recordToasts,
-  tabs,
-  toasts,
-  waitTabs,
-  xdotool,
-} from './support/app.mjs';
-
-async function start(files) {
-  const sandbox = await makeSandbox('tolvane-keys');
-  for (const [name, text] of Object.entries(files)) await writeFile(path.join(sandbox.files, name), text);
-  const app = await launch({ sandbox, args: Object.keys(files) });
-  await recordToasts(app);
-  const desktop = await attachDesktop(app);
-  return { app, desktop, sandbox, file: (name) => path.join(sandbox.files, name) };
-}
-
-async function story(name, files, body) {
-  test(name, async () => {
-    const ctx = await start(files);
-    try {
-      await body(ctx);
-    } finally {
-      await ctx.app.close();
-      await ctx.sandbox.remove();
-    }
-  });
-}
+import { readFile } from 'node:fs/promises';
+import { waitFor, clickElement, editorText, tabs, toasts, waitTabs, xdotool, story } from './support/app.mjs';
 
 const click = ({ app, desktop }, selector) => clickElement(app, desktop, selector);
 
@@ -50,7 +14,7 @@ const editorFocused = (app) =>
 
 story(
   'Ctrl+S right after fast typing saves every key typed before it, at 1 ms and 30 ms between keys',
-  { 'notes.txt': '' },
+  { name: 'tolvane-keys', files: { 'notes.txt': '' } },
   async (ctx) => {
     const { app, desktop, file } = ctx;
     await waitTabs(app, ['>notes.txt']);
@@ -88,7 +52,7 @@ story(
 
 story(
   'Ctrl+Q right after fast typing asks about the typed text, and Save writes all of it',
-  { 'notes.txt': 'notes\n' },
+  { name: 'tolvane-keys', files: { 'notes.txt': 'notes\n' } },
   async (ctx) => {
     const { app, desktop, file } = ctx;
     await waitTabs(app, ['>notes.txt']);
@@ -108,7 +72,7 @@ story(
 
 story(
   'closing the overflow menu or the palette gives the keys back to the editor',
-  { 'notes.txt': 'notes\n' },
+  { name: 'tolvane-keys', files: { 'notes.txt': 'notes\n' } },
   async (ctx) => {
     const { app, desktop } = ctx;
     await waitTabs(app, ['>notes.txt']);

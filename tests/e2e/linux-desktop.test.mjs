@@ -13,17 +13,16 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import {
   artifacts,
-  launch,
   makeSandbox,
   sleep,
   waitFor,
-  attachDesktop,
   clickElement,
-  recordToasts,
   tabs,
   waitTabs,
   windowsNamed,
   xdotool,
+  startApp,
+  story,
 } from './support/app.mjs';
 
 const menus = path.join(artifacts, 'menus');
@@ -39,30 +38,6 @@ async function waitTitle(desktop, expected, what = 'the window title') {
   } catch (e) {
     throw new Error(`${e.message}: wanted ${JSON.stringify(expected)}, last ${JSON.stringify(last)}`);
   }
-}
-
-async function start({ files = {}, args = Object.keys(files), prefs, sandbox } = {}) {
-  sandbox ??= await makeSandbox('tolvane-linux');
-  for (const [name, text] of Object.entries(files)) await writeFile(path.join(sandbox.files, name), text);
-  if (prefs) {
-    await mkdir(path.dirname(sandbox.prefsFile), { recursive: true });
-    await writeFile(sandbox.prefsFile, JSON.stringify({ prefs }));
-  }
-  const app = await launch({ sandbox, args });
-  const desktop = await attachDesktop(app);
-  return { app, desktop, sandbox, file: (name) => path.join(sandbox.files, name) };
-}
-
-function story(name, options, body) {
-  test(name, async () => {
-    const ctx = await start(typeof options === 'function' ? await options() : options);
-    try {
-      await body(ctx);
-    } finally {
-      await ctx.app.close();
-      await ctx.sandbox.remove();
-    }
-  });
 }
 
 const fontSize = (app) =>
@@ -147,7 +122,6 @@ story(
   },
   async ({ app, desktop }) => {
     await waitTabs(app, ['>notes.txt']);
-    await recordToasts(app);
     await waitFontSize(app, 20, 'the stored size');
     const steps = [
       ['ctrl+0', 15],
@@ -204,7 +178,7 @@ test('the window comes back at the size and state it was left in; a size too lar
   let ctx = null;
   try {
     // First start: the default size; the user resizes the window.
-    ctx = await start({ sandbox, args: [] });
+    ctx = await startApp({ sandbox, args: [] });
     assert.deepEqual(await innerSize(ctx.app), { width: 900, height: 640 });
     xdotool('windowsize', '--sync', ctx.desktop.main, '1000', '700');
     await waitFor(
@@ -221,7 +195,7 @@ test('the window comes back at the size and state it was left in; a size too lar
     await ctx.app.close();
 
     // Second start: that size.
-    ctx = await start({ sandbox, args: [] });
+    ctx = await startApp({ sandbox, args: [] });
     assert.deepEqual(await innerSize(ctx.app), { width: 1000, height: 700 });
     await ctx.app.close();
 
@@ -229,7 +203,7 @@ test('the window comes back at the size and state it was left in; a size too lar
     // remembered size. (Without a window manager under Xvfb the request is
     // the window's _NET_WM_STATE, which a window manager would act on.)
     await writeFile(stateFile, JSON.stringify({ width: 1000, height: 700, maximized: true, fullscreen: false }));
-    ctx = await start({ sandbox, args: [] });
+    ctx = await startApp({ sandbox, args: [] });
     assert.match(
       netWmState(ctx.desktop.main),
       /_NET_WM_STATE_MAXIMIZED_VERT.*_NET_WM_STATE_MAXIMIZED_HORZ|_NET_WM_STATE_MAXIMIZED_HORZ.*_NET_WM_STATE_MAXIMIZED_VERT/,
@@ -239,7 +213,7 @@ test('the window comes back at the size and state it was left in; a size too lar
 
     // A size from a larger screen (this one is 1600x1200), full screen.
     await writeFile(stateFile, JSON.stringify({ width: 2400, height: 700, maximized: false, fullscreen: true }));
-    ctx = await start({ sandbox, args: [] });
+    ctx = await startApp({ sandbox, args: [] });
     assert.deepEqual(await innerSize(ctx.app), { width: 900, height: 640 });
     assert.match(netWmState(ctx.desktop.main), /_NET_WM_STATE_FULLSCREEN/);
   } finally {
@@ -280,6 +254,21 @@ async function chooseFromMenu(desktop, index, downs) {
 
 function shoot(name) {
   execFileSync('import', ['-window', 'root', path.join(menus, name)]);
+}
+
+/** How bright an open menu is in a photograph: the grey mean of a square inside it, 0 to 1. */
+function menuBrightness(name) {
+  const grey = execFileSync('convert', [
+    path.join(menus, name),
+    '-crop',
+    '200x200+20+40',
+    '-colorspace',
+    'Gray',
+    '-format',
+    '%[fx:mean]',
+    'info:',
+  ]);
+  return Number(String(grey));
 }
 
 story(
@@ -371,19 +360,7 @@ for (const theme of ['night', 'ink']) {
         xdotool('key', 'Escape');
         await sleep(200);
       }
-      const shot = path.join(menus, `${theme}-view.png`);
-      const mean = Number(
-        execFileSync('convert', [
-          shot,
-          '-crop',
-          '200x200+20+40',
-          '-colorspace',
-          'Gray',
-          '-format',
-          '%[fx:mean]',
-          'info:',
-        ]).toString(),
-      );
+      const mean = menuBrightness(`${theme}-view.png`);
       assert.ok(dark ? mean < 0.35 : mean > 0.65, `the open View menu is ${dark ? 'dark' : 'light'} (mean ${mean})`);
     },
   );
@@ -415,18 +392,7 @@ story(
     shoot('system-view.png');
     xdotool('key', 'Escape');
     xdotool('key', 'Escape');
-    const mean = Number(
-      execFileSync('convert', [
-        path.join(menus, 'system-view.png'),
-        '-crop',
-        '200x200+20+40',
-        '-colorspace',
-        'Gray',
-        '-format',
-        '%[fx:mean]',
-        'info:',
-      ]).toString(),
-    );
+    const mean = menuBrightness('system-view.png');
     assert.ok(mean > 0.65, `the View menu is light again (mean ${mean})`);
   },
 );

@@ -6,30 +6,16 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launch, makeSandbox, waitFor, artifacts, attachDesktop, typeInEditor } from './support/app.mjs';
-
-function screenPixel(x, y) {
-  const out = execFileSync('import', [
-    '-silent',
-    '-window',
-    'root',
-    '-crop',
-    `1x1+${x}+${y}`,
-    '-depth',
-    '8',
-    'txt:-',
-  ]).toString();
-  return out.match(/#[0-9A-F]{6}/i)[0].toLowerCase();
-}
-
-function windowOrigin() {
-  const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvane$'])
-    .toString()
-    .trim()
-    .split('\n')[0];
-  const geo = execFileSync('xdotool', ['getwindowgeometry', '--shell', id]).toString();
-  return { x: Number(geo.match(/X=(\d+)/)[1]), y: Number(geo.match(/Y=(\d+)/)[1]) };
-}
+import {
+  launch,
+  makeSandbox,
+  waitFor,
+  artifacts,
+  attachDesktop,
+  typeInEditor,
+  screenPixel,
+  windowOrigin,
+} from './support/app.mjs';
 
 test('the first start is dark and writes the store file only on the first change', async () => {
   const sandbox = await makeSandbox('prefs-first');

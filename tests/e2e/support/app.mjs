@@ -2,11 +2,12 @@
 // WebKitWebDriver with its own HOME and XDG folders and gives tests a few
 // plain operations on it; then it acts as the user on the desktop under Xvfb.
 import { execFileSync, spawn } from 'node:child_process';
-import { copyFile, mkdtemp, mkdir, rm } from 'node:fs/promises';
+import { copyFile, mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { test } from 'node:test';
 import { Builder, By } from 'selenium-webdriver';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -332,6 +333,62 @@ export async function attachDesktop(app) {
     },
   };
   return desktop;
+}
+
+/**
+ * The editor launched on a fresh sandbox (or the one given): `files` (name →
+ * text) written into its folder, `prefs` in its store file, opened with
+ * `args` (the files' names, relative to the sandbox folder, by default);
+ * its toasts recorded and its desktop side attached.
+ */
+export async function startApp({ name = 'tolvane', sandbox, files = {}, args = Object.keys(files), prefs } = {}) {
+  sandbox ??= await makeSandbox(name);
+  for (const [file, text] of Object.entries(files)) await writeFile(path.join(sandbox.files, file), text);
+  if (prefs) {
+    await mkdir(path.dirname(sandbox.prefsFile), { recursive: true });
+    await writeFile(sandbox.prefsFile, JSON.stringify({ prefs }));
+  }
+  const app = await launch({ sandbox, args });
+  await recordToasts(app);
+  const desktop = await attachDesktop(app);
+  return { app, desktop, sandbox, file: (file) => path.join(sandbox.files, file) };
+}
+
+/** Closes an editor from `startApp` and removes its sandbox. */
+export async function stopApp({ app, sandbox }) {
+  await app.close();
+  await sandbox.remove();
+}
+
+/**
+ * A test with an editor of its own from `startApp`, stopped however the test
+ * ends. `options` are `startApp`'s, or a function that makes them.
+ */
+export function story(name, options, body) {
+  test(name, async () => {
+    const ctx = await startApp(typeof options === 'function' ? await options() : options);
+    try {
+      await body(ctx);
+    } finally {
+      await stopApp(ctx);
+    }
+  });
+}
+
+// ---- the screen ----
+
+/** The pixel at (x, y) of the whole X screen, as "#rrggbb". */
+export function screenPixel(x, y) {
+  const out = execFileSync('import', ['-silent', '-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']);
+  return String(out)
+    .match(/#[0-9A-F]{6}/i)[0]
+    .toLowerCase();
+}
+
+/** Where a window (the first one named "Tolvane" by default) stands on the screen. */
+export function windowOrigin(id = windowsNamed('^Tolvane$')[0]) {
+  const geo = xdotool('getwindowgeometry', '--shell', id);
+  return { x: Number(geo.match(/X=(\d+)/)[1]), y: Number(geo.match(/Y=(\d+)/)[1]) };
 }
 
 // ---- the page ----

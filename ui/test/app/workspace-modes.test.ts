@@ -16,129 +16,33 @@ afterEach(async () => {
 });
 
 describe('setMode', () => {
-  // language: null means no document is open; size in characters (bytes for
-  // the read-only file, which is plain ASCII).
-  const cases: Array<{
-    language: 'markdown' | 'python' | null;
-    size: number;
-    readOnly: boolean;
-    from: ViewMode;
-    requested: ViewMode;
-    toast: string | null;
-    global: ViewMode;
-    effective: ViewMode;
-  }> = [
-    {
-      language: 'python',
-      size: 20,
-      readOnly: false,
-      from: 'live',
-      requested: 'source',
-      toast: 'Source mode is for Markdown files',
-      global: 'live',
-      effective: 'source',
-    },
-    {
-      language: 'python',
-      size: 20,
-      readOnly: false,
-      from: 'live',
-      requested: 'read',
-      toast: 'Read mode is for Markdown files',
-      global: 'live',
-      effective: 'source',
-    },
-    {
-      language: 'python',
-      size: 20,
-      readOnly: false,
-      from: 'source',
-      requested: 'live',
-      toast: 'Live mode is for Markdown files',
-      global: 'source',
-      effective: 'source',
-    },
-    {
-      language: 'markdown',
-      size: READ_ONLY_BYTES,
-      readOnly: true,
-      from: 'source',
-      requested: 'live',
-      toast: READ_ONLY,
-      global: 'source',
-      effective: 'source',
-    },
-    {
-      language: 'markdown',
-      size: READ_ONLY_BYTES,
-      readOnly: true,
-      from: 'live',
-      requested: 'read',
-      toast: null,
-      global: 'read',
-      effective: 'read',
-    },
-    {
-      language: 'markdown',
-      size: LIVE_SIZE_LIMIT + 1,
-      readOnly: false,
-      from: 'source',
-      requested: 'live',
-      toast: TOO_LARGE,
-      global: 'source',
-      effective: 'source',
-    },
-    {
-      language: 'markdown',
-      size: LIVE_SIZE_LIMIT + 1,
-      readOnly: false,
-      from: 'live',
-      requested: 'read',
-      toast: null,
-      global: 'read',
-      effective: 'read',
-    },
-    {
-      language: 'markdown',
-      size: LIVE_SIZE_LIMIT,
-      readOnly: false,
-      from: 'source',
-      requested: 'live',
-      toast: null,
-      global: 'live',
-      effective: 'live',
-    },
-    {
-      language: 'markdown',
-      size: 20,
-      readOnly: false,
-      from: 'live',
-      requested: 'read',
-      toast: null,
-      global: 'read',
-      effective: 'read',
-    },
-    {
-      language: 'markdown',
-      size: 20,
-      readOnly: false,
-      from: 'read',
-      requested: 'source',
-      toast: null,
-      global: 'source',
-      effective: 'source',
-    },
-    {
-      language: null,
-      size: 0,
-      readOnly: false,
-      from: 'live',
-      requested: 'read',
-      toast: null,
-      global: 'read',
-      effective: 'source',
-    },
+  // A row: the document's language (null: none open) and size in characters
+  // (bytes for the read-only file, which is plain ASCII), the mode it is in,
+  // the mode asked for; then the toast, the global mode and the mode shown.
+  type Row = ['markdown' | 'python' | null, number, ViewMode, ViewMode, string | null, ViewMode, ViewMode];
+  const rows: Row[] = [
+    ['python', 20, 'live', 'source', 'Source mode is for Markdown files', 'live', 'source'],
+    ['python', 20, 'live', 'read', 'Read mode is for Markdown files', 'live', 'source'],
+    ['python', 20, 'source', 'live', 'Live mode is for Markdown files', 'source', 'source'],
+    ['markdown', READ_ONLY_BYTES, 'source', 'live', READ_ONLY, 'source', 'source'],
+    ['markdown', READ_ONLY_BYTES, 'live', 'read', null, 'read', 'read'],
+    ['markdown', LIVE_SIZE_LIMIT + 1, 'source', 'live', TOO_LARGE, 'source', 'source'],
+    ['markdown', LIVE_SIZE_LIMIT + 1, 'live', 'read', null, 'read', 'read'],
+    ['markdown', LIVE_SIZE_LIMIT, 'source', 'live', null, 'live', 'live'],
+    ['markdown', 20, 'live', 'read', null, 'read', 'read'],
+    ['markdown', 20, 'read', 'source', null, 'source', 'source'],
+    [null, 0, 'live', 'read', null, 'read', 'source'],
   ];
+  const cases = rows.map(([language, size, from, requested, toast, global, effective]) => ({
+    language,
+    size,
+    readOnly: size === READ_ONLY_BYTES,
+    from,
+    requested,
+    toast,
+    global,
+    effective,
+  }));
 
   it.each(cases)(
     '$language of $size, read-only $readOnly, $from → $requested',
