@@ -81,10 +81,16 @@ export function createFlows(options: FlowsOptions): Flows {
   const closing = createClosing(docs, report);
   const edits = createEditFollowUp({
     prefs,
+    platform,
     docs,
     workspace,
     snapshots,
     report,
+    // The question is about the shown document; another one is asked about
+    // when it is shown and the window comes back.
+    changedOnDisk: (id) => {
+      if (docs.getActive()?.id === id) void disk.checkExternalChange();
+    },
     now: options.now ?? (() => Date.now()),
   });
   const disk = createDiskChanges({ platform, docs, workspace, bridge, confirm, report, openPath: opening.openPath });

@@ -2,7 +2,7 @@
 // few seconds after the last key, and the code-language guess of an untitled
 // document; and what follows a save or a close: the snapshot and the timer
 // go, or are armed again for text typed during the write.
-import type { DocumentRecord } from '../../base/types';
+import type { DocumentRecord, Platform } from '../../base/types';
 import type { Prefs } from '../prefs';
 import { guessCodeLanguage } from '../../editor/languages';
 import type { DocumentStore } from '../documents';
@@ -16,7 +16,8 @@ export const GUESS_INTERVAL_MS = 1000;
 export interface EditFollowUpOptions {
   /** The live preferences record (`autosave`, `overrides`). */
   prefs: Pick<Prefs, 'autosave' | 'overrides'>;
-  docs: Pick<DocumentStore, 'getAll' | 'save' | 'loadedText' | 'adoptLanguage'>;
+  platform: Pick<Platform, 'statDocument'>;
+  docs: Pick<DocumentStore, 'getAll' | 'save' | 'loadedText' | 'adoptLanguage' | 'registerExternalCheck'>;
   workspace: {
     checkLiveSize(doc: DocumentRecord): void;
     /** The mounted editor's text, or null when the document has none. */
@@ -24,6 +25,8 @@ export interface EditFollowUpOptions {
   };
   snapshots: Pick<SnapshotStore, 'schedule' | 'clear'>;
   report(err: unknown): void;
+  /** The file of a document changed under it: the user is asked, as when the window comes back. */
+  changedOnDisk(id: string): void;
   /** Clock in milliseconds, for the guess interval. */
   now(): number;
 }
@@ -39,7 +42,7 @@ export interface EditFollowUp {
 }
 
 export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
-  const { prefs, docs, workspace, snapshots, report, now } = options;
+  const { prefs, platform, docs, workspace, snapshots, report, now } = options;
   const autosaveTimers = new Map<string, ReturnType<typeof setTimeout>>();
   const reportedFailures = new Set<string>();
   const lastGuessTimes = new Map<string, number>();
@@ -133,6 +136,12 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
     const doc = find(id);
     // Untitled and recovered documents are never written without the user.
     if (!doc || !doc.dirty || doc.path === null) return;
+    // Another program's change is never written over unasked: the user
+    // chooses between the two texts first.
+    if (await changedUnderneath(doc)) {
+      options.changedOnDisk(id);
+      return;
+    }
     try {
       await docs.save(id);
       reportedFailures.delete(id);
@@ -142,6 +151,21 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
       reportedFailures.add(id);
       report(err);
     }
+  }
+
+  /** True when the file's time on disk is neither the one read or written last nor one the user chose to keep. */
+  async function changedUnderneath(doc: DocumentRecord): Promise<boolean> {
+    const { id, path } = doc;
+    if (path === null) return false;
+    let disk;
+    try {
+      disk = await platform.statDocument(path);
+    } catch {
+      return false; // the save itself reports what is wrong
+    }
+    // A deleted file is written again, as by a save.
+    if (!disk.exists || typeof disk.mtimeMs !== 'number') return false;
+    return find(id) === doc && docs.registerExternalCheck(id, disk.mtimeMs) !== 'clean';
   }
 
   return { afterEdit, scheduleAutosave, runAutosave, documentSaved, documentClosed, snapshotsCleared };

@@ -2,7 +2,8 @@
 // Files changed by another program: a clean document reloads without a
 // question, a dirty one asks, Keep Mine holds until the file changes again.
 import { promises as fs } from 'node:fs';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AUTOSAVE_DELAY_MS } from '../../../src/app/flows';
 import type { DocumentRecord } from '../../../src/base/types';
 import { createFlowsFixture, type FlowsFixture } from '../../support/flows-fixture';
 import { settle } from '../../support/snapshots-memory-store';
@@ -23,7 +24,10 @@ beforeEach(async () => {
   b = await fx.open('b.md', 'b\n');
   fx.docs.setActive(a.id);
 });
-afterEach(() => fx.dispose());
+afterEach(async () => {
+  vi.useRealTimers();
+  await fx.dispose();
+});
 
 describe('checkExternalChange', () => {
   it('reloads a clean document silently as a new last tab', async () => {
@@ -131,5 +135,51 @@ describe('checkExternalChange', () => {
     expect(fx.ids()).toEqual([a.id, b.id]);
     expect(a).toMatchObject({ path: copy, dirty: false });
     expect(fx.bridge!.calls).toEqual([]);
+  });
+});
+
+describe('autosave after another program changed the file', () => {
+  /** Advances the fake clock and lets the file work it started finish. */
+  async function advance(ms: number) {
+    await vi.advanceTimersByTimeAsync(ms);
+    for (let i = 0; i < 5; i++) {
+      await fx.platform.idle();
+      await settle();
+    }
+  }
+
+  beforeEach(() => {
+    fx.prefs.autosave = true;
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  });
+
+  it('writes nothing while the question is open, and Reload then gives the other text', async () => {
+    fx.type(a, 'mine');
+    await changeOnDisk(a, 'theirs\n', 10);
+    let answer!: (v: boolean) => void;
+    fx.bridge!.answer('dialog.ask', new Promise<boolean>((r) => (answer = r)));
+    const question = fx.flows.checkExternalChange();
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(await fs.readFile(a.path!, 'utf8')).toBe('theirs\n');
+    answer(true);
+    await question;
+    await advance(0);
+    expect(fx.text(fx.docs.getActive()!)).toBe('theirs\n');
+    expect(fx.platform.writes).toEqual([]);
+  });
+
+  it("asks instead of writing; after Keep Mine the next autosave writes the user's text", async () => {
+    fx.type(a, 'mine');
+    await changeOnDisk(a, 'theirs\n', 10);
+    fx.bridge!.answer('dialog.ask', false);
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(fx.bridge!.names()).toEqual(['dialog.ask']);
+    expect(fx.platform.writes).toEqual([]);
+    expect(await fs.readFile(a.path!, 'utf8')).toBe('theirs\n');
+
+    fx.type(a, '!');
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(await fs.readFile(a.path!, 'utf8')).toBe('a\nmine!');
+    expect(fx.bridge!.names()).toEqual(['dialog.ask']);
   });
 });
