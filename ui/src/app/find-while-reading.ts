@@ -9,6 +9,23 @@ export function isFindKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKe
   return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'f';
 }
 
+/**
+ * The editor's search panel (with the focus in its replace field for
+ * Replace); the search lives in the editor, so Read is left for it.
+ */
+export function openEditorSearch(workspace: Workspace, replace: boolean): void {
+  if (workspace.effectiveMode() === 'read') workspace.setMode('source');
+  const editor = workspace.activeEditor();
+  if (!editor) return;
+  editor.focus();
+  openSearchPanel(editor.view);
+  if (replace) {
+    const field = editor.view.dom.querySelector<HTMLInputElement>('.cm-search input[name=replace]');
+    field?.focus();
+    field?.select();
+  }
+}
+
 /** Find while reading: back to the editor, with its search panel open. */
 export function installReadFindKey(readView: Reading | null, workspace: Workspace): void {
   if (!readView) return;
@@ -18,11 +35,7 @@ export function installReadFindKey(readView: Reading | null, workspace: Workspac
       if (workspace.effectiveMode() !== 'read' || !isFindKey(event)) return;
       event.preventDefault();
       event.stopPropagation();
-      workspace.setMode('source');
-      const editor = workspace.activeEditor();
-      if (!editor) return;
-      editor.focus();
-      openSearchPanel(editor.view);
+      openEditorSearch(workspace, false);
     },
     true,
   );

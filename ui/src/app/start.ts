@@ -6,7 +6,6 @@
 // other both ways (the store asks the workspace for editor text, the
 // workspace reads the store); those calls go through closures over the
 // finished parts and are never made before start-up ends.
-import { openSearchPanel } from '@codemirror/search';
 import { errorText } from '../base/names';
 import { localImageUrl } from '../base/local-image';
 import { strings } from '../base/strings';
@@ -26,7 +25,7 @@ import { createReading } from '../read/reading';
 import { showAbout } from './about';
 import { hostBridge } from './bridge';
 import { createDocumentStore, suggestedSaveName } from './documents';
-import { installReadFindKey } from './find-while-reading';
+import { installReadFindKey, openEditorSearch } from './find-while-reading';
 import { createFlows } from './flows';
 import { createUnsavedQuestion } from './flows/close';
 import { installDropTarget, subscribeHostEvents } from './host-events';
@@ -240,19 +239,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       paletteKind = 'commands';
       palette.toggle();
     },
-    openSearch: (replace) => {
-      // The search lives in the editor: leave Read for it.
-      if (workspace.effectiveMode() === 'read') workspace.setMode('source');
-      const editor = workspace.activeEditor();
-      if (!editor) return;
-      editor.focus();
-      openSearchPanel(editor.view);
-      if (replace) {
-        const field = editor.view.dom.querySelector<HTMLInputElement>('.cm-search input[name=replace]');
-        field?.focus();
-        field?.select();
-      }
-    },
+    openSearch: (replace) => openEditorSearch(workspace, replace),
     toggleOverflow: () => overflow.toggle(),
     showAbout: () => showAbout(bridge),
     recents: {
