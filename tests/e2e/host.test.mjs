@@ -244,6 +244,43 @@ test('a second launch from another folder hands its files over by their absolute
   }
 });
 
+test("a link reaches the user's default handler with the environment the editor was given", async () => {
+  const sandbox = await makeSandbox('tolvane-link');
+  // The user's browser: a handler for https links that writes down its URL and environment.
+  const record = path.join(sandbox.files, 'handler-record');
+  const handler = path.join(sandbox.files, 'browser');
+  await writeFile(handler, `#!/bin/sh\n{ echo "$1"; env; } > '${record}.part' && mv '${record}.part' '${record}'\n`, {
+    mode: 0o755,
+  });
+  const apps = path.join(sandbox.env.XDG_DATA_HOME, 'applications');
+  await mkdir(apps, { recursive: true });
+  await writeFile(
+    path.join(apps, 'test-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${handler} %u\nMimeType=x-scheme-handler/https;\n`,
+  );
+  await writeFile(
+    path.join(sandbox.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n',
+  );
+  const linked = await launch({ sandbox });
+  try {
+    assert.equal(await linked.invoke('opener.openUrl', { url: 'https://example.org/notes' }), null);
+    const lines = (await waitFor(() => readFile(record, 'utf8').catch(() => null), { what: 'the handler ran' })).split(
+      '\n',
+    );
+    assert.equal(lines[0], 'https://example.org/notes');
+    assert.ok(lines.includes(`HOME=${sandbox.env.HOME}`), 'the handler runs in our environment');
+    // What the editor chose for its own drawing is not passed on.
+    assert.deepEqual(
+      lines.filter((l) => /^(GDK_GL|WEBKIT_DISABLE_DMABUF_RENDERER)=/.test(l)),
+      [],
+    );
+  } finally {
+    await linked.close();
+    await sandbox.remove();
+  }
+});
+
 test('without --automation the window cannot be driven', async () => {
   const sandbox = await makeSandbox('tolvane-noauto');
   const { spawn: spawnProc } = await import('node:child_process');

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "shell/file_jobs.hpp"
+#include "shell/graphics_environment.hpp"
 #include "shell/menu_bar.hpp"
 #include "shell/print_export.hpp"
 
@@ -62,6 +63,7 @@ Application::~Application() {
 }
 
 int Application::run(int argc, char** argv) {
+  choose_graphics_environment();
   store_ = std::make_unique<store::StoreFile>(app_data_folder());
   dispatcher_ = std::make_unique<bridge::Dispatcher>(*this, *store_);
 
@@ -142,15 +144,15 @@ void Application::build_window(const std::vector<std::string>& args, const char*
 
   page_ = std::make_unique<PageBridge>(options_.automation, *dispatcher_, static_cast<PageOwner&>(*this));
   if (!page_->view()) fatal("the web view could not be created");
+  // Command-line files wait for the page to ask for them.
+  if (cwd) pending_.queue(bridge::paths_from_args(args, cwd));
+  // The page's process starts while the menu and the window are built.
+  page_->load();
   GtkWidget* menubar = build_menu_bar(*this);
   if (!menubar) fatal("the application menu could not be built");
   window_ = std::make_unique<MainWindow>(app_.get(), page_->view(), menubar, static_cast<WindowOwner&>(*this));
   if (!window_->window()) fatal("the main window could not be created");
 
-  // Command-line files wait for the page to ask for them.
-  if (cwd) pending_.queue(bridge::paths_from_args(args, cwd));
-
-  page_->load();
   gtk_widget_show_all(GTK_WIDGET(window_->window()));
   window_->present();
 }

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "shell/graphics_environment.hpp"
+
 namespace tolvane::shell {
 
 bool is_openable_url(const std::string& url) {
@@ -15,8 +17,15 @@ bool is_openable_url(const std::string& url) {
 void open_url(GtkWindow* parent, const std::string& url, bridge::Reply reply) {
   if (!is_openable_url(url))
     return reply(fail("refused to open " + url + ": only http, https, mailto and tel links can be opened"));
+  // What gtk_show_uri_on_window does, with the environment we were started in.
+  GdkDisplay* display = parent ? gtk_widget_get_display(GTK_WIDGET(parent)) : gdk_display_get_default();
+  g_autoptr(GdkAppLaunchContext) context = display ? gdk_display_get_app_launch_context(display) : nullptr;
+  if (context) {
+    gdk_app_launch_context_set_timestamp(context, GDK_CURRENT_TIME);
+    restore_launch_environment(G_APP_LAUNCH_CONTEXT(context));
+  }
   g_autoptr(GError) error = nullptr;
-  if (!gtk_show_uri_on_window(parent, url.c_str(), GDK_CURRENT_TIME, &error))
+  if (!g_app_info_launch_default_for_uri(url.c_str(), context ? G_APP_LAUNCH_CONTEXT(context) : nullptr, &error))
     return reply(fail(std::string("could not open ") + url + ": " + (error ? error->message : "unknown error")));
   reply(bridge::Json(nullptr));
 }
