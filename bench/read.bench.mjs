@@ -36,22 +36,33 @@ function markdown(bytes) {
 }
 
 // From the Read key (in the page): to the first task after the frame that
-// shows the first content (a long text's opening), to the whole article
-// mounted (its chunks near the screen built), and to every chunk built.
+// shows the first content (a long text's opening), and to the whole article
+// mounted (its chunks near the screen built).
 const probe = `window.__read = null; window.__t0 = 0; let t0 = 0;
   window.addEventListener('keydown', (e) => { if (e.key === '3' && e.ctrlKey) window.__t0 = t0 = performance.now(); }, true);
   new MutationObserver(() => { if (!t0 || !document.querySelector('.ne-read-scroller .ne-article')) return;
     const s = t0; t0 = 0;
     requestAnimationFrame(() => setTimeout(() => { window.__read = performance.now() - s; })); })
-    .observe(document.querySelector('.ne-read-scroller'), { childList: true });
-  // Only the article's own children are looked at: a selector over the
-  // whole of a long article, often, would itself hold the page up.
-  const all = setInterval(() => { const m = performance.getEntriesByName('tolvane:read-mount').at(-1);
-    const article = document.querySelector('.ne-read-scroller .ne-article');
-    if (!window.__t0 || !m || !article || [...article.children].some((c) => c.classList.contains('ne-read-chunk') && !c.dataset.built)) return;
-    clearInterval(all); window.__all = performance.now() - window.__t0; }, 100);`;
+    .observe(document.querySelector('.ne-read-scroller'), { childList: true });`;
 const lastMeasure = (name) => `return performance.getEntriesByName('${name}').at(-1)?.duration ?? null`;
 const mountedAt = `const m = performance.getEntriesByName('tolvane:read-mount').at(-1); return m ? m.startTime + m.duration - window.__t0 : null`;
+// How the page answers once the article is mounted: the longest wait
+// between two painted frames over a few seconds of reading, and a jump to
+// the middle of the article until the frame that shows it.
+const RESPONSIVE_MS = 5000;
+const responsiveness = `const done = arguments[arguments.length - 1];
+  const scroller = document.querySelector('.ne-read-scroller');
+  let last = performance.now(), longest = 0;
+  const end = last + ${RESPONSIVE_MS};
+  const frame = (now) => {
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (now < end) return requestAnimationFrame(frame);
+    const t = performance.now();
+    scroller.scrollTop = scroller.scrollHeight / 2;
+    requestAnimationFrame(() => setTimeout(() => done({ longest, jump: performance.now() - t })));
+  };
+  requestAnimationFrame(frame);`;
 
 async function openIn(sandbox, file) {
   const app = await launch({ sandbox, args: [file] });
@@ -73,7 +84,8 @@ async function readTimes(bytes, math) {
   }
   const first = [],
     whole = [],
-    all = [],
+    longest = [],
+    jump = [],
     render = [],
     mount = [],
     loadMath = [];
@@ -88,13 +100,9 @@ async function readTimes(bytes, math) {
       whole.push(
         await waitFor(() => app.exec(mountedAt), { timeout: 900000, interval: 250, what: 'the whole article' }),
       );
-      all.push(
-        await waitFor(() => app.exec('return window.__all ?? null'), {
-          timeout: 900000,
-          interval: 250,
-          what: 'every chunk',
-        }),
-      );
+      const answer = await app.driver.executeAsyncScript(responsiveness);
+      longest.push(answer.longest);
+      jump.push(answer.jump);
       render.push(await app.exec(lastMeasure('tolvane:read-render')));
       mount.push(await app.exec(lastMeasure('tolvane:read-mount')));
       if (math) loadMath.push(await app.exec(lastMeasure('tolvane:read-load-math')));
@@ -106,7 +114,7 @@ async function readTimes(bytes, math) {
   const label = `${(bytes / 1048576).toFixed(0)} MB${math ? ' with math' : ''}`;
   console.log(
     `read ${label}: Read key to first content ${ms(median(first))}, to the whole article mounted ${ms(median(whole))} ` +
-      `(render ${ms(median(render))}, mount ${ms(median(mount))}${math ? `, loading KaTeX ${ms(median(loadMath))}` : ''}), every chunk built ${ms(median(all))}; median of ${runs}`,
+      `(render ${ms(median(render))}, mount ${ms(median(mount))}${math ? `, loading KaTeX ${ms(median(loadMath))}` : ''}); then the longest frame gap over ${RESPONSIVE_MS / 1000} s ${ms(median(longest))}, a jump to the middle ${ms(median(jump))}; median of ${runs}`,
   );
 }
 

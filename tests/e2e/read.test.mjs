@@ -204,12 +204,19 @@ story(
     );
     await clickTab(app, 'big.md');
     await waitArticle(app, 'Big document');
-    // A long article builds its far end while the reader reads the top.
-    await waitFor(async () => (await articleText(app))?.includes('Paragraph 19999'), {
-      timeout: 90000,
-      interval: 1000,
-      what: "the article's end",
+    // A long article builds its far end when the reader goes there: End in
+    // the article, again while the built chunks grow past their guesses.
+    await desktop.key('ctrl+3');
+    await waitFor(() => app.exec(`return document.activeElement?.classList.contains('ne-read-scroller')`), {
+      what: 'the article focused',
     });
+    await waitFor(
+      async () => {
+        await desktop.key('End');
+        return (await articleText(app))?.includes('Paragraph 19999');
+      },
+      { timeout: 30000, interval: 500, what: "the article's end" },
+    );
   },
 );
 

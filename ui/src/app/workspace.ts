@@ -40,6 +40,8 @@ export interface WorkspaceReadView {
   refreshReadView(focus: boolean): unknown;
   /** Hand the scroll position back to the editor before leaving Read. */
   leaveReadView(): unknown;
+  /** A Markdown document is shown: get ready for Read while idle. */
+  prepareReadView?(): unknown;
 }
 
 export interface WorkspaceWordCounter {
@@ -199,13 +201,15 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
 
   function applyMode(): void {
     const effective = effectiveMode();
-    chrome.setMode(effective);
     const doc = docs.getActive();
     const editor = doc && editors.get(doc.id);
+    // Before anything changes: the reading view takes the editor's top line
+    // from the layout on screen. Measured after the changes below, a whole
+    // new layout of the editor would hold up the first look at the article.
+    if (doc && editor && effective === 'read') void options.readView?.refreshReadView(true);
+    chrome.setMode(effective);
     if (doc && editor) {
       applyLive(editor, doc);
-      // Before the editor is hidden: the reading view takes its top line.
-      if (effective === 'read') void options.readView?.refreshReadView(true);
       updateVisibility();
     } else if (!doc) {
       updateVisibility();
@@ -355,6 +359,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     chrome.setMode(effective);
     updateVisibility();
     if (effective === 'read') void options.readView?.refreshReadView(false);
+    else if (isMarkdown(active)) options.readView?.prepareReadView?.();
     updateStatus();
   }
 

@@ -290,11 +290,13 @@ export function createShell(options: ShellOptions): Shell {
     }
     shell.dataset.mode = mode;
     if (lastMode !== null && mode !== lastMode) {
-      // Restart the animation: it only replays when the class comes back
-      // after a layout without it.
-      editorArea.classList.remove('ne-mode-fade');
-      void editorArea.offsetWidth;
-      editorArea.classList.add('ne-mode-fade');
+      // Replay the fade. The same animation under a second name: a class
+      // taken off and put back replays only after a layout in between, and
+      // forcing one here would lay out the editor that is about to be
+      // hidden, in its new mode, before a big article can show.
+      const again = editorArea.classList.contains('ne-mode-fade');
+      editorArea.classList.toggle('ne-mode-fade', !again);
+      editorArea.classList.toggle('ne-mode-fade-again', again);
     }
     lastMode = mode;
   }

@@ -1,6 +1,7 @@
 // The render module: loaded on the first render, never at start.
 export {
   openingOf,
+  prepareRenderer,
   renderMarkdown,
   renderMarkdownChunks,
   type ArticleChunk,

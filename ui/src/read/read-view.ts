@@ -10,8 +10,8 @@ export interface MountOptions {
   html: string;
   /**
    * A long article in chunks (`renderMarkdownChunks`), in place of `html`:
-   * the chunk holding `firstLine` is built at once, the rest a few at a
-   * time while the page is idle, or when they are scrolled to.
+   * the chunk holding `firstLine` is built at once, the rest when they come
+   * near the screen or the whole article is asked for (`complete`).
    */
   chunks?: readonly ArticleChunk[];
   /** The line the view opens at (see `chunks`); it is not scrolled to here. */
@@ -34,8 +34,6 @@ export interface ReadViewHandle {
 
 /** A first guess at a chunk's height per source line, before it has been laid out. */
 const LINE_HEIGHT_GUESS = 18;
-/** How long one idle step may build chunks before it yields to the page. */
-const STEP_MS = 20;
 
 const IMAGE_FALLBACK = 'Image';
 
@@ -71,8 +69,9 @@ function resolveImages(article: ParentNode, baseDir: string | null | undefined, 
   }
 }
 
-function scrollerOf(root: HTMLElement): HTMLElement | null {
-  return root.parentElement?.closest<HTMLElement>('.ne-read-scroller') ?? null;
+/** The scroll container around a view mounted in `parent`. */
+function scrollerOf(parent: HTMLElement): HTMLElement | null {
+  return parent.closest<HTMLElement>('.ne-read-scroller');
 }
 
 export function mountReadView(options: MountOptions): ReadViewHandle {
@@ -89,6 +88,14 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
   const root = template.content.firstElementChild as HTMLElement;
   const article = root.firstElementChild as HTMLElement;
   resolveImages(article, baseDir, inHost);
+
+  const scroller = scrollerOf(parent);
+  // Resolved once the whole article is in the page (or the view is gone).
+  let finished: (() => void) | null = null;
+  const done = new Promise<void>((resolve) => {
+    finished = resolve;
+  });
+  let resized: ResizeObserver | null = null;
 
   // A long article: one box per chunk, holding its guessed height until it
   // is built; built boxes lay out only near the screen (the style sheet).
@@ -107,23 +114,43 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     article.append(...boxes);
   }
 
-  function build(index: number): void {
+  function build(index: number, html?: string): void {
     if (!chunks || built[index]) return;
     built[index] = true;
     left -= 1;
     const box = boxes[index];
     const part = doc.createElement('template');
-    part.innerHTML = chunks[index].html();
+    part.innerHTML = html ?? chunks[index].html();
     resolveImages(part.content, baseDir, inHost);
     // Off the screen it keeps its guessed height until it is first laid out.
     box.style.setProperty('contain-intrinsic-size', `auto ${box.style.height}`);
     box.style.removeProperty('height');
     box.dataset.built = 'true';
     box.replaceChildren(part.content);
+    if (left === 0) finish();
   }
 
   function buildAll(): void {
     for (let i = 0; i < boxes.length; i++) build(i);
+  }
+
+  const withId = (id: string) => Array.from(article.querySelectorAll<HTMLElement>('[id]')).find((el) => el.id === id);
+
+  /** The element with this id, its chunk built first when it is not in the page yet. */
+  function findId(id: string): HTMLElement | undefined {
+    const found = withId(id);
+    if (found || !chunks) return found;
+    // Notes stand at the end, so the search starts there; it only renders
+    // the chunks it passes, and builds the one that holds the id.
+    const attribute = `id="${id.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;')}"`;
+    for (let i = boxes.length - 1; i >= 0; i--) {
+      if (built[i]) continue;
+      const html = chunks[i].html();
+      if (!html.includes(attribute)) continue;
+      build(i, html);
+      return withId(id);
+    }
+    return undefined;
   }
 
   /** Index of the chunk that carries `line` as a mark, or -1. */
@@ -144,10 +171,7 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
       onLinkClick(href);
     } else if (href.startsWith('#')) {
       // Footnotes and their way back move within the article.
-      buildAll();
-      const id = decodeURIComponent(href.slice(1));
-      const found = Array.from(article.querySelectorAll<HTMLElement>('[id]')).find((el) => el.id === id);
-      found?.scrollIntoView({ block: 'start' });
+      findId(decodeURIComponent(href.slice(1)))?.scrollIntoView({ block: 'start' });
     }
   });
 
@@ -160,20 +184,13 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
 
   parent.appendChild(root);
 
-  // The rest, a few chunks per idle moment: those near the screen first,
-  // then in order. Everything is in the page after a while, so the page's
-  // own search and printing see the whole article.
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  let cursor = 0;
-  let finished: (() => void) | null = null;
-  const done = new Promise<void>((resolve) => {
-    finished = resolve;
-  });
-  const scroller = scrollerOf(root);
-
+  // Nothing more is built until it is needed: a long article built in
+  // the background would keep the page busy for minutes. What scrolling or
+  // a taller window brings near the screen is built at once; printing and
+  // exporting ask for the whole (`complete`).
   /** An unbuilt chunk within a screen's height of the screen, or -1. */
   function nearScreen(): number {
-    if (!scroller) return -1;
+    if (!scroller || scroller.clientHeight === 0) return -1;
     const view = scroller.getBoundingClientRect();
     const above = view.top - view.height;
     const below = view.bottom + view.height;
@@ -193,52 +210,26 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     return -1;
   }
 
-  function step(): void {
-    timer = null;
-    if (!root.parentNode) return;
-    // In order, without measuring: each measure after a build would lay
-    // the article out again, which grows with its length. What comes on
-    // screen meanwhile is built by the scroll handler.
-    const end = performance.now() + STEP_MS;
-    while (left > 0 && performance.now() < end) {
-      while (built[cursor]) cursor += 1;
-      build(cursor);
-    }
-    if (left > 0) schedule();
-    else finish();
-  }
-
-  // One step a frame: a chain of bare timers would keep WebKit from
-  // painting. Without frames (a hidden page) it goes on all the same.
-  function schedule(): void {
-    if (timer !== null) return;
-    timer = setTimeout(step, 100);
-    if (typeof requestAnimationFrame === 'function') {
-      requestAnimationFrame(() => {
-        if (timer === null) return;
-        clearTimeout(timer);
-        timer = setTimeout(step, 0);
-      });
-    }
-  }
-
   function finish(): void {
-    if (timer !== null) clearTimeout(timer);
-    timer = null;
-    scroller?.removeEventListener('scroll', onScroll);
+    scroller?.removeEventListener('scroll', fill);
+    resized?.disconnect();
+    resized = null;
     finished?.();
   }
 
-  // Scrolled past what is built: build what is now on screen at once.
-  function onScroll(): void {
+  function fill(): void {
     for (let near = nearScreen(); near >= 0; near = nearScreen()) build(near);
-    if (left === 0) finish();
   }
 
-  if (left > 0) {
-    scroller?.addEventListener('scroll', onScroll, { passive: true });
-    schedule();
-  } else {
+  if (left > 0 && scroller) {
+    scroller.addEventListener('scroll', fill, { passive: true });
+    // Also told once the view is first laid out, when the chunks built so
+    // far may turn out shorter than the screen.
+    if (typeof ResizeObserver === 'function') {
+      resized = new ResizeObserver(fill);
+      resized.observe(scroller);
+    }
+  } else if (left === 0) {
     finish();
   }
 

@@ -50,6 +50,12 @@ export interface ReadingOptions {
 
 export interface Reading {
   refreshReadView(focus: boolean): Promise<void>;
+  /**
+   * A Markdown document is open: the renderer is loaded and run once over
+   * a sample while the page is idle, once per page, so that Read does not
+   * wait for it.
+   */
+  prepareReadView(): void;
   leaveReadView(): void;
   ensureReadView(): Promise<void>;
   preparePrint(): Promise<void>;
@@ -193,6 +199,35 @@ export function createReading(options: ReadingOptions): Reading {
     }
   }
 
+  let prepared = false;
+  function prepareReadView(): void {
+    if (prepared) return;
+    prepared = true;
+    const prepare = async () => {
+      article ??= loadArticle();
+      const mod = await article;
+      const html = await mod.prepareRenderer({ math: options.math() });
+      // Laid out once out of sight, never painted: the fonts of headings,
+      // emphasis, code and tables are looked up now, not on the first Read.
+      const stage = scroller.ownerDocument.createElement('div');
+      stage.className = 'ne-read-scroller';
+      stage.style.visibility = 'hidden';
+      stage.setAttribute('aria-hidden', 'true');
+      scroller.after(stage);
+      try {
+        mod.mountReadView({ parent: stage, html, baseDir: null, onLinkClick: () => {} });
+        void stage.scrollHeight;
+      } finally {
+        stage.remove();
+      }
+    };
+    // After the document has painted. A failed load is reported by the
+    // render that needs it.
+    void afterPaint()
+      .then(prepare)
+      .catch(() => {});
+  }
+
   async function refreshReadView(focus: boolean): Promise<void> {
     const active = activeEditor();
     if (!active || options.effectiveMode() !== 'read') return;
@@ -266,5 +301,5 @@ export function createReading(options: ReadingOptions): Reading {
     await afterPaint();
   }
 
-  return { refreshReadView, leaveReadView, ensureReadView, preparePrint, activeText };
+  return { refreshReadView, prepareReadView, leaveReadView, ensureReadView, preparePrint, activeText };
 }

@@ -82,13 +82,17 @@ function attachKatexStylesheet(doc: Document): void {
   doc.head.appendChild(link);
 }
 
-/** One stretch of whole top-level blocks of the article, rendered when first asked for. */
+/** One stretch of whole top-level blocks of the article, rendered when asked for. */
 export interface ArticleChunk {
   /** The `data-line` marks its HTML carries, in order. */
   readonly marks: readonly number[];
   /** Source lines it covers, for a first guess at its height. */
   readonly lineCount: number;
-  /** The finished HTML of these blocks (marked, sanitised, tables wrapped). */
+  /**
+   * The finished HTML of these blocks (marked, sanitised, tables wrapped),
+   * rendered anew on each call: the view keeps what it built, so nothing
+   * holds a second copy.
+   */
   html(): string;
 }
 
@@ -148,11 +152,11 @@ function chunkRanges(tokens: readonly Token[]): Array<[number, number, number]> 
 }
 
 async function parser(options: RenderOptions): Promise<Parser> {
-  const libs = await loadLibraries();
+  // Both on their way at once.
+  const [libs, katexPlugin] = await Promise.all([loadLibraries(), options.math ? loadMath() : null]);
   const md = new libs.MarkdownIt({ html: false, linkify: true });
   md.use(libs.taskLists).use(libs.footnote);
-  if (options.math) {
-    const katexPlugin = await loadMath();
+  if (katexPlugin) {
     // Untrusted input: no \href or \html… commands, and a formula KaTeX
     // cannot parse shows its own source instead of an error message.
     md.use(katexPlugin, { throwOnError: false, trust: false } as Parameters<typeof katexPlugin>[1]);
@@ -300,21 +304,15 @@ export async function renderMarkdownChunks(
     const first = used;
     used += countBlockTags(counting.render(slice, md.options, env));
     const marks = lines.slice(first, used);
-    let html: string | null = null;
     chunks.push({
       marks,
       lineCount,
       html() {
-        if (html === null) {
-          let out = md.renderer.render(slice, md.options, env);
-          if (options.math && out.includes('class="katex') && typeof document !== 'undefined') {
-            attachKatexStylesheet(document);
-          }
-          out = annotateLines(out, marks);
-          out = stripDangerousLinks(out);
-          html = wrapTables(out);
+        const out = md.renderer.render(slice, md.options, env);
+        if (options.math && out.includes('class="katex') && typeof document !== 'undefined') {
+          attachKatexStylesheet(document);
         }
-        return html;
+        return wrapTables(stripDangerousLinks(annotateLines(out, marks)));
       },
     });
     if (pause && performance.now() >= deadline) {
@@ -323,6 +321,33 @@ export async function renderMarkdownChunks(
     }
   }
   return { chunks };
+}
+
+// A little of everything an article holds, for a first run of the renderer.
+const SAMPLE = [
+  '# Heading',
+  '## Section',
+  '### Part',
+  'Text with *emphasis*, **strong**, `code`, ~~struck~~, [a link](https://example.org/) and https://example.org/,',
+  'a note[^1] and $x_1^2$.',
+  '- [x] done\n- [ ] open\n  - nested',
+  '1. one\n2. two',
+  '> quoted',
+  '| a | b |\n|---|--:|\n| 1 | 2 |',
+  '```js\nconst answer = 42;\n```',
+  '$$\n\\sum_i x_i\n$$',
+  '---',
+  '[^1]: The note.',
+].join('\n\n');
+
+/**
+ * Loads the renderer and runs it once over a small sample, so that a first
+ * real render finds its code loaded and warm; yields the sample's HTML.
+ * Nothing is attached to the page.
+ */
+export async function prepareRenderer(options: RenderOptions = {}): Promise<string> {
+  const md = await parser(options);
+  return wrapTables(md.render(SAMPLE));
 }
 
 export async function renderMarkdown(source: string, options: RenderOptions = {}): Promise<RenderResult> {

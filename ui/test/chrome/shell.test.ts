@@ -139,7 +139,16 @@ describe('status bar', () => {
     shell.setMode('source');
     expect(area.classList.contains('ne-mode-fade')).toBe(false);
     shell.setMode('read');
-    expect(area.classList.contains('ne-mode-fade')).toBe(true);
+    const fades = () => ['ne-mode-fade', 'ne-mode-fade-again'].filter((c) => area.classList.contains(c));
+    expect(fades()).toEqual(['ne-mode-fade']);
+    // The next change replays it under its second name, the one after under the first.
+    shell.setMode('read');
+    expect(fades()).toEqual(['ne-mode-fade']);
+    shell.setMode('live');
+    expect(fades()).toEqual(['ne-mode-fade-again']);
+    shell.setMode('source');
+    expect(fades()).toEqual(['ne-mode-fade']);
+    shell.setMode('read');
     const segs = Array.from(root.querySelectorAll<HTMLElement>('.ne-mode-seg'));
     expect(
       segs.map((s) => [s.dataset.mode, s.getAttribute('aria-pressed'), s.classList.contains('ne-active')]),

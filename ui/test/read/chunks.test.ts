@@ -1,6 +1,7 @@
 // A long article rendered and mounted in chunks is the same article: the
 // chunks joined give exactly the HTML of one render of the whole text, and
-// the mounted view finds every line and builds everything before printing.
+// the mounted view finds every line and note, building only what it needs,
+// and everything before printing.
 import { describe, expect, test, vi } from 'vitest';
 import MarkdownIt from 'markdown-it';
 import taskLists from 'markdown-it-task-lists';
@@ -168,9 +169,27 @@ describe('a chunked view', () => {
     handle.destroy();
   });
 
-  test('the rest is built in idle steps without being asked', async () => {
+  test('a note and its way back build only the chunk each leads to', async () => {
     const { handle, article, chunks } = await mountLong(null);
-    await vi.waitFor(() => expect(builtCount(article)).toBe(chunks.length));
+    const before = builtCount(article);
+    const scrolled = vi.spyOn(Element.prototype, 'scrollIntoView');
+    const click = (a: Element) => a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+    const landed = () => scrolled.mock.contexts.at(-1) as HTMLElement;
+
+    click(article.querySelector('.footnote-ref a')!);
+    const note = landed();
+    expect(note.closest('.footnotes-list')).not.toBeNull();
+    expect(builtCount(article)).toBe(before + 1);
+
+    // Back to the note's last reference, far down in a chunk not built yet.
+    const back = Array.from(note.querySelectorAll('.footnote-backref')).at(-1)!;
+    const id = decodeURIComponent(back.getAttribute('href')!.slice(1));
+    expect(article.querySelector(`[id="${id}"]`)).toBeNull();
+    click(back);
+    expect(landed().id).toBe(id);
+    expect(builtCount(article)).toBe(before + 2);
+    expect(builtCount(article)).toBeLessThan(chunks.length);
+    scrolled.mockRestore();
     handle.destroy();
   });
 });

@@ -18,7 +18,7 @@ const LONG = [
 ].join('\n');
 const SHORT = '# Short\n\nJust this.\n';
 
-function setUp(texts: Record<string, string>) {
+function setUp(texts: Record<string, string>, loadArticle?: () => Promise<typeof import('../../src/read/article')>) {
   const scroller = document.createElement('div');
   scroller.className = 'ne-read-scroller';
   const listing = document.createElement('div');
@@ -55,6 +55,7 @@ function setUp(texts: Record<string, string>) {
       throw err;
     },
     busy,
+    loadArticle,
   });
   const views = () => Array.from(scroller.querySelectorAll('.ne-read'));
   return { reading, scroller, views, busy, activate: (id: string) => (active = docs.find((d) => d.id === id)!) };
@@ -90,3 +91,25 @@ describe('a long text in the reading view', () => {
     expect(views().map((v) => v.querySelector('h1')?.textContent)).toEqual(['Short']);
   });
 });
+
+describe('getting ready for Read', () => {
+  test('loads the renderer once, ahead of Read, and leaves nothing in the page', async () => {
+    const mod = await import('../../src/read/article');
+    const prepareRenderer = vi.fn(mod.prepareRenderer);
+    const loads = vi.fn(async () => ({ ...mod, prepareRenderer }));
+    const { reading, scroller, views } = setUp({ short: SHORT }, loads);
+    reading.prepareReadView();
+    reading.prepareReadView();
+    await vi.waitFor(() => expect(prepareRenderer).toHaveBeenCalledTimes(1));
+    await prepareRenderer.mock.results[0].value;
+    await Promise.resolve();
+    expect(loads).toHaveBeenCalledTimes(1);
+    expect(document.body.children).toHaveLength(2);
+    expect(views()).toHaveLength(0);
+    // Read then finds it loaded.
+    await reading.refreshReadView(false);
+    expect(scroller.querySelector('h1')?.textContent).toBe('Short');
+    expect(loads).toHaveBeenCalledTimes(1);
+  });
+});
+
