@@ -112,4 +112,3 @@ describe('getting ready for Read', () => {
     expect(loads).toHaveBeenCalledTimes(1);
   });
 });
-
