@@ -2,18 +2,13 @@
 // through a temporary sibling, and taking their status.
 #include "documents/document_file.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <limits>
-#include <memory>
 
 #include "common/unique_fd.hpp"
 #include "documents/document_text.hpp"
@@ -23,8 +18,6 @@
 namespace tolvane::documents {
 
 namespace {
-
-constexpr std::string_view kTooLarge = "document is over the 100 MB limit";
 
 bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
@@ -105,7 +98,7 @@ Result<ReadResult> read_document(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return file_io::io_failure(errno);
   if (auto refused = refuse_kind(st)) return *refused;
-  if (static_cast<std::uint64_t>(st.st_size) > kSizeLimit) return fail(std::string(kTooLarge));
+  if (static_cast<std::uint64_t>(st.st_size) > kSizeLimit) return fail(std::string(file_io::kTooLarge));
 
   // O_NONBLOCK: should the path have become a FIFO since the check, opening
   // it still returns at once, and the check below refuses it.
@@ -143,7 +136,7 @@ Result<std::int64_t> write_document(const std::string& path, std::string_view co
   const auto style = parse_eol(eol);
   if (!style)
     return fail("unsupported line ending: unknown variant `" + std::string(eol) + "`, expected `lf` or `crlf`");
-  if (content.size() > kSizeLimit) return fail(std::string(kTooLarge));
+  if (content.size() > kSizeLimit) return fail(std::string(file_io::kTooLarge));
   // Text from the page is always UTF-8; anything else would be written as a
   // file that no later read accepts.
   if (!utf::valid_utf8(content)) return fail("file is not valid UTF-8 or UTF-16 text");

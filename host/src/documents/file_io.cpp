@@ -74,7 +74,7 @@ Result<std::uint64_t> read_chunks(int fd, std::uint64_t limit, const std::functi
     total += static_cast<std::uint64_t>(n);
     if (total <= limit) sink(std::string_view(buf.get(), static_cast<std::size_t>(n)));
   }
-  return fail("document is over the 100 MB limit");
+  return fail(std::string(kTooLarge));
 }
 
 std::optional<TargetName> split_target(std::string_view path) {
@@ -131,7 +131,7 @@ void remove_dead_leftovers(const TargetName& target, long own_pid) {
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
     const long pid = std::stol(std::string(digits));
-    // Our own leftover is truncated by the write itself; a running process
+    // Our own leftover is replaced by the write itself; a running process
     // may be writing its file right now.
     if (pid == own_pid || process_running(pid)) continue;
     (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
@@ -142,8 +142,10 @@ void remove_dead_leftovers(const TargetName& target, long own_pid) {
 namespace {
 
 // Writes the bytes into the file itself, for a file its user may write in a
-// folder they may not: there is no sibling to go through, so a failure part
-// way leaves the file cut short.
+// folder they may not: there is no sibling to go through. The room for the
+// new text is taken before a byte of the old one is overwritten, so a full
+// disk refuses the save and leaves the file as it was; a failure of the
+// write itself part way still leaves the file mixed.
 Status write_in_place(const std::string& path, const std::function<void(const PieceWriter&)>& produce) {
   // O_NONBLOCK: a path that is no longer a regular file is refused below
   // instead of blocking.
@@ -152,8 +154,22 @@ Status write_in_place(const std::string& path, const std::function<void(const Pi
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return io_failure(errno);
   if (!S_ISREG(st.st_mode)) return io_failure(kNotRegular);
-  while (::ftruncate(fd.get(), 0) != 0) {
-    if (errno != EINTR) return io_failure(errno);
+
+  std::uint64_t size = 0;
+  produce([&](std::string_view piece) {
+    size += piece.size();
+    return true;
+  });
+  if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return io_failure(EFBIG);
+  // The system call itself, not posix_fallocate: glibc's stand-in for file
+  // systems without it reads through the descriptor, which is write-only
+  // here, and reserves nothing. Those file systems are written as before.
+  if (size > 0) {
+    while (::fallocate(fd.get(), 0, 0, static_cast<off_t>(size)) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) break;
+      return io_failure(errno);
+    }
   }
   int write_error = 0;
   produce([&](std::string_view piece) {
@@ -161,6 +177,11 @@ Status write_in_place(const std::string& path, const std::function<void(const Pi
     return write_error == 0;
   });
   if (write_error) return io_failure(write_error);
+  // The old text may have been longer, and the reservation may have grown the
+  // file past the new one.
+  while (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return io_failure(errno);
+  }
   if (int err = flush_all(fd.get())) return io_failure(err);
   if (int err = fd.close()) return io_failure(err);
   return Done{};
@@ -180,9 +201,16 @@ Status replace_file_streamed(const std::string& path, const std::function<void(c
   remove_dead_leftovers(*target, pid);
   const std::string temp = temp_path(*target, pid);
 
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  // The name is predictable: whatever stands there (our own leftover of a
+  // crashed save, or a link planted by someone who may write the folder) is
+  // removed, and a file made anew, never opened through a link. What cannot
+  // be removed makes the open fail.
+  (void)::unlink(temp.c_str());
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) {
     const int err = errno;
+    // Another user's entry in a sticky folder, or a folder of that name.
+    if (err == EEXIST) return io_failure("the temporary file " + temp + " is in the way and cannot be removed");
     // No sibling can be made in a folder the user may not write; the file
     // itself was found writable above, so it is written where it is.
     struct stat existing {};

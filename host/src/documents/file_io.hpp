@@ -15,6 +15,7 @@ namespace tolvane::documents::file_io {
 inline constexpr std::string_view kFileErrorPrefix = "file error: ";
 inline constexpr std::string_view kNoFileName = "path has no file name";
 inline constexpr std::string_view kNotRegular = "not a regular file";
+inline constexpr std::string_view kTooLarge = "document is over the 100 MB limit";
 
 // "No such file or directory (os error 2)": the system's text for errno err.
 std::string os_error_text(int err);
@@ -50,13 +51,16 @@ void remove_dead_leftovers(const TargetName& target, long own_pid);
 using PieceWriter = std::function<bool(std::string_view)>;
 
 // What a write does with an existing, writable file whose folder refuses
-// the temporary sibling: fail, or write the file in place (not atomic: a
-// failure part way leaves it cut short).
+// the temporary sibling: fail, or write the file in place (not atomic: room
+// for the new text is reserved first, so a full disk leaves the file as it
+// was, but a failing device part way leaves it mixed).
 enum class FolderRefuses { Fail, WriteInPlace };
 
 // replace_file with the content produced piece by piece, so that a large
 // text is encoded into a small buffer and written as it goes instead of
 // being converted whole first. A file its user may not write is refused.
+// produce may run twice (the in-place write measures first) and must hand
+// the same bytes each time.
 Status replace_file_streamed(const std::string& path, const std::function<void(const PieceWriter&)>& produce,
                              FolderRefuses folder_refuses = FolderRefuses::Fail);
 

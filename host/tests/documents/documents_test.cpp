@@ -2,6 +2,7 @@
 // replacing and stat-ing real files on disk.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -156,13 +157,17 @@ std::int64_t stat_mtime(const std::string& path) {
 constexpr uid_t kNobody = 65534;
 bool running_as_root() { return ::geteuid() == 0; }
 
-std::string as_unprivileged(const std::function<std::string()>& fn) {
+// as_root_first runs in the child before it drops its rights (the child's
+// own process id names its temporary files).
+std::string as_unprivileged(const std::function<std::string()>& fn,
+                            const std::function<void()>& as_root_first = nullptr) {
   if (!running_as_root()) return fn();
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return "pipe failed";
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_fds[0]);
+    if (as_root_first) as_root_first();
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
     const std::string answer = fn();
     if (::write(pipe_fds[1], answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) ::_exit(4);
@@ -896,6 +901,106 @@ TEST(WriteDocument, PermissionsOfTheFileAndItsFolder) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_ino == inode, !written || c.in_place);
   }
+}
+
+// A file written where it stands (its folder refuses a sibling) on a small
+// file system: the new text's room is taken before the old text is touched,
+// so a disk too full for it refuses the save and the file stays byte for
+// byte; a text that fits replaces the old one exactly, whatever its length.
+TEST(WriteDocument, InPlaceWriteOnAFullDiskKeepsTheOldText) {
+  if (!running_as_root()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const auto text_of = [](std::size_t size, char seed) {
+    std::string out;
+    for (int line = 0; out.size() < size; ++line) out += std::string(1, seed) + " line " + std::to_string(line) + "\n";
+    out.resize(size);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    bool fill_disk;
+    std::size_t new_size;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"longer text, no room left", true, 160 * 1024, "file error: No space left on device (os error 28)"},
+      {"shorter text, no room left", true, 40 * 1024, "ok"},
+      {"longer text with room", false, 160 * 1024, "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    give_to_nobody(dir.path());
+    const std::string mnt = dir / "small";
+    fs::create_directory(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+      std::string at;
+      ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+
+    // The folder is root's; the file is the unprivileged user's own.
+    const std::string path = mnt + "/doc.md";
+    const std::string old_text = text_of(100 * 1024, 'o');
+    put(path, old_text);
+    give_to_nobody(path);
+    if (c.fill_disk) {
+      const std::string filler = mnt + "/filler";
+      std::ofstream out(filler, std::ios::binary);
+      const std::string block(4096, 'f');
+      while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+      }
+      ASSERT_GT(fs::file_size(filler), 0u);
+    }
+    const std::string new_text = text_of(c.new_size, 'n');
+    EXPECT_EQ(as_unprivileged([&] { return outcome(write_document(path, new_text, "utf-8", "lf")); }), c.outcome);
+    const std::string now = get(path);
+    const bool written = std::string(c.outcome) == "ok";
+    EXPECT_EQ(now.size(), written ? new_text.size() : old_text.size());
+    EXPECT_TRUE(now == (written ? new_text : old_text)) << show(now);
+  }
+}
+
+// The temporary sibling's name is predictable. A link planted under it is
+// never written through: in a folder the saving user owns it is removed and
+// the save goes on; where it cannot be removed (another user's, in a sticky
+// folder anyone may write) the save fails and says why.
+TEST(WriteDocument, PlantedLinkAtTheTemporaryNameIsNotFollowed) {
+  {
+    TempDir dir;
+    const std::string path = dir / "doc.md", victim = dir / "victim";
+    put(path, "old");
+    put(victim, "the victim's own text");
+    const std::string temp = dir / (".doc.md.tmp-" + std::to_string(::getpid()));
+    ASSERT_EQ(::symlink(victim.c_str(), temp.c_str()), 0);
+    auto w = write_document(path, "new", "utf-8", "lf");
+    ASSERT_TRUE(w) << w.error();
+    EXPECT_EQ(get(path), "new");
+    EXPECT_TRUE(S_ISREG(mode_of(path)));
+    EXPECT_EQ(get(victim), "the victim's own text");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"doc.md", "victim"}));
+  }
+  if (!running_as_root()) GTEST_SKIP() << "another user's link in a sticky folder needs root to plant";
+  TempDir dir;
+  give_to_nobody(dir.path());
+  const std::string shared = dir / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string path = shared + "/doc.md", victim = dir / "victim";
+  put(path, "old");
+  give_to_nobody(path);
+  put(victim, "the victim's own text");
+  give_to_nobody(victim);
+  const auto plant = [&] {
+    const std::string temp = shared + "/.doc.md.tmp-" + std::to_string(::getpid());
+    if (::symlink(victim.c_str(), temp.c_str()) != 0) ::_exit(5);
+  };
+  const std::string answer =
+      as_unprivileged([&] { return outcome(write_document(path, "new", "utf-8", "lf")); }, plant);
+  EXPECT_EQ(answer.rfind("file error: the temporary file " + shared + "/.doc.md.tmp-", 0), 0u) << answer;
+  EXPECT_NE(answer.find(" is in the way and cannot be removed"), std::string::npos) << answer;
+  EXPECT_EQ(get(path), "old");
+  EXPECT_EQ(get(victim), "the victim's own text");
 }
 
 // Temporary siblings left by killed saves go with the next save of the same
