@@ -1,13 +1,19 @@
 #include "bridge/documents_folder.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 #include <vector>
+
+#include "common/unique_fd.hpp"
 
 namespace tolvane::bridge {
 namespace fs = std::filesystem;
@@ -20,6 +26,10 @@ constexpr std::uintmax_t kMaxBytes = 104857600;
 
 Failure failed(std::string_view op, const std::string& path, const std::error_code& ec) {
   return fail(std::string(op) + " failed: " + path + ": " + ec.message());
+}
+
+Failure already_exists(std::string_view op, const std::string& path) {
+  return fail(std::string(op) + " failed: " + path + " already exists");
 }
 
 bool is_within(const fs::path& child, const fs::path& root) {
@@ -134,8 +144,7 @@ Result<std::string> DocumentsFolder::new_file(std::string_view op, const std::st
   auto path = inside(op, target);
   if (!path) return path;
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(*path, ec)))
-    return fail(std::string(op) + " failed: " + target + " already exists");
+  if (fs::exists(fs::symlink_status(*path, ec))) return already_exists(op, target);
   return path;
 }
 
@@ -154,19 +163,37 @@ Result<Json> DocumentsFolder::copy_file(const std::string& from, const std::stri
 
 Result<Json> DocumentsFolder::write_file(const std::string& target, const Json& data) {
   constexpr std::string_view op = "fs.writeFile";
-  auto path = new_file(op, target);
+  auto path = inside(op, target);
   if (!path) return fail(path.error());
   std::string bytes;
   bytes.reserve(data.size());
   for (const Json& b : data) {
-    if (!b.is_number_integer() || b.get<int>() < 0 || b.get<int>() > 255)
-      return fail("invalid arguments for fs.writeFile: `data` must hold byte values");
-    bytes.push_back(static_cast<char>(b.get<int>()));
+    // A signed value when built here, an unsigned one when parsed from the page.
+    const bool byte = b.is_number_unsigned()
+                          ? b.get<std::uint64_t>() <= 255
+                          : b.is_number_integer() && b.get<std::int64_t>() >= 0 && b.get<std::int64_t>() <= 255;
+    if (!byte) return fail("invalid arguments for fs.writeFile: `data` must hold byte values");
+    bytes.push_back(static_cast<char>(b.get<std::uint8_t>()));
   }
-  std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return fail(std::string(op) + " failed: " + target + " could not be written");
+  // The open itself is the check that no file (nor link) stands there, so
+  // one that appears meanwhile is never replaced or followed.
+  UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    if (errno == EEXIST) return already_exists(op, target);
+    return failed(op, target, std::error_code(errno, std::generic_category()));
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  // Half a file is worse than none: the page saves it again under a free name.
+  if (done < bytes.size() || fd.close() != 0) {
+    ::unlink(path->c_str());
+    return fail(std::string(op) + " failed: " + target + " could not be written");
+  }
   return Json(nullptr);
 }
 

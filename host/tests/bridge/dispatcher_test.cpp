@@ -251,4 +251,35 @@ TEST_F(DispatcherTest, DocumentsFolderCopiesInWhatTheUserHandedOver) {
   EXPECT_EQ(*call("path.join", Json{{"paths", {docs.string(), "new.md"}}}), Json((docs / "new.md").string()));
 }
 
+// fs.writeFile makes new files only, of byte values only: the data arrives
+// as JSON text, where anything else is refused before a file is made, and a
+// name already taken (by a file, or a link to one) is refused untouched.
+TEST_F(DispatcherTest, DocumentsFolderWritesOnlyNewFilesOfBytes) {
+  const fs::path docs = dir / "documents";
+  ASSERT_TRUE(call("fs.mkdir", Json{{"path", docs.string()}, {"recursive", true}}).ok());
+  const auto write = [&](const fs::path& p, const char* data) {
+    return call("fs.writeFile", Json{{"path", p.string()}, {"data", Json::parse(data)}});
+  };
+  for (const char* data :
+       {"[4294967361]", "[-1]", "[256]", "[65.5]", "[1e2]", "[\"65\"]", "[true]", "[null]", "[[65]]"}) {
+    auto r = write(docs / "bad.bin", data);
+    ASSERT_FALSE(r.ok()) << data;
+    EXPECT_EQ(r.error(), "invalid arguments for fs.writeFile: `data` must hold byte values") << data;
+    EXPECT_FALSE(fs::exists(docs / "bad.bin")) << data;
+  }
+  ASSERT_TRUE(write(docs / "good.bin", "[0, 65, 255]").ok());
+  EXPECT_EQ(*call("fs.readFile", Json{{"path", (docs / "good.bin").string()}}), Json({0, 65, 255}));
+
+  std::ofstream(docs / "taken.md") << "kept";
+  fs::create_symlink(docs / "taken.md", docs / "link.md");
+  for (const fs::path& p : {docs / "taken.md", docs / "link.md"}) {
+    auto r = write(p, "[104, 105]");
+    ASSERT_FALSE(r.ok()) << p;
+    EXPECT_EQ(r.error(), "fs.writeFile failed: " + p.string() + " already exists");
+  }
+  std::ifstream in(docs / "taken.md");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "kept");
+  EXPECT_TRUE(fs::is_symlink(docs / "link.md"));
+}
+
 }  // namespace
