@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +19,7 @@ namespace tolvane::bridge {
 
 using Json = nlohmann::json;
 
-enum class ArgType { String, Boolean, Number, Array, Object, Any };
+enum class ArgType { String, Boolean, Array, Any };
 
 struct ArgRule {
   const char* name;
@@ -32,7 +31,6 @@ struct ArgRule {
 // the failure text names the operation and the argument. An argument that
 // is null counts as absent, except for a required one of any type, where
 // null is a value.
-Status check_args(std::string_view op, const Json& args, std::initializer_list<ArgRule> rules);
 Status check_args(std::string_view op, const Json& args, const ArgRule* rules, std::size_t count);
 
 // An argument name as a template argument.
@@ -91,9 +89,6 @@ class Args {
     } else if constexpr (One::type == ArgType::Boolean) {
       if constexpr (One::required) return v->template get<bool>();
       else return v ? std::optional<bool>(v->template get<bool>()) : std::nullopt;
-    } else if constexpr (One::type == ArgType::Number) {
-      if constexpr (One::required) return v->template get<double>();
-      else return v ? std::optional<double>(v->template get<double>()) : std::nullopt;
     } else {
       if constexpr (One::required) return static_cast<const Json&>(*v);
       else return v;

@@ -11,9 +11,7 @@ const char* type_name(ArgType t) {
   switch (t) {
     case ArgType::String: return "a string";
     case ArgType::Boolean: return "a boolean";
-    case ArgType::Number: return "a number";
     case ArgType::Array: return "an array";
-    case ArgType::Object: return "an object";
     case ArgType::Any: return "a value";
   }
   return "a value";
@@ -23,9 +21,7 @@ bool has_type(const Json& v, ArgType t) {
   switch (t) {
     case ArgType::String: return v.is_string();
     case ArgType::Boolean: return v.is_boolean();
-    case ArgType::Number: return v.is_number();
     case ArgType::Array: return v.is_array();
-    case ArgType::Object: return v.is_object();
     case ArgType::Any: return true;
   }
   return false;
@@ -54,10 +50,6 @@ Status check_args(std::string_view op, const Json& args, const ArgRule* rules, s
       return fail("invalid arguments for " + std::string(op) + ": `" + s.name + "` must be " + type_name(s.type));
   }
   return Done{};
-}
-
-Status check_args(std::string_view op, const Json& args, std::initializer_list<ArgRule> rules) {
-  return check_args(op, args, rules.begin(), rules.size());
 }
 
 Dispatcher::Dispatcher(Host& host, store::StoreFile& store) : host_(host), store_(store), documents_(store.folder()) {}
