@@ -6,51 +6,11 @@
 // used again would abort it).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import {
-  binary,
-  launch,
-  makeSandbox,
-  root,
-  sleep,
-  waitFor,
-  attachDesktop,
-  typeInEditor,
-  waitTabs,
-  xdotool,
-} from '../e2e/support/app.mjs';
-
-// The editor behind a small shell that records its exit status and errors.
-async function launchWatched() {
-  const sandbox = await makeSandbox('tolvane-exit');
-  const status = path.join(sandbox.dir, 'status');
-  const errors = path.join(sandbox.dir, 'stderr');
-  const program = path.join(sandbox.dir, 'tolvane-watched');
-  await writeFile(program, `#!/bin/sh\n"${binary}" "$@" 2>"${errors}"\necho $? >"${status}"\n`, { mode: 0o755 });
-  const app = await launch({ sandbox, program, env: { G_DEBUG: 'fatal-criticals' } });
-  const desktop = await attachDesktop(app);
-  const pid = Number(xdotool('getwindowpid', desktop.main));
-  const ended = async () => {
-    const code = await waitFor(
-      async () => {
-        try {
-          return (await readFile(status, 'utf8')).trim() || null;
-        } catch {
-          return null;
-        }
-      },
-      { what: 'the editor to end' },
-    );
-    const text = await readFile(errors, 'utf8');
-    // The web process's complaint that the session has no accessibility bus
-    // says nothing about how the editor ended; everything else counts.
-    const lines = text.split('\n').filter((l) => !/Can't connect to a11y bus/.test(l));
-    return { code: Number(code), criticals: lines.filter((l) => /CRITICAL|WARNING \*\*/.test(l)) };
-  };
-  return { app, desktop, pid, sandbox, ended };
-}
+import { root, sleep, typeInEditor, waitTabs } from '../e2e/support/app.mjs';
+import { launchWatched } from './support.mjs';
 
 test("SIGTERM while the unsaved-changes question is up asks nothing more; Don't Save ends with status 0", async () => {
   const { app, desktop, pid, sandbox, ended } = await launchWatched();

@@ -20,7 +20,7 @@ import {
   xdotool,
 } from '../e2e/support/app.mjs';
 import { answerRecovery, recoveryQuestion, waitForSnapshots } from '../e2e/support/recovery.mjs';
-import { alive, runCommand } from './support.mjs';
+import { alive, launchWatched, runCommand } from './support.mjs';
 
 // The web process that holds the page: a child of the editor.
 function webProcess(editor) {
@@ -79,25 +79,33 @@ test('a killed web process: the page comes back, says so, and offers the unsaved
   }
 });
 
+// The message waits for its answer without holding up the editor: an exit
+// request while it is up (SIGTERM from the system, as at logout) ends the
+// editor as the answer does, once, with status 0 and no GLib critical.
 test('a web process that dies again right after the restart: a native message, then the editor ends', async () => {
-  const sandbox = await makeSandbox('tolvane-page-crash');
-  const app = await launch({ sandbox });
-  try {
-    const desktop = await attachDesktop(app);
-    const editor = Number(xdotool('getwindowpid', desktop.main));
-    const first = await killWebProcess(editor);
-    await waitFor(() => windowsNamed('^Tolvane restarted its page$')[0] ?? null, { what: 'the notice' });
-    // The restarted page gets a moment to come up before it dies too.
-    await waitFor(() => webProcess(editor) !== first && webProcess(editor), { what: 'the new web process' });
-    await sleep(1500);
-    await killWebProcess(editor, first);
-    const message = await waitFor(() => windowsNamed('^Tolvane cannot go on$')[0] ?? null, { what: 'the message' });
-    assert.ok(alive(editor));
-    xdotool('windowfocus', '--sync', message);
-    xdotool('key', 'Return');
-    await waitFor(() => !alive(editor), { what: 'the editor to end' });
-  } finally {
-    await app.close();
-    await sandbox.remove();
+  const endings = {
+    'the message answered': (message) => {
+      xdotool('windowfocus', '--sync', message);
+      xdotool('key', 'Return');
+    },
+    'SIGTERM while it is up': (message, editor) => process.kill(editor, 'SIGTERM'),
+  };
+  for (const [what, end] of Object.entries(endings)) {
+    const { app, pid: editor, sandbox, ended } = await launchWatched('tolvane-page-crash');
+    try {
+      const first = await killWebProcess(editor);
+      await waitFor(() => windowsNamed('^Tolvane restarted its page$')[0] ?? null, { what: 'the notice' });
+      // The restarted page gets a moment to come up before it dies too.
+      await waitFor(() => webProcess(editor) !== first && webProcess(editor), { what: 'the new web process' });
+      await sleep(1500);
+      await killWebProcess(editor, first);
+      const message = await waitFor(() => windowsNamed('^Tolvane cannot go on$')[0] ?? null, { what: 'the message' });
+      assert.ok(alive(editor), what);
+      end(message, editor);
+      assert.deepEqual(await ended(), { code: 0, criticals: [] }, what);
+    } finally {
+      await app.close();
+      await sandbox.remove();
+    }
   }
 });

@@ -1,9 +1,12 @@
 // Shared pieces of the fault tests: a seeded random source, the editor's own
 // process behind a WebDriver session, mounts made for one test, and the
-// page's visible state (toasts, tabs, badge, editor).
+// page's visible state (toasts, tabs, badge, editor), and the editor watched
+// for how it ends.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
-import { waitFor, sleep } from '../e2e/support/app.mjs';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { attachDesktop, binary, launch, makeSandbox, waitFor, sleep, xdotool } from '../e2e/support/app.mjs';
 
 // mulberry32: small, fast and the same on every machine, so a failing run can
 // be repeated with its seed.
@@ -57,6 +60,38 @@ export async function crash(app, pid = editorPid(app)) {
   try {
     process.kill(-app.driverProc.pid, 'SIGKILL');
   } catch {}
+}
+
+// The editor behind a small shell that records its exit status and errors,
+// with GLib criticals made fatal: ended() answers the status and the
+// critical or warning lines the editor printed.
+export async function launchWatched(prefix = 'tolvane-exit') {
+  const sandbox = await makeSandbox(prefix);
+  const status = path.join(sandbox.dir, 'status');
+  const errors = path.join(sandbox.dir, 'stderr');
+  const program = path.join(sandbox.dir, 'tolvane-watched');
+  await writeFile(program, `#!/bin/sh\n"${binary}" "$@" 2>"${errors}"\necho $? >"${status}"\n`, { mode: 0o755 });
+  const app = await launch({ sandbox, program, env: { G_DEBUG: 'fatal-criticals' } });
+  const desktop = await attachDesktop(app);
+  const pid = Number(xdotool('getwindowpid', desktop.main));
+  const ended = async () => {
+    const code = await waitFor(
+      async () => {
+        try {
+          return (await readFile(status, 'utf8')).trim() || null;
+        } catch {
+          return null;
+        }
+      },
+      { what: 'the editor to end' },
+    );
+    const text = await readFile(errors, 'utf8');
+    // The web process's complaint that the session has no accessibility bus
+    // says nothing about how the editor ended; everything else counts.
+    const lines = text.split('\n').filter((l) => !/Can't connect to a11y bus/.test(l));
+    return { code: Number(code), criticals: lines.filter((l) => /CRITICAL|WARNING \*\*/.test(l)) };
+  };
+  return { app, desktop, pid, sandbox, ended };
 }
 
 // ---- mounts ----

@@ -190,7 +190,6 @@ void Application::request_exit() {
 void Application::end_program() {
   if (exit_state_ == ExitState::Ended) return;
   exit_state_ = ExitState::Ended;
-  quitting_.store(true);
   finish_file_jobs();
   if (end_source_) g_source_remove(std::exchange(end_source_, 0));
   update_logout_inhibit();
@@ -226,13 +225,18 @@ void Application::page_crashed() {
   if (exit_state_ != ExitState::Running) return;
   const gint64 now = g_get_monotonic_time();
   if (reloaded_at_ != 0 && now - reloaded_at_ < kRecrashWindowUs) {
-    quitting_.store(true);
+    // The program ends when the message is answered. No nested loop waits
+    // for it: an exit request meanwhile (SIGTERM, the close button) ends the
+    // program at once, and the message goes with the window.
     exit_state_ = ExitState::Ending;
     GtkWidget* box = page_message(window(), GTK_MESSAGE_ERROR, kPageFailedTitle, kPageFailed);
     gtk_window_set_modal(GTK_WINDOW(box), TRUE);
-    gtk_dialog_run(GTK_DIALOG(box));
-    gtk_widget_destroy(box);
-    end_program();
+    g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, int, gpointer data) {
+                       gtk_widget_destroy(GTK_WIDGET(dialog));
+                       static_cast<Application*>(data)->end_program();
+                     }),
+                     this);
+    gtk_widget_show_all(box);
     return;
   }
   reloaded_at_ = now;
@@ -265,7 +269,6 @@ Result<Json> Application::show_main_window() {
 
 void Application::quit_app() {
   if (exit_state_ != ExitState::Running) return;
-  quitting_.exchange(true);
   exit_state_ = ExitState::Ending;
   // Let the reply reach the page before the window goes.
   end_source_ = g_idle_add(

@@ -7,7 +7,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,7 +96,6 @@ class Application final : public bridge::Host, private PageOwner, private Window
   // on Ending, until end_program has run once: Ended.
   enum class ExitState { Running, Ending, Ended };
   ExitState exit_state_ = ExitState::Running;
-  std::atomic<bool> quitting_{false};
   guint end_source_ = 0;
   guint signal_sources_[2] = {0, 0};
   bool held_ = false;
