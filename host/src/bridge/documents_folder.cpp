@@ -182,17 +182,18 @@ Result<Json> DocumentsFolder::write_file(const std::string& target, const Json& 
     if (errno == EEXIST) return already_exists(op, target);
     return failed(op, target, std::error_code(errno, std::generic_category()));
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
+  int err = 0;
+  for (std::size_t done = 0; done < bytes.size() && err == 0;) {
     const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n == 0) err = EIO;
+    if (n > 0) done += static_cast<std::size_t>(n);
   }
-  // Half a file is worse than none: the page saves it again under a free name.
-  if (done < bytes.size() || fd.close() != 0) {
+  if (const int closed = fd.close(); err == 0) err = closed;
+  // Half a file would later pass for a whole one: none is left instead.
+  if (err != 0) {
     ::unlink(path->c_str());
-    return fail(std::string(op) + " failed: " + target + " could not be written");
+    return failed(op, target, std::error_code(err, std::generic_category()));
   }
   return Json(nullptr);
 }

@@ -1,8 +1,13 @@
 // The bridge's dispatcher: names outside its tables and malformed arguments
 // are refused before any host code runs; document commands reach real files.
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -280,6 +285,20 @@ TEST_F(DispatcherTest, DocumentsFolderWritesOnlyNewFilesOfBytes) {
   std::ifstream in(docs / "taken.md");
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "kept");
   EXPECT_TRUE(fs::is_symlink(docs / "link.md"));
+
+  // A write that fails part way (a full disk) leaves no part of a file.
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path small = docs / "small";
+  fs::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  auto full =
+      call("fs.writeFile", Json{{"path", (small / "big.bin").string()}, {"data", Json(std::vector<int>(100000, 65))}});
+  const bool left = fs::exists(small / "big.bin");
+  ::umount2(small.c_str(), MNT_DETACH);
+  ASSERT_FALSE(full.ok());
+  EXPECT_EQ(full.error(), "fs.writeFile failed: " + (small / "big.bin").string() + ": No space left on device");
+  EXPECT_FALSE(left);
 }
 
 }  // namespace
