@@ -144,15 +144,17 @@ void Application::build_window(const std::vector<std::string>& args, const char*
 
   page_ = std::make_unique<PageBridge>(options_.automation, *dispatcher_, static_cast<PageOwner&>(*this));
   if (!page_->view()) fatal("the web view could not be created");
-  // Command-line files wait for the page to ask for them.
-  if (cwd) pending_.queue(bridge::paths_from_args(args, cwd));
-  // The page's process starts while the menu and the window are built.
-  page_->load();
   GtkWidget* menubar = build_menu_bar(*this);
   if (!menubar) fatal("the application menu could not be built");
   window_ = std::make_unique<MainWindow>(app_.get(), page_->view(), menubar, static_cast<WindowOwner&>(*this));
   if (!window_->window()) fatal("the main window could not be created");
 
+  // Command-line files wait for the page to ask for them.
+  if (cwd) pending_.queue(bridge::paths_from_args(args, cwd));
+
+  // Not earlier: the load sets up the page's process, which holds the main
+  // loop for a while, and an unbuilt window cannot be shown meanwhile.
+  page_->load();
   gtk_widget_show_all(GTK_WIDGET(window_->window()));
   window_->present();
 }
