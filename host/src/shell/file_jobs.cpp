@@ -4,37 +4,49 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tolvane::shell {
 namespace {
 
 struct FileJob {
-  bridge::Dispatcher* dispatcher;
-  bridge::Message message;
-  bridge::Reply reply;
-  std::optional<Result<bridge::Json>> result;
+  std::function<void()> work;  // on the worker
+  std::function<void()> then;  // afterwards, on the main loop
 };
 
 GThreadPool* file_pool = nullptr;
 
 gboolean finish_file_job(gpointer data) {
   std::unique_ptr<FileJob> job(static_cast<FileJob*>(data));
-  job->reply(std::move(*job->result));
+  job->then();
   return G_SOURCE_REMOVE;
 }
 
 void run_file_job(gpointer data, gpointer) {
-  auto* job = static_cast<FileJob*>(data);
-  job->dispatcher->dispatch(job->message.name(), job->message.args(),
-                            [job](Result<bridge::Json> r) { job->result.emplace(std::move(r)); });
-  g_idle_add(finish_file_job, job);
+  static_cast<FileJob*>(data)->work();
+  g_idle_add(finish_file_job, data);
 }
 
 }  // namespace
 
-void dispatch_on_worker(bridge::Dispatcher& dispatcher, bridge::Message message, bridge::Reply reply) {
+void run_on_file_worker(std::function<void()> work, std::function<void()> then) {
   if (!file_pool) file_pool = g_thread_pool_new(run_file_job, nullptr, 1, FALSE, nullptr);
-  g_thread_pool_push(file_pool, new FileJob{&dispatcher, std::move(message), std::move(reply), std::nullopt}, nullptr);
+  g_thread_pool_push(file_pool, new FileJob{std::move(work), std::move(then)}, nullptr);
+}
+
+void dispatch_on_worker(bridge::Dispatcher& dispatcher, bridge::Message message, bridge::Reply reply) {
+  struct Call {
+    bridge::Message message;
+    bridge::Reply reply;
+    std::optional<Result<bridge::Json>> result;
+  };
+  auto call = std::make_shared<Call>(Call{std::move(message), std::move(reply), std::nullopt});
+  run_on_file_worker(
+      [&dispatcher, call] {
+        dispatcher.dispatch(call->message.name(), call->message.args(),
+                            [call](Result<bridge::Json> r) { call->result.emplace(std::move(r)); });
+      },
+      [call] { call->reply(std::move(*call->result)); });
 }
 
 void finish_file_jobs() {

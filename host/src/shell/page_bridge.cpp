@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "bridge/document_route.hpp"
 #include "bridge/message.hpp"
 #include "shell/file_jobs.hpp"
 #include "shell/identity.hpp"
@@ -42,7 +43,8 @@ PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwne
   // are the host's store file), so WebKit need not create and fill data and
   // cache folders on the first start.
   context_.reset(webkit_web_context_new_ephemeral());
-  register_page_scheme(context_.get());
+  channel_ = {bridge::make_channel_key(), [this] { return view(); }};
+  register_page_scheme(context_.get(), channel_);
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (automation) {
     record_served_paths(true);
@@ -54,7 +56,8 @@ PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwne
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), "tolvane", nullptr);
   g_signal_connect(content_.get(), "script-message-with-reply-received::tolvane", G_CALLBACK(on_message), this);
   const char* allow[] = {"tolvane://app/*", nullptr};
-  WebKitUserScript* script = webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  const std::string source = page_script(channel_.key);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content_.get(), script);
   webkit_user_script_unref(script);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bridge/dispatcher.hpp"
+#include "shell/document_channel.hpp"
 #include "shell/gobject_ptr.hpp"
 
 namespace tolvane::shell {
@@ -60,6 +61,8 @@ class PageBridge {
 
   bridge::Dispatcher& dispatcher_;
   PageOwner& owner_;
+  // The scheme's handler refers to it: kept until the context is gone.
+  DocumentChannel channel_;
   // Destroyed in reverse: the view before the context it was made in.
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebContext> context_;

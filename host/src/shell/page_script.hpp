@@ -1,15 +1,38 @@
 #pragma once
 // The script injected at document start into the page's top frame: it
-// defines window.__TOLVANE__ (invoke/listen) over WebKit's message handler,
-// refuses window.close(), and hands qualifying link clicks to the system
-// opener.
+// defines window.__TOLVANE__ (invoke/listen) over WebKit's message handler
+// and fetchDocument over the document channel, refuses window.close(), and
+// hands qualifying link clicks to the system opener.
+#include <string>
+#include <string_view>
+
 namespace tolvane::shell {
 
-inline constexpr const char* kPageScript = R"JS(
+inline constexpr std::string_view kPageScript = R"JS(
 (() => {
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tolvane;
   if (!handler) return;
+  // The document channel (a document's text as plain bytes over the page's
+  // own scheme) needs this run's key, which stays inside this closure: an
+  // image or a link in a rendered document can name the route, never send
+  // the key. fetch is taken now, before any other script could replace it.
+  const channelKey = '@CHANNEL_KEY@';
+  const pageFetch = window.fetch.bind(window);
+  const PageHeaders = window.Headers;
+  const fetchDocument = (path, init) => {
+    const writes = !!init && init.method === 'POST';
+    const headers = new PageHeaders(init && init.headers);
+    headers.set('Tolvane-Key', channelKey);
+    return pageFetch('tolvane://app/document?path=' + encodeURIComponent(String(path)), {
+      method: writes ? 'POST' : 'GET',
+      body: writes ? init.body : undefined,
+      headers,
+      cache: 'no-store',
+      credentials: 'omit',
+      redirect: 'error',
+    });
+  };
   const listeners = new Map();
   let nextListener = 1;
   const textOf = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
@@ -35,7 +58,7 @@ inline constexpr const char* kPageScript = R"JS(
   // unsaved work first; a script's window.close() does nothing.
   Object.defineProperty(window, 'close', { value: function close() {}, enumerable: true, configurable: false, writable: false });
   Object.defineProperty(window, '__TOLVANE__', {
-    value: Object.freeze({ invoke, listen, __emit: emit }),
+    value: Object.freeze(channelKey ? { invoke, listen, fetchDocument, __emit: emit } : { invoke, listen, __emit: emit }),
     enumerable: false, configurable: false, writable: false,
   });
   // Links meant for another window go to the system's handler.
@@ -52,5 +75,13 @@ inline constexpr const char* kPageScript = R"JS(
   });
 })();
 )JS";
+
+// The script with this run's channel key in it (empty: no channel).
+inline std::string page_script(std::string_view channel_key) {
+  std::string script(kPageScript);
+  constexpr std::string_view mark = "@CHANNEL_KEY@";
+  script.replace(script.find(mark), mark.size(), channel_key);
+  return script;
+}
 
 }  // namespace tolvane::shell

@@ -14,7 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/document_route.hpp"
 #include "bundle/bundle.hpp"
+#include "shell/document_channel.hpp"
 
 namespace tolvane::shell {
 namespace {
@@ -28,28 +30,6 @@ constexpr const char* kContentPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob: file: http: https:; font-src 'self' data:; connect-src 'self'; "
     "object-src 'none'; frame-src 'none'; base-uri 'self'; form-action 'none'";
-
-void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
-             const char* content_type) {
-  auto* owned = new std::string(std::move(body));
-  const gsize size = owned->size();
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, status, reason);
-  webkit_uri_scheme_response_set_content_type(response, content_type);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type);
-  soup_message_headers_append(headers, "Content-Security-Policy", kContentPolicy);
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin);
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-}
 
 // ---- pictures next to a document ----------------------------------------
 // The page cannot load file: URLs, so the host hands it the pictures a
@@ -168,35 +148,62 @@ std::optional<std::pair<std::string, const char*>> read_local_image(std::string_
   return std::make_pair(std::move(bytes), type->content_type);
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer) {
+void serve(WebKitURISchemeRequest* request, gpointer data) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::string p = path && *path ? path : "/";
   if (!is_page_uri(uri)) {
-    respond(request, 404, "Not Found", "not found", "text/plain; charset=utf-8");
+    answer_page_request(request, 404, "not found", "text/plain; charset=utf-8");
+    return;
+  }
+  if (p == bridge::kDocumentRoute) {
+    serve_document_request(request, *static_cast<const DocumentChannel*>(data));
     return;
   }
   if (p.starts_with(kLocalImageRoute)) {
     auto image = read_local_image(p);
     if (!image) {
-      respond(request, 404, "Not Found", "not found", "text/plain; charset=utf-8");
+      answer_page_request(request, 404, "not found", "text/plain; charset=utf-8");
       return;
     }
-    respond(request, 200, "OK", std::move(image->first), image->second);
+    answer_page_request(request, 200, std::move(image->first), image->second);
     return;
   }
   if (p == "/") p = "/index.html";
   auto file = bundle::read_file(p);
   if (!file) {
-    respond(request, 404, "Not Found", "not found", "text/plain; charset=utf-8");
+    answer_page_request(request, 404, "not found", "text/plain; charset=utf-8");
     return;
   }
   if (g_record) g_served.push_back(p);
   const std::string type(bundle::content_type_for(p));
-  respond(request, 200, "OK", std::move(*file), type.c_str());
+  answer_page_request(request, 200, std::move(*file), type.c_str());
 }
 
 }  // namespace
+
+void answer_page_request(WebKitURISchemeRequest* request, int status, std::string body, const char* content_type,
+                         const std::vector<std::pair<std::string, std::string>>& headers) {
+  auto* owned = new std::string(std::move(body));
+  const gsize size = owned->size();
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, status, soup_status_get_phrase(status));
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  SoupMessageHeaders* all = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(all, "Content-Type", content_type);
+  soup_message_headers_append(all, "Content-Security-Policy", kContentPolicy);
+  soup_message_headers_append(all, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(all, "Access-Control-Allow-Origin", kPageOrigin);
+  for (const auto& [name, value] : headers) soup_message_headers_append(all, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, all);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
 
 void record_served_paths(bool on) { g_record = on; }
 const std::vector<std::string>& served_paths() { return g_served; }
@@ -207,8 +214,8 @@ bool is_page_uri(const char* uri) {
   return std::strncmp(uri, kPageOrigin, n) == 0 && (uri[n] == '/' || uri[n] == '\0');
 }
 
-void register_page_scheme(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, kScheme, serve, nullptr, nullptr);
+void register_page_scheme(WebKitWebContext* context, const DocumentChannel& channel) {
+  webkit_web_context_register_uri_scheme(context, kScheme, serve, const_cast<DocumentChannel*>(&channel), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);

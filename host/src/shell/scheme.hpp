@@ -2,7 +2,10 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "shell/document_channel.hpp"
 
 namespace tolvane::shell {
 
@@ -10,8 +13,14 @@ inline constexpr const char* kScheme = "tolvane";
 inline constexpr const char* kPageOrigin = "tolvane://app";
 inline constexpr const char* kStartUrl = "tolvane://app/index.html";
 
-// Serves the compiled-in page files at tolvane://app/...
-void register_page_scheme(WebKitWebContext* context);
+// Serves the compiled-in page files at tolvane://app/..., and the document
+// channel; channel must outlive the context.
+void register_page_scheme(WebKitWebContext* context, const DocumentChannel& channel);
+
+// Finishes a request of the page's scheme with the page's security headers
+// and the given ones.
+void answer_page_request(WebKitURISchemeRequest* request, int status, std::string body, const char* content_type,
+                         const std::vector<std::pair<std::string, std::string>>& headers = {});
 
 // Under automation the benchmarks ask which page files were served, in order.
 void record_served_paths(bool on);

@@ -1,0 +1,132 @@
+#include "bridge/document_route.hpp"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+
+#include "documents/document_file.hpp"
+
+namespace tolvane::bridge {
+namespace {
+
+DocumentAnswer refusal(int status, std::string text) { return {status, std::move(text), {}}; }
+
+// The same texts as the bridge's argument checks, so that the page shows
+// the same message whichever road a call took.
+DocumentAnswer missing(std::string_view op, std::string_view name) {
+  return refusal(400, "invalid arguments for " + std::string(op) + ": missing `" + std::string(name) + "`");
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-decoding only ("+" stays a plus: the page encodes with
+// encodeURIComponent). Nothing for a broken escape.
+std::optional<std::string> percent_decoded(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      out.push_back(in[i]);
+      continue;
+    }
+    if (i + 2 >= in.size()) return std::nullopt;
+    const int hi = hex_value(in[i + 1]), lo = hex_value(in[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return out;
+}
+
+// The value of one query parameter, still encoded; nothing when absent.
+std::optional<std::string_view> query_value(std::string_view query, std::string_view name) {
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
+      return pair.substr(name.size() + 1);
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return std::nullopt;
+}
+
+// Takes as long whatever the first differing character.
+bool same_key(std::string_view given, std::string_view key) {
+  if (given.size() != key.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ key[i]);
+  return diff == 0;
+}
+
+DocumentAnswer read(const std::string& path) {
+  auto r = documents::read_document(path);
+  if (!r) return refusal(422, r.error());
+  DocumentAnswer answer{200, std::move(r->content), {}};
+  answer.headers = {
+      {kEncodingHeader, std::string(documents::encoding_id(r->encoding))},
+      {kEolHeader, std::string(documents::eol_id(r->eol))},
+      {kSizeHeader, std::to_string(r->size)},
+      {kMtimeHeader, std::to_string(r->mtime_ms)},
+      {kWritableHeader, r->writable ? "true" : "false"},
+  };
+  return answer;
+}
+
+DocumentAnswer write(const std::string& path, const DocumentRequest& request, const BodyReader& read_body) {
+  constexpr std::string_view op = "write_document";
+  if (!request.encoding) return missing(op, "encoding");
+  if (!request.eol) return missing(op, "eol");
+  // One byte over the limit is enough to know the text is too large; the
+  // write refuses it with the size text before any file is touched.
+  auto content = read_body(documents::kSizeLimit + 1);
+  if (!content) return refusal(400, content.error());
+  auto r = documents::write_document(path, *content, *request.encoding, *request.eol);
+  if (!r) return refusal(422, r.error());
+  return {200, {}, {{kMtimeHeader, std::to_string(*r)}}};
+}
+
+}  // namespace
+
+std::string make_channel_key() {
+  std::array<unsigned char, 32> bytes{};
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    const ssize_t n = ::getrandom(bytes.data() + have, bytes.size() - have, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    have += static_cast<std::size_t>(n);
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key.push_back(kDigits[b >> 4]);
+    key.push_back(kDigits[b & 15]);
+  }
+  return key;
+}
+
+DocumentAnswer answer_document_request(const DocumentRequest& request, std::string_view key,
+                                       const BodyReader& read_body) {
+  if (key.empty() || !request.from_page || !request.key || !same_key(*request.key, key))
+    return refusal(403, std::string(kRefusedSender));
+  const bool reads = request.method == "GET";
+  if (!reads && request.method != "POST")
+    return refusal(405, "the document channel reads with GET and writes with POST");
+  const std::string_view op = reads ? "read_document" : "write_document";
+  const auto encoded = query_value(request.query, "path");
+  if (!encoded) return missing(op, "path");
+  const auto path = percent_decoded(*encoded);
+  if (!path) return refusal(400, "invalid arguments for " + std::string(op) + ": `path` must be a string");
+  return reads ? read(*path) : write(*path, request, read_body);
+}
+
+}  // namespace tolvane::bridge
