@@ -77,6 +77,31 @@ test("document failures arrive as the host's plain text", async () => {
   );
 });
 
+test("the document channel answers the page's own script only: a request without its key gets the refusal", async () => {
+  const file = path.join(app.sandbox.files, 'private.txt');
+  await writeFile(file, 'private\n');
+  const route = `tolvane://app/document?path=${encodeURIComponent(file)}`;
+  // What an image, a link or any script without the key can send: plain
+  // requests to the route, also with a guessed key.
+  const answers = await app.driver.executeAsyncScript(
+    `const [route, file, done] = arguments;
+    const ask = (init) => fetch(route, { cache: 'no-store', ...init })
+      .then(async (r) => ({ status: r.status, text: await r.text() }), (e) => ({ status: 0, text: String(e) }));
+    Promise.all([
+      ask({}),
+      ask({ headers: { 'Tolvane-Key': '0'.repeat(64) } }),
+      ask({ method: 'POST', body: 'replaced', headers: { 'Tolvane-Encoding': 'utf-8', 'Tolvane-Eol': 'lf' } }),
+      // The page's own script, for contrast.
+      window.__TOLVANE__.fetchDocument(file).then(async (r) => ({ status: r.status, text: await r.text() })),
+    ]).then(done);`,
+    route,
+    file,
+  );
+  const refused = { status: 403, text: "the document channel is only open to the application's page" };
+  assert.deepEqual(answers, [refused, refused, refused, { status: 200, text: 'private\n' }]);
+  assert.equal(await readFile(file, 'utf8'), 'private\n');
+});
+
 test('the bridge refuses unknown commands, bad arguments and operations outside the permission set', async () => {
   const cases = [
     ['delete_everything', {}, /unknown command: delete_everything/],

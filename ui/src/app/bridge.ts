@@ -12,11 +12,18 @@
 // "window:close-requested" (the host never closes the window by itself) and
 // "window:drop" (payload: the dropped paths).
 
+//
+// fetchDocument(path, init) reaches the document channel (document-channel.ts);
+// it is absent when the host could not open it.
+
+import type { FetchDocument } from './document-channel';
+
 export type Unlisten = () => void;
 
 export interface HostBridge {
   invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T>;
   listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
+  fetchDocument?: FetchDocument;
 }
 
 declare global {

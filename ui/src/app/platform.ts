@@ -3,6 +3,7 @@
 // bridge; in a plain browser the browser variant stands in.
 import { hostBridge, type HostBridge, type Unlisten } from './bridge';
 import { browserPlatform, detectMobile } from './browser-platform';
+import { channelCarries, readThroughChannel, writeThroughChannel } from './document-channel';
 import { documentsFolder, importIntoDocuments, uniquePathIn } from './documents-folder';
 import { pickedDisplayName } from './picked-name';
 import { strings } from '../base/strings';
@@ -122,6 +123,10 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     return b;
   };
   const invoke = async <T>(name: string, args?: Record<string, unknown>): Promise<T> => bridge().invoke<T>(name, args);
+  // Writes through the channel under way. Its answers and the bridge's may
+  // reach the page in either order, so a stat waits for them: it must not
+  // see a file the page does not yet know it wrote.
+  let writing: Promise<unknown> = Promise.resolve();
 
   const platform: Platform = {
     async pickOpen() {
@@ -150,10 +155,23 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
       const picked = await invoke<unknown>('dialog.save', { defaultPath: suggestedName, filters });
       return typeof picked === 'string' ? picked : null;
     },
-    readDocument: (path) => invoke<ReadResult>('read_document', { path }),
-    writeDocument: (path: string, text: string, form: { encoding: Encoding; eol: Eol }) =>
-      invoke<WriteResult>('write_document', { path, content: text, encoding: form.encoding, eol: form.eol }),
-    statDocument: (path) => invoke<StatResult>('stat_document', { path }),
+    async readDocument(path) {
+      const channel = bridge().fetchDocument;
+      return channel ? readThroughChannel(channel, path) : invoke<ReadResult>('read_document', { path });
+    },
+    async writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }) {
+      const channel = bridge().fetchDocument;
+      if (!channel || !channelCarries(text))
+        return invoke<WriteResult>('write_document', { path, content: text, encoding: form.encoding, eol: form.eol });
+      const written = writeThroughChannel(channel, path, text, form);
+      const settled = written.catch(() => {});
+      writing = Promise.all([writing, settled]);
+      return written;
+    },
+    async statDocument(path) {
+      await writing;
+      return invoke<StatResult>('stat_document', { path });
+    },
     importDocument: async (path, name) => (mobile ? importIntoDocuments(bridge(), path, name) : path),
     shareDocument: async () => {},
     async printDocument() {

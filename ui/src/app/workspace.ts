@@ -248,6 +248,9 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   }
 
   function mountEditor(doc: DocumentRecord, initialText?: string): EditorHandle {
+    // The first fill puts in the text the store already holds: no edit to
+    // compare with the loaded text (which would build the whole text again).
+    let filled = false;
     const editor = createEditor({
       parent: editorArea,
       languageId: doc.languageId,
@@ -256,7 +259,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       lineNumbers: prefs.lineNumbers,
       readOnly: isReadOnly(doc),
       onUpdate: (newText) => {
-        docs.applyEdit(doc.id, newText, true);
+        if (filled) docs.applyEdit(doc.id, newText, true);
         options.afterEdit?.(doc.id);
       },
     });
@@ -280,6 +283,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     appliedLanguages.set(doc.id, doc.languageId);
     const fillStart = performance.now();
     editor.setText(initialText ?? docs.loadedText(doc.id) ?? '');
+    filled = true;
     // Read by the editor benchmark: what taking in the first text costs.
     performance.measure('tolvane:editor-fill', { start: fillStart });
     applyLive(editor, doc);

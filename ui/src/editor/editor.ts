@@ -9,7 +9,7 @@ import {
   Prec,
   Transaction,
   type Extension,
-  type Text,
+  Text,
 } from '@codemirror/state';
 import {
   EditorView,
@@ -178,8 +178,12 @@ export function createEditor(options: EditorOptions): EditorHandle {
     } else {
       selection = EditorSelection.single(0);
     }
+    // A text with line feeds only (every text a document holds) is cut at
+    // them directly: the editor's own split looks for every kind of line
+    // break, which costs several times as much on a large text.
+    const insert = text.includes('\r') ? text : Text.of(text.split('\n'));
     view.dispatch({
-      changes: { from: 0, to: view.state.doc.length, insert: text },
+      changes: { from: 0, to: view.state.doc.length, insert },
       selection,
       annotations: Transaction.addToHistory.of(false),
     });

@@ -1,0 +1,90 @@
+// A document's text between host and page as plain UTF-8 bytes over the
+// page's own scheme, instead of a JSON text through the bridge: a large file
+// then costs no JSON.parse, and its bytes are decoded while they arrive.
+// The host answers exactly as read_document and write_document do; a
+// failure rejects with the host's text, as a failed bridge call does.
+import type { Encoding, Eol, ReadResult, WriteResult } from '../base/types';
+
+export interface DocumentRequest {
+  method?: 'GET' | 'POST';
+  body?: string;
+  headers?: Record<string, string>;
+}
+
+/** The bridge's fetch of the channel's route; it adds the run's key. */
+export type FetchDocument = (path: string, init?: DocumentRequest) => Promise<Response>;
+
+const ENCODINGS: readonly string[] = ['utf-8', 'utf-8-bom', 'utf-16le', 'utf-16be'];
+
+/** A whole number from a header, or null. */
+function numberHeader(response: Response, name: string): number | null {
+  const value = response.headers.get(name);
+  if (value === null || value === '') return null;
+  const n = Number(value);
+  return Number.isFinite(n) ? n : null;
+}
+
+async function failure(response: Response): Promise<never> {
+  throw await response.text();
+}
+
+/**
+ * The body as text, decoded piece by piece as the pieces arrive rather than
+ * all at the end, so that decoding overlaps the transfer.
+ */
+async function bodyText(response: Response): Promise<string> {
+  if (!response.body) return response.text();
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder('utf-8', { fatal: true });
+  let text = '';
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    text += decoder.decode(value, { stream: true });
+  }
+  return text + decoder.decode();
+}
+
+export async function readThroughChannel(fetchDocument: FetchDocument, path: string): Promise<ReadResult> {
+  const response = await fetchDocument(path);
+  if (!response.ok) return failure(response);
+  const encoding = response.headers.get('Tolvane-Encoding') ?? '';
+  const eol = response.headers.get('Tolvane-Eol');
+  const content = await bodyText(response);
+  const result: ReadResult = {
+    content,
+    encoding: (ENCODINGS.includes(encoding) ? encoding : 'utf-8') as Encoding,
+    eol: eol === 'crlf' ? 'crlf' : 'lf',
+    size: numberHeader(response, 'Tolvane-Size'),
+    mtimeMs: numberHeader(response, 'Tolvane-Mtime'),
+  };
+  const writable = response.headers.get('Tolvane-Writable');
+  if (writable !== null) result.writable = writable === 'true';
+  return result;
+}
+
+export async function writeThroughChannel(
+  fetchDocument: FetchDocument,
+  path: string,
+  text: string,
+  form: { encoding: Encoding; eol: Eol },
+): Promise<WriteResult> {
+  const response = await fetchDocument(path, {
+    method: 'POST',
+    body: text,
+    headers: { 'Tolvane-Encoding': form.encoding, 'Tolvane-Eol': form.eol },
+  });
+  if (!response.ok) return failure(response);
+  const mtimeMs = numberHeader(response, 'Tolvane-Mtime');
+  if (mtimeMs === null) throw new Error('the host did not say when the file was written');
+  return { mtimeMs };
+}
+
+/**
+ * Whether the channel can carry the text unchanged. A lone surrogate has no
+ * UTF-8 form: fetch would quietly turn it into U+FFFD, so such a text goes
+ * through the bridge, which refuses it as before.
+ */
+export function channelCarries(text: string): boolean {
+  return (text as unknown as { isWellFormed(): boolean }).isWellFormed();
+}
