@@ -53,8 +53,7 @@ Result<std::string> read_body(GInputStream* stream, std::size_t limit) {
 
 bool from_page(WebKitURISchemeRequest* request, const DocumentChannel& channel) {
   WebKitWebView* page = channel.view ? channel.view() : nullptr;
-  return page && webkit_uri_scheme_request_get_web_view(request) == page &&
-         is_page_uri(webkit_web_view_get_uri(page));
+  return page && webkit_uri_scheme_request_get_web_view(request) == page && is_page_uri(webkit_web_view_get_uri(page));
 }
 
 }  // namespace
@@ -82,9 +81,8 @@ void serve_document_request(WebKitURISchemeRequest* request, const DocumentChann
   if (job->taken.method == "POST") job->body.reset(webkit_uri_scheme_request_get_http_body(request));
   run_on_file_worker(
       [job] {
-        job->answer = bridge::answer_document_request(job->taken, job->key, [job](std::size_t limit) {
-          return read_body(job->body.get(), limit);
-        });
+        job->answer = bridge::answer_document_request(
+            job->taken, job->key, [job](std::size_t limit) { return read_body(job->body.get(), limit); });
       },
       [job] {
         job->body.reset();

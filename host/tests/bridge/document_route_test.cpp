@@ -85,9 +85,7 @@ class DocumentRoute : public ::testing::Test {
   std::size_t asked_limit = 0;
 };
 
-std::map<std::string, std::string> headers_of(const DocumentAnswer& a) {
-  return {a.headers.begin(), a.headers.end()};
-}
+std::map<std::string, std::string> headers_of(const DocumentAnswer& a) { return {a.headers.begin(), a.headers.end()}; }
 
 TEST_F(DocumentRoute, GetAnswersTheDecodedTextWithTheFileFactsAsHeaders) {
   put("ä b.txt", kUtf16BeCrlf);

@@ -2,15 +2,7 @@
 // (language, theme, live preview, highlight) so that those can change
 // without rebuilding the editor. Wrap and line numbers are fixed at creation.
 
-import {
-  Compartment,
-  EditorSelection,
-  EditorState,
-  Prec,
-  Transaction,
-  type Extension,
-  Text,
-} from '@codemirror/state';
+import { Compartment, EditorSelection, EditorState, Prec, Transaction, type Extension, Text } from '@codemirror/state';
 import {
   EditorView,
   drawSelection,

@@ -107,6 +107,51 @@ describe('hostPlatform', () => {
     ]);
   });
 
+  it('moves document text over the channel; a stat waits for a write under way; a lone surrogate takes the bridge', async () => {
+    const host = scriptedHost({
+      stat_document: () => ({ exists: true, mtimeMs: 9, size: 2 }),
+      write_document: () => {
+        throw 'malformed bridge message';
+      },
+    });
+    const sent: Array<[string, string | undefined, string | undefined]> = [];
+    let finishWrite = () => {};
+    host.bridge.fetchDocument = async (path, init) => {
+      sent.push([path, init?.method, init?.body]);
+      if (path === '/d/gone.md') return new Response('file error: gone', { status: 422 });
+      if (init?.method === 'POST') {
+        await new Promise<void>((resolve) => (finishWrite = resolve));
+        return new Response('', { headers: { 'Tolvane-Mtime': '9' } });
+      }
+      const headers = { 'Tolvane-Encoding': 'utf-16be', 'Tolvane-Eol': 'crlf', 'Tolvane-Size': '10' };
+      return new Response('ä\nb', { headers: { ...headers, 'Tolvane-Mtime': '5', 'Tolvane-Writable': 'false' } });
+    };
+    const platform = createHostPlatform(() => host.bridge, false);
+    expect(await platform.readDocument('/d/a.md')).toEqual({
+      content: 'ä\nb',
+      encoding: 'utf-16be',
+      eol: 'crlf',
+      size: 10,
+      mtimeMs: 5,
+      writable: false,
+    });
+    await expect(platform.readDocument('/d/gone.md')).rejects.toBe('file error: gone');
+
+    const written = platform.writeDocument('/d/a.md', 'x\ny', { encoding: 'utf-16be', eol: 'crlf' });
+    const stat = platform.statDocument('/d/a.md');
+    await new Promise((r) => setTimeout(r, 0));
+    expect(host.names()).toEqual([]);
+    finishWrite();
+    expect(await written).toEqual({ mtimeMs: 9 });
+    await stat;
+    expect(host.names()).toEqual(['stat_document']);
+
+    await expect(platform.writeDocument('/d/a.md', 'a\ud800', { encoding: 'utf-8', eol: 'lf' })).rejects.toBe(
+      'malformed bridge message',
+    );
+    expect(sent.map(([, method]) => method)).toEqual([undefined, undefined, 'POST']);
+  });
+
   it('passes the host failure text through', async () => {
     const platform = createHostPlatform(() => scriptedHost({ read_document: fail('file is not text') }).bridge, false);
     await expect(platform.readDocument('/bin/ls')).rejects.toBe('file is not text');
