@@ -1,5 +1,6 @@
 // The render module: loaded on the first render, never at start.
 export {
+  mathFor,
   openingOf,
   prepareRenderer,
   renderMarkdown,

@@ -184,10 +184,6 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
 
   parent.appendChild(root);
 
-  // Nothing more is built until it is needed: a long article built in
-  // the background would keep the page busy for minutes. What scrolling or
-  // a taller window brings near the screen is built at once; printing and
-  // exporting ask for the whole (`complete`).
   /** An unbuilt chunk within a screen's height of the screen, or -1. */
   function nearScreen(): number {
     if (!scroller || scroller.clientHeight === 0) return -1;
@@ -221,6 +217,10 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     for (let near = nearScreen(); near >= 0; near = nearScreen()) build(near);
   }
 
+  // Nothing more is built until it is needed: a long article built in
+  // the background would keep the page busy for minutes. What scrolling or
+  // a taller window brings near the screen is built at once; printing and
+  // exporting ask for the whole (`complete`).
   if (left > 0 && scroller) {
     scroller.addEventListener('scroll', fill, { passive: true });
     // Also told once the view is first laid out, when the chunks built so

@@ -137,7 +137,8 @@ export function createReading(options: ReadingOptions): Reading {
       const start = performance.now();
       const head = pendingLine === null || pendingLine <= OPENING_LINES ? mod.openingOf(text, OPENING_LINES) : null;
       if (head !== null) {
-        const { html } = await mod.renderMarkdown(head, { math });
+        // Without a dollar sign in the opening, it need not wait for KaTeX.
+        const { html } = await mod.renderMarkdown(head, mod.mathFor(head, math));
         if (!wanted()) return;
         opening = mod.mountReadView({ parent: scroller, html, baseDir, onLinkClick });
         current?.destroy();
@@ -206,7 +207,8 @@ export function createReading(options: ReadingOptions): Reading {
     const prepare = async () => {
       article ??= loadArticle();
       const mod = await article;
-      const html = await mod.prepareRenderer({ math: options.math() });
+      // KaTeX only for a document with a dollar sign in it.
+      const html = await mod.prepareRenderer(mod.mathFor(activeText() ?? '', options.math()));
       // Laid out once out of sight, never painted: the fonts of headings,
       // emphasis, code and tables are looked up now, not on the first Read.
       const stage = scroller.ownerDocument.createElement('div');

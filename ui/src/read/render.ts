@@ -350,6 +350,11 @@ export async function prepareRenderer(options: RenderOptions = {}): Promise<stri
   return wrapTables(md.render(SAMPLE));
 }
 
+/** Math options for a part of a text: KaTeX changes nothing where no dollar sign is written. */
+export function mathFor(text: string, math: boolean | undefined): RenderOptions {
+  return { math: !!math && text.includes('$') };
+}
+
 export async function renderMarkdown(source: string, options: RenderOptions = {}): Promise<RenderResult> {
   const { chunks } = await renderMarkdownChunks(source, options);
   return { html: chunks.map((chunk) => chunk.html()).join('') };

@@ -1,6 +1,6 @@
 // Markdown to the reading view's HTML, as fixtures: source in, HTML out.
 import { afterEach, describe, expect, test } from 'vitest';
-import { renderMarkdown, stripDangerousLinks } from '../../src/read/render';
+import { mathFor, renderMarkdown, stripDangerousLinks } from '../../src/read/render';
 import { htmlForClipboard } from '../../src/read/clipboard';
 
 /** What in a piece of HTML could run script or leave the page: elements, handlers, targets. */
@@ -123,6 +123,13 @@ describe('math', () => {
   test('on, without a formula: no style sheet', async () => {
     await renderMarkdown('no math here, just $5', { math: true });
     expect(document.querySelectorAll('link[data-ne-katex]')).toHaveLength(0);
+  });
+
+  test('a text without a dollar sign renders the same with math on and off', async () => {
+    const text = '# T\n\nText with *x*, `y`, a [link](https://a.example/) and 5 USD.\n\n| a |\n|---|\n| b |\n';
+    expect(mathFor(text, true)).toEqual({ math: false });
+    expect(mathFor(`${text}$x$`, true)).toEqual({ math: true });
+    expect((await renderMarkdown(text, { math: true })).html).toBe((await renderMarkdown(text, { math: false })).html);
   });
 
   test('what KaTeX cannot parse stays as its source; untrusted commands do nothing', async () => {
