@@ -31,7 +31,7 @@ const file = `${sandbox.files}/big.md`;
 writeFileSync(file, text);
 // The same bytes with one invalid byte at the very end: the host reads and
 // checks the whole file, then answers with a short refusal instead of the
-// text, so its round trip is the host's read without the bridge's transfer.
+// text, so its round trip is the host's read without the text's transfer.
 const refused = `${sandbox.files}/refused.md`;
 writeFileSync(refused, Buffer.concat([Buffer.from(text), Buffer.from([0xff])]));
 
@@ -63,7 +63,7 @@ const longestGap = `const [span, done] = arguments; const ts = [];
   requestAnimationFrame(f);`;
 
 const hostRead = [],
-  bridge = [],
+  transfer = [],
   total = [],
   fill = [],
   frames = [],
@@ -75,16 +75,20 @@ for (let i = 0; i < runs; i++) {
   const app = await launch({ sandbox });
   const desktop = await attachDesktop(app);
   step('reads');
+  // The page's own road for a document's text: the document channel, read
+  // to its end and decoded as the page does.
   const roundTrip = (path) =>
     app.exec(
       `const t = performance.now();
-    return window.__TOLVANE__.invoke('read_document', { path: arguments[0] }).then(() => performance.now() - t, () => -(performance.now() - t));`,
+    return window.__TOLVANE__.fetchDocument(arguments[0])
+      .then((r) => (r.ok ? r.text() : Promise.reject(r.status)))
+      .then(() => performance.now() - t, () => -(performance.now() - t));`,
       path,
     );
   const h = -(await roundTrip(refused));
   if (!(h > 0)) throw new Error('the refused twin was read as text');
   hostRead.push(h);
-  bridge.push((await roundTrip(file)) - h);
+  transfer.push((await roundTrip(file)) - h);
   step('open');
   const t0 = Date.now();
   await app.invoke('event.emit', { event: 'ne:open-files', payload: [file] });
@@ -121,10 +125,10 @@ await sandbox.remove();
 
 const ms = (x) => `${x.toFixed(1)} ms`;
 console.log(
-  `${label} Markdown: host read (median): ${ms(median(hostRead))} | bridge transfer of the text: ${ms(median(bridge))}`,
+  `${label} Markdown: host read (median): ${ms(median(hostRead))} | channel transfer of the text: ${ms(median(transfer))}`,
 );
 console.log(
-  `${label} Markdown: command to editable editor (median): ${median(total)} ms | of which host read ${((median(hostRead) / median(total)) * 100).toFixed(0)}%, bridge ${((median(bridge) / median(total)) * 100).toFixed(0)}%, editor fill ${((median(fill) / median(total)) * 100).toFixed(0)}% (${ms(median(fill))}) | goal 2000 ms`,
+  `${label} Markdown: command to editable editor (median): ${median(total)} ms | of which host read ${((median(hostRead) / median(total)) * 100).toFixed(0)}%, transfer ${((median(transfer) / median(total)) * 100).toFixed(0)}%, editor fill ${((median(fill) / median(total)) * 100).toFixed(0)}% (${ms(median(fill))}) | goal 2000 ms`,
 );
 console.log(`${label} Markdown: first keystroke to painted frame (median of ${first.length}): ${ms(median(first))}`);
 console.log(
