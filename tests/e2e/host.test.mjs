@@ -78,7 +78,8 @@ test("document failures arrive as the host's plain text", async () => {
 });
 
 test("the document channel answers the page's own script only: a request without its key gets the refusal", async () => {
-  const file = path.join(app.sandbox.files, 'private.txt');
+  // A name that a URL must escape: a blank, '#', '?', '%' and a non-ASCII letter.
+  const file = path.join(app.sandbox.files, 'privé #1?50%.txt');
   await writeFile(file, 'private\n');
   const route = `tolvane://app/document?path=${encodeURIComponent(file)}`;
   // What an image, a link or any script without the key can send: plain
