@@ -38,6 +38,17 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Writes every piece the producer gives; the first failure stops it and is
+// returned (0 when all went out).
+int write_produced(int fd, const std::function<void(const PieceWriter&)>& produce) {
+  int error = 0;
+  produce([&](std::string_view piece) {
+    if (error == 0) error = write_all(fd, piece);
+    return error == 0;
+  });
+  return error;
+}
+
 int flush_all(int fd) {
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return errno;
@@ -171,12 +182,7 @@ Status write_in_place(const std::string& path, const std::function<void(const Pi
       return io_failure(errno);
     }
   }
-  int write_error = 0;
-  produce([&](std::string_view piece) {
-    if (write_error == 0) write_error = write_all(fd.get(), piece);
-    return write_error == 0;
-  });
-  if (write_error) return io_failure(write_error);
+  if (int err = write_produced(fd.get(), produce)) return io_failure(err);
   // The old text may have been longer, and the reservation may have grown the
   // file past the new one.
   while (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) {
@@ -224,12 +230,7 @@ Status replace_file_streamed(const std::string& path, const std::function<void(c
     ::unlink(temp.c_str());
     return io_failure(err);
   };
-  int write_error = 0;
-  produce([&](std::string_view piece) {
-    if (write_error == 0) write_error = write_all(fd.get(), piece);
-    return write_error == 0;
-  });
-  if (write_error) return abandon(write_error);
+  if (int err = write_produced(fd.get(), produce)) return abandon(err);
   // An existing file keeps its permission bits; set before the flush so that
   // they reach the disk together with the bytes.
   struct stat old {};
