@@ -16,7 +16,8 @@ import { errorText } from '../base/names';
 import { strings } from '../base/strings';
 import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
 import { languageById } from '../editor/languages';
-import { encodingLabel, eolLabel, type StatusRecord, type TabRecord } from '../chrome/shell';
+import { encodingLabel, eolLabel, type StatusRecord } from '../chrome/shell/status-bar';
+import type { TabRecord } from '../chrome/shell/tabs';
 import { wordCountDelta } from '../editor/word-counter';
 
 /** Markdown texts longer than this (UTF-16 code units) are never shown in Live. */

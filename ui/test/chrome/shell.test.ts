@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { createShell, trackKeyboardInset, type Shell, type StatusRecord } from '../../src/chrome/shell';
+import { createShell, type Shell } from '../../src/chrome/shell';
+import { trackKeyboardInset } from '../../src/chrome/shell/keyboard-inset';
+import type { StatusRecord } from '../../src/chrome/shell/status-bar';
 import { countWords, createWordCounter } from '../../src/editor/word-counter';
 
 type Active = { name: string; path: string | null } | null;

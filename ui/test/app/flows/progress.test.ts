@@ -3,7 +3,7 @@
 // and the mark goes whatever the outcome.
 import { promises as fs } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { BUSY_DELAY_MS } from '../../../src/chrome/shell';
+import { BUSY_DELAY_MS } from '../../../src/chrome/shell/busy-mark';
 import { createFlowsFixture, type FlowsFixture } from '../../support/flows-fixture';
 
 let fx: FlowsFixture;

@@ -1,0 +1,66 @@
+// The status bar: the document's name, language (a button that picks
+// another), cursor position, word count, encoding and line endings. Empty
+// fields are hidden.
+
+import { strings } from '../../base/strings';
+import type { ViewMode } from '../../base/types';
+import { button, el, keepFocus, setText } from './dom';
+
+export interface StatusRecord {
+  name: string;
+  language: string;
+  line: number;
+  col: number;
+  words: number;
+  encoding: string;
+  eol: string;
+  mode: ViewMode;
+}
+
+const ENCODING_LABELS: Record<string, string> = {
+  'utf-8-bom': 'UTF-8 BOM',
+  'utf-16le': 'UTF-16 LE',
+  'utf-16be': 'UTF-16 BE',
+};
+
+export function encodingLabel(encoding: string): string {
+  return ENCODING_LABELS[encoding] ?? 'UTF-8';
+}
+
+export function eolLabel(eol: string): string {
+  return eol === 'crlf' ? 'CRLF' : 'LF';
+}
+
+export interface StatusBar {
+  element: HTMLElement;
+  /** The name field, which the narrow layout moves into the top bar. */
+  name: HTMLElement;
+  /** Fills the fields from `status` (all but the mode, which the mode switch shows). */
+  setFields(status: StatusRecord): void;
+}
+
+export function createStatusBar(doc: Document, onCommand: (id: string) => void): StatusBar {
+  const t = strings.chrome;
+  const statusbar = el(doc, 'footer', 'ne-statusbar');
+  const nameEl = el(doc, 'span', 'ne-status ne-name');
+  const languageEl = button(doc, 'ne-status ne-language', { 'aria-label': t.changeLanguage });
+  languageEl.addEventListener('click', () => onCommand('lang.pick'));
+  languageEl.addEventListener('mousedown', keepFocus);
+  const posEl = el(doc, 'span', 'ne-status ne-pos');
+  const wordsEl = el(doc, 'span', 'ne-status ne-words');
+  const encodingEl = el(doc, 'span', 'ne-status ne-encoding');
+  const eolEl = el(doc, 'span', 'ne-status ne-eol');
+  for (const item of [nameEl, languageEl, posEl, wordsEl, encodingEl, eolEl]) item.hidden = true;
+  statusbar.append(nameEl, languageEl, posEl, wordsEl, encodingEl, eolEl);
+
+  function setFields(status: StatusRecord): void {
+    setText(nameEl, status.name);
+    setText(languageEl, status.language);
+    setText(posEl, status.line > 0 && status.col > 0 ? t.position(status.line, status.col) : '');
+    setText(wordsEl, status.words > 0 ? t.words(status.words) : '');
+    setText(encodingEl, status.encoding);
+    setText(eolEl, status.eol);
+  }
+
+  return { element: statusbar, name: nameEl, setFields };
+}
