@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const { module: lang } = await runnerImport(path.join(root, 'ui/src/editor/languages.ts'), {
+const { module: lang } = await runnerImport(path.join(root, 'ui/src/editor/language-detection.ts'), {
   configFile: false,
   root,
   logLevel: 'error',

@@ -3,7 +3,7 @@
 // and no PDF export or host events.
 import { strings } from '../base/strings';
 import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult } from '../base/types';
-import { openableExtensions } from '../editor/languages';
+import { openableExtensions } from '../editor/language-detection';
 
 /**
  * Phone-sized setting: a phone or tablet by its user agent, or an iPad that

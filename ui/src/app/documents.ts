@@ -6,7 +6,7 @@
 
 import type { DocumentRecord, Platform, SnapshotRecord } from '../base/types';
 import type { Prefs } from './prefs';
-import { detectLanguage, isOpenableName, languageById, sampleLines } from '../editor/languages';
+import { detectLanguage, isOpenableName, languageById, sampleLines } from '../editor/language-detection';
 import { addRecent, savePrefs } from './prefs';
 import { baseName, errorText } from '../base/names';
 import { strings } from '../base/strings';

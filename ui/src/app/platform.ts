@@ -8,7 +8,7 @@ import { documentsFolder, importIntoDocuments, uniquePathIn } from './documents-
 import { pickedDisplayName } from './picked-name';
 import { strings } from '../base/strings';
 import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult, WriteResult } from '../base/types';
-import { isOpenableName, openableExtensions } from '../editor/languages';
+import { isOpenableName, openableExtensions } from '../editor/language-detection';
 
 export { detectMobile } from './browser-platform';
 

@@ -15,7 +15,7 @@ import { windowTitle } from './window-title';
 import { errorText } from '../base/names';
 import { strings } from '../base/strings';
 import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
-import { languageById } from '../editor/languages';
+import { languageById } from '../editor/language-detection';
 import { encodingLabel, eolLabel, type StatusRecord } from '../chrome/shell/status-bar';
 import type { TabRecord } from '../chrome/shell/tabs';
 import { wordCountDelta } from '../editor/word-counter';

@@ -13,7 +13,7 @@ import { baseName, errorText } from '../base/names';
 import { strings } from '../base/strings';
 import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { EditorHandle } from '../editor/editor';
-import { languageRegistry, type LanguageEntry } from '../editor/languages';
+import { languageRegistry, type LanguageEntry } from '../editor/language-registry';
 import { THEME_PREFS, type ThemePref } from '../editor/themes';
 import { afterPaint } from '../base/paint';
 

@@ -17,7 +17,7 @@ import { bracketMatching, indentOnInput, type LanguageSupport } from '@codemirro
 import { closeBrackets } from '@codemirror/autocomplete';
 import { search } from '@codemirror/search';
 import type { ThemeId } from './themes';
-import { loadLanguageSupport } from './languages';
+import { loadLanguageSupport } from './language-support';
 import { editorKeymap, editorPriorityKeymap } from './keymaps';
 import { themeHighlighting, themeRules } from './themes';
 import { livePreviewExtension, type LivePreviewOptions } from './live-preview/extension';

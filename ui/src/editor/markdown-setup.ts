@@ -5,7 +5,7 @@ import type { Extension } from '@codemirror/state';
 import type { LanguageSupport } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
 import { GFM } from '@lezer/markdown';
-import { codeLanguageResolver } from './languages';
+import { codeLanguageResolver } from './language-support';
 
 /**
  * What the language slot of a Markdown editor holds: CommonMark (the loaded

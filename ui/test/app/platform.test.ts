@@ -10,7 +10,7 @@ import {
 } from '../../src/app/browser-platform';
 import type { HostBridge } from '../../src/app/bridge';
 import type { Encoding, Eol } from '../../src/base/types';
-import { openableExtensions } from '../../src/editor/languages';
+import { openableExtensions } from '../../src/editor/language-detection';
 
 type Answer = (args: Record<string, unknown> | undefined) => unknown;
 

@@ -2,7 +2,7 @@
 import { promises as fs } from 'node:fs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { pdfSaveName } from '../../src/chrome/commands';
-import { languageRegistry } from '../../src/editor/languages';
+import { languageRegistry } from '../../src/editor/language-registry';
 import { createCommandsFixture, type CommandsFixture } from '../support/commands-fixture';
 
 // The table as the palette lists it on a desktop that can export PDF.

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { LanguageSupport } from '@codemirror/language';
-import { codeLanguageDescription, loadLanguageSupport, resolveCodeLanguage } from '../../src/editor/languages';
+import { codeLanguageDescription, loadLanguageSupport, resolveCodeLanguage } from '../../src/editor/language-support';
 
 // The TOML mode's chunk fails to load, as a missing file of the page would.
 const attempts = vi.hoisted(() => ({ count: 0 }));

@@ -1,25 +1,21 @@
 import { describe, expect, it } from 'vitest';
 import { LanguageSupport } from '@codemirror/language';
 import {
-  codeFenceAliases,
-  codeLanguageDescription,
   contentHeuristic,
   detectLanguage,
   guessCodeLanguage,
-  hasLoader,
   interpreterOf,
   isOpenableName,
   languageByExtension,
   languageById,
   languageByInterpreter,
   languageByModelineName,
-  languageRegistry,
-  loadLanguageSupport,
   modelineName,
   openableExtensions,
-  resolveCodeLanguage,
   sampleLines,
-} from '../../src/editor/languages';
+} from '../../src/editor/language-detection';
+import { codeFenceAliases, hasLoader, languageRegistry } from '../../src/editor/language-registry';
+import { codeLanguageDescription, loadLanguageSupport, resolveCodeLanguage } from '../../src/editor/language-support';
 import { legacyModes, noLoader, packages } from '../../src/editor/language-loaders';
 
 const lines = (n: number, make: (i: number) => string) => Array.from({ length: n }, (_, i) => make(i + 1));

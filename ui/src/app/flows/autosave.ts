@@ -4,7 +4,7 @@
 // go, or are armed again for text typed during the write.
 import type { DocumentRecord, Platform } from '../../base/types';
 import type { Prefs } from '../prefs';
-import { guessCodeLanguage } from '../../editor/languages';
+import { guessCodeLanguage } from '../../editor/language-detection';
 import type { DocumentStore } from '../documents';
 import type { SnapshotStore } from '../snapshots';
 
