@@ -1,12 +1,9 @@
 // Crash-recovery snapshots: the text of every dirty document is copied into
 // the platform's key-value store a few seconds after typing pauses, so that
 // it survives a crash. Snapshots still present at the next start are left
-// over from a run that did not end normally and are offered for restoring.
+// over from a run that did not end normally; `recovery.ts` offers them.
 
 import type { KeyValueStore, SnapshotRecord, StatResult } from '../base/types';
-import { askHost, hostBridge } from './bridge';
-import { errorText } from '../base/names';
-import { strings } from '../base/strings';
 
 export const SNAPSHOT_SLOTS = 8;
 export const SNAPSHOT_KEY_PREFIX = 'snap:';
@@ -44,8 +41,6 @@ export interface SnapshotStore {
   /** The snapshots to offer at start-up, oldest first. */
   listStale(): Promise<SnapshotRecord[]>;
 }
-
-export type RecoveryAnswer = 'restore' | 'discard';
 
 export function snapshotKey(slot: number): string {
   return SNAPSHOT_KEY_PREFIX + slot;
@@ -309,73 +304,4 @@ export function createSnapshotStore(options: SnapshotStoreOptions): SnapshotStor
   }
 
   return { schedule, flush, clear, drop: clear, listStale };
-}
-
-/** Asks whether to restore the recovered texts of the given documents. */
-export async function recoveryPrompt(names: string[]): Promise<RecoveryAnswer> {
-  const s = strings.snapshots;
-  const message = names.length === 1 ? s.recoveryOne(names[0]) : s.recoveryMany(names.length);
-  const bridge = hostBridge();
-  if (bridge) {
-    const restore = await askHost(bridge, {
-      title: s.recoveryTitle,
-      message,
-      okLabel: s.restore,
-      cancelLabel: s.discard,
-    });
-    return restore ? 'restore' : 'discard';
-  }
-  return window.confirm(message) ? 'restore' : 'discard';
-}
-
-export interface RecoveryOptions {
-  snapshots: Pick<SnapshotStore, 'listStale' | 'drop' | 'flush'>;
-  /** The document store's `newRecovered`: opens a snapshot as a new, active, dirty document. */
-  newRecovered: (snapshot: SnapshotRecord) => unknown;
-  showToast: (text: string) => void;
-}
-
-/**
- * Offers the snapshots left over from an earlier run. They are removed before
- * any recovered document exists, because the new run's document ids may
- * repeat the old ones. The texts are in memory by then: a removal that fails
- * is reported, but Restore still opens every one of them, since the removals
- * that did succeed leave no other copy.
- */
-export async function offerRecovery(options: RecoveryOptions): Promise<void> {
-  const { snapshots, newRecovered, showToast } = options;
-  let stale: SnapshotRecord[];
-  let answer: RecoveryAnswer;
-  try {
-    stale = await snapshots.listStale();
-    if (stale.length === 0) return;
-    answer = await recoveryPrompt(stale.map((snap) => snap.name));
-  } catch (err) {
-    showToast(errorText(err));
-    return;
-  }
-  let failure: unknown = null;
-  for (const snap of stale) {
-    try {
-      await snapshots.drop(snap.id);
-    } catch (err) {
-      failure ??= err;
-    }
-  }
-  if (answer === 'restore') {
-    for (const snap of stale) {
-      try {
-        await newRecovered(snap);
-      } catch (err) {
-        failure ??= err;
-      }
-    }
-    try {
-      await snapshots.flush();
-    } catch (err) {
-      failure ??= err;
-    }
-    if (failure === null) showToast(strings.snapshots.restored);
-  }
-  if (failure !== null) showToast(errorText(failure));
 }

@@ -41,7 +41,8 @@ import {
 } from './prefs';
 import { installPrintLayout } from './print-layout';
 import { installTestHook } from './test-hook';
-import { createSnapshotStore, offerRecovery } from './snapshots';
+import { offerRecovery } from './recovery';
+import { createSnapshotStore } from './snapshots';
 import { applyFontSize, createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
 import { createUnsavedWorkReport } from './unsaved-work';
 import { createWorkspace, folderOf } from './workspace';

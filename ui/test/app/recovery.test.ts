@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createSnapshotStore, offerRecovery, recoveryPrompt, type SnapshotStore } from '../../src/app/snapshots';
+import { offerRecovery, recoveryPrompt } from '../../src/app/recovery';
+import { createSnapshotStore, type SnapshotStore } from '../../src/app/snapshots';
 import type { HostBridge } from '../../src/app/bridge';
 import type { SnapshotRecord } from '../../src/base/types';
 import { createFlowsFixture } from '../support/flows-fixture';
