@@ -1,5 +1,4 @@
-// Document files: decoding and its refusals, line endings, and reading,
-// replacing and stat-ing real files on disk.
+// Whole documents on disk: reading, replacing and stat-ing real files.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -15,11 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <random>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,117 +24,13 @@
 #include "documents/document_text.hpp"
 #include "documents/file_io.hpp"
 #include "documents/utf_codec.hpp"
+#include "test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace tolvane::documents;
+using namespace tolvane::documents::test_support;
 
 namespace {
-
-constexpr const char* kBinary = "file contains NUL bytes, refusing to open it as text";
-constexpr const char* kDump =
-    "this is a PostgreSQL custom-format dump, not plain SQL. Export it with pg_dump --format=plain and open that file";
-constexpr const char* kNotText = "file is not valid UTF-8 or UTF-16 text";
-constexpr const char* kTooLarge = "document is over the 100 MB limit";
-
-// "61 0A FF" -> the three bytes.
-std::string hex(const char* spaced) {
-  std::string out;
-  std::istringstream in(spaced);
-  std::string byte;
-  while (in >> byte) out.push_back(static_cast<char>(std::stoi(byte, nullptr, 16)));
-  return out;
-}
-
-std::string show(std::string_view bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char c : bytes.substr(0, 64)) {
-    std::snprintf(buf, sizeof buf, "%02X ", c);
-    out += buf;
-  }
-  return bytes.size() > 64 ? out + "..." : out;
-}
-
-std::string utf8_of(const std::u32string& cps) {
-  std::string out;
-  for (char32_t c : cps) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string utf16_of(const std::u32string& cps, bool big_endian) {
-  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-  auto unit = [&](unsigned u) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    out += big_endian ? hi : lo;
-    out += big_endian ? lo : hi;
-  };
-  for (char32_t c : cps) {
-    if (c < 0x10000) {
-      unit(c);
-    } else {
-      unit(0xD800 + ((c - 0x10000) >> 10));
-      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
-  return out;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/tolvane-documents-XXXXXX";
-    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto& e : fs::recursive_directory_iterator(path_, ec))
-      if (e.is_directory(ec) && !e.is_symlink(ec))
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-  const std::string& path() const { return path_; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
- private:
-  std::string path_;
-};
-
-void put(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string get(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 mode_t mode_of(const std::string& path) {
   struct stat st {};
@@ -192,247 +85,6 @@ void give_to_nobody(const std::string& path) {
 }
 
 std::string outcome(const tolvane::Result<std::int64_t>& r) { return r ? "ok" : r.error(); }
-
-// ---------------------------------------------------------------------------
-// Decoding
-
-struct DecodeCase {
-  const char* name;
-  std::string bytes;
-  const char* error;  // nullptr: decodes
-  std::string text;
-  Encoding encoding;
-};
-
-void expect_decodes(const DecodeCase& c) {
-  SCOPED_TRACE(c.name);
-  auto r = decode_document(c.bytes);
-  if (c.error) {
-    ASSERT_FALSE(r) << "decoded to " << show(r ? r->text : "");
-    EXPECT_EQ(r.error(), c.error);
-  } else {
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(show(r->text), show(c.text));
-    EXPECT_EQ(r->text, c.text);
-    EXPECT_EQ(encoding_id(r->encoding), encoding_id(c.encoding));
-  }
-  // Reads decode piece by piece as the bytes arrive: any split answers the same.
-  for (std::size_t piece : {1u, 2u, 3u, 5u, 4096u}) {
-    TextDecoder decoder;
-    for (std::size_t at = 0; at < c.bytes.size(); at += piece)
-      decoder.feed(std::string_view(c.bytes).substr(at, piece));
-    auto pieced = decoder.finish();
-    ASSERT_EQ(pieced.ok(), r.ok()) << "pieces of " << piece;
-    if (pieced) {
-      EXPECT_EQ(pieced->text, r->text) << "pieces of " << piece;
-      EXPECT_EQ(pieced->encoding, r->encoding) << "pieces of " << piece;
-    } else {
-      EXPECT_EQ(pieced.error(), r.error()) << "pieces of " << piece;
-    }
-  }
-}
-
-TEST(Decode, StartOfFileDecidesInOrder) {
-  using E = Encoding;
-  const DecodeCase cases[] = {
-      {"empty file", "", nullptr, "", E::Utf8},
-      {"ascii", "hello\n", nullptr, "hello\n", E::Utf8},
-      {"multibyte", hex("C3 A9 E2 82 AC F0 9F 98 80"), nullptr, "\u00e9\u20ac\U0001F600", E::Utf8},
-      {"largest code point", hex("F4 8F BF BF"), nullptr, hex("F4 8F BF BF"), E::Utf8},
-      {"dump signature", "PGDMP\x01\x0e\x00", kDump, "", E::Utf8},
-      {"dump signature on valid text", "PGDMP is plain text here", kDump, "", E::Utf8},
-      {"dump signature before NUL and bad bytes", std::string("PGDMP\0\xFF", 7), kDump, "", E::Utf8},
-      {"four bytes PGDM are text", "PGDM", nullptr, "PGDM", E::Utf8},
-      {"signature is case-sensitive", "pgdmp", nullptr, "pgdmp", E::Utf8},
-      {"mark then signature", hex("EF BB BF") + "PGDMP", nullptr, "PGDMP", E::Utf8Bom},
-      {"utf-8 mark only", hex("EF BB BF"), nullptr, "", E::Utf8Bom},
-      {"utf-8 mark and text", hex("EF BB BF 61 0A"), nullptr, "a\n", E::Utf8Bom},
-      {"utf-8 mark twice keeps the second", hex("EF BB BF EF BB BF"), nullptr, hex("EF BB BF"), E::Utf8Bom},
-      {"utf-8 mark then bad byte", hex("EF BB BF FF"), kNotText, "", E::Utf8},
-      {"utf-8 mark then NUL", hex("EF BB BF 00"), kBinary, "", E::Utf8},
-      {"two bytes of a utf-8 mark", hex("EF BB"), kNotText, "", E::Utf8},
-      {"utf-16le mark only", hex("FF FE"), nullptr, "", E::Utf16Le},
-      {"utf-16be mark only", hex("FE FF"), nullptr, "", E::Utf16Be},
-      {"utf-16le", hex("FF FE 61 00 AC 20 3D D8 00 DE"), nullptr, "a\u20ac\U0001F600", E::Utf16Le},
-      {"utf-16be", hex("FE FF 00 61 20 AC D8 3D DE 00"), nullptr, "a\u20ac\U0001F600", E::Utf16Be},
-      {"utf-16 keeps U+0000", hex("FF FE 00 00 61 00"), nullptr, std::string("\0a", 2), E::Utf16Le},
-      {"utf-16le odd length", hex("FF FE 61"), kNotText, "", E::Utf8},
-      {"utf-16be odd length", hex("FE FF 00 61 00"), kNotText, "", E::Utf8},
-      {"high surrogate at the end", hex("FF FE 3D D8"), kNotText, "", E::Utf8},
-      {"high surrogate before a letter", hex("FF FE 3D D8 61 00"), kNotText, "", E::Utf8},
-      {"lone low surrogate", hex("FE FF DE 00 00 61"), kNotText, "", E::Utf8},
-      {"surrogates in the wrong order", hex("FF FE 00 DE 3D D8"), kNotText, "", E::Utf8},
-      {"NUL in utf-8", std::string("a\0b", 3), kBinary, "", E::Utf8},
-      {"NUL is found before bad bytes", std::string("\0\xFF", 2), kBinary, "", E::Utf8},
-      {"overlong two-byte", hex("C0 80"), kNotText, "", E::Utf8},
-      {"overlong three-byte", hex("E0 80 80"), kNotText, "", E::Utf8},
-      {"overlong four-byte", hex("F0 80 80 80"), kNotText, "", E::Utf8},
-      {"encoded surrogate", hex("ED A0 80"), kNotText, "", E::Utf8},
-      {"above U+10FFFF", hex("F4 90 80 80"), kNotText, "", E::Utf8},
-      {"lead byte F5", hex("F5 80 80 80"), kNotText, "", E::Utf8},
-      {"truncated sequence", hex("61 E2 82"), kNotText, "", E::Utf8},
-      {"stray continuation", hex("61 80 62"), kNotText, "", E::Utf8},
-      {"single FF", hex("FF"), kNotText, "", E::Utf8},
-  };
-  for (const auto& c : cases) expect_decodes(c);
-}
-
-TEST(Decode, BinaryWindowIsTheFirst8192BytesAfterTheMark) {
-  using E = Encoding;
-  const std::string nul(1, '\0');
-  const std::string bom = hex("EF BB BF");
-  const DecodeCase cases[] = {
-      {"NUL at 8191", std::string(8191, 'a') + nul, kBinary, "", E::Utf8},
-      {"first NUL at 8192", std::string(8192, 'a') + nul, nullptr, std::string(8192, 'a') + nul, E::Utf8},
-      {"mark, NUL at file position 8193", bom + std::string(8190, 'a') + nul, kBinary, "", E::Utf8},
-      {"mark, NUL at file position 8194", bom + std::string(8191, 'a') + nul, kBinary, "", E::Utf8},
-      {"mark, NUL at file position 8195", bom + std::string(8192, 'a') + nul, nullptr, std::string(8192, 'a') + nul,
-       E::Utf8Bom},
-      {"bad byte beyond the window", std::string(9000, 'a') + "\xFF", kNotText, "", E::Utf8},
-      {"utf-16 is never scanned for NUL", hex("FF FE") + std::string(100, '\0'), nullptr, std::string(50, '\0'),
-       E::Utf16Le},
-  };
-  for (const auto& c : cases) expect_decodes(c);
-}
-
-// The fast paths take 8, 16 or 32 bytes at a time: put every kind of sequence
-// at every offset of an ASCII run, and at its very end.
-TEST(Decode, SequencesAtEveryOffsetOfAnAsciiRun) {
-  const std::string good[] = {hex("C3 A9"), hex("E2 82 AC"), hex("F0 9F 98 80"), hex("ED 9F BF"), hex("F4 8F BF BF")};
-  const std::string bad[] = {hex("FF"),          hex("80"),          hex("E2 82"),    hex("ED A0 80"), hex("C1 81"),
-                             hex("F0 8F BF BF"), hex("F4 90 80 80"), hex("E0 9F BF"), hex("C3"),       hex("F0 9F 98")};
-  for (std::size_t len : {40u, 71u, 130u}) {
-    for (std::size_t at = 0; at <= len; ++at) {
-      const std::string before(at, 'x'), after(len - at, 'y');
-      for (const auto& g : good) {
-        const std::string s = before + g + after;
-        ASSERT_TRUE(utf::valid_utf8(s)) << "at " << at << ": " << show(g);
-        ASSERT_TRUE(utf::valid_utf8_scalar(s)) << "at " << at << ": " << show(g);
-      }
-      for (const auto& b : bad) {
-        const std::string s = before + b + after;
-        ASSERT_FALSE(utf::valid_utf8(s)) << "at " << at << ": " << show(b);
-        ASSERT_FALSE(utf::valid_utf8_scalar(s)) << "at " << at << ": " << show(b);
-      }
-    }
-  }
-}
-
-TEST(Decode, VectorAndScalarValidationAgreeOnRandomText) {
-  // Pieces that exercise every branch: ASCII runs of many lengths, good
-  // sequences, and each kind of fault.
-  const std::vector<std::string> pieces = {"a",
-                                           "hello world ",
-                                           std::string(37, 'z'),
-                                           hex("C3 A9"),
-                                           hex("E2 82 AC"),
-                                           hex("F0 9F 98 80"),
-                                           hex("EF BF BF"),
-                                           hex("F4 8F BF BF"),
-                                           hex("E0 A0 80"),
-                                           hex("ED 9F BF"),
-                                           hex("80"),
-                                           hex("BF"),
-                                           hex("C0 AF"),
-                                           hex("E0 80 AF"),
-                                           hex("ED A0 80"),
-                                           hex("F4 90 80 80"),
-                                           hex("F8 88 80 80 80"),
-                                           hex("FE"),
-                                           hex("C3"),
-                                           hex("E2 82"),
-                                           hex("F0 9F 98")};
-  std::mt19937 rng(20240611);
-  int valid = 0;
-  for (int round = 0; round < 20000; ++round) {
-    std::string s;
-    const int count = static_cast<int>(rng() % 40);
-    // Mostly good pieces, so that long valid stretches reach the vector path.
-    for (int i = 0; i < count; ++i) {
-      const std::size_t pick = rng() % 100 < 97 ? rng() % 10 : rng() % pieces.size();
-      s += pieces[pick];
-    }
-    const bool scalar = utf::valid_utf8_scalar(s);
-    valid += scalar;
-    ASSERT_EQ(utf::valid_utf8(s), scalar) << show(s);
-  }
-  EXPECT_GT(valid, 1000);
-  EXPECT_LT(valid, 19000);
-}
-
-// Encoding and decoding against independent reference encoders, over runs
-// that cross the 16-byte steps of the vector paths.
-TEST(Decode, Utf16BothWaysMatchReferenceEncoders) {
-  std::u32string text;
-  const char32_t specials[] = {U'\u00e9', U'\u20ac',     U'\U0001F600', U'\u07ff', U'\u0800',
-                               U'\uffff', U'\U00010000', U'\U0010FFFF', U'\u007f', U'\0'};
-  for (int run = 0; run < 60; ++run) {
-    for (int i = 0; i < run; ++i) text += static_cast<char32_t>('A' + (run + i) % 26);
-    text += specials[run % std::size(specials)];
-  }
-  const std::string utf8 = utf8_of(text);
-  for (bool be : {false, true}) {
-    SCOPED_TRACE(be ? "utf-16be" : "utf-16le");
-    const std::string utf16 = utf16_of(text, be);
-    const Encoding enc = be ? Encoding::Utf16Be : Encoding::Utf16Le;
-    EXPECT_EQ(encode_document(utf8, enc), utf16);
-    auto back = decode_document(utf16);
-    ASSERT_TRUE(back) << back.error();
-    EXPECT_EQ(back->text, utf8);
-    EXPECT_EQ(back->encoding, enc);
-  }
-  EXPECT_EQ(encode_document(utf8, Encoding::Utf8), utf8);
-  EXPECT_EQ(encode_document(utf8, Encoding::Utf8Bom), hex("EF BB BF") + utf8);
-}
-
-// ---------------------------------------------------------------------------
-// Line endings
-
-TEST(LineEndings, StyleIsWeighedFromTheCounts) {
-  struct Case {
-    const char* text;
-    Eol eol;
-    const char* normalized;
-  };
-  const Case cases[] = {
-      {"", Eol::Lf, ""},
-      {"no break", Eol::Lf, "no break"},
-      {"a\nb\n", Eol::Lf, "a\nb\n"},
-      {"a\r\nb\n", Eol::Crlf, "a\nb\n"},      // one CRLF ties one lone LF
-      {"a\r\nb\nc\n", Eol::Lf, "a\nb\nc\n"},  // one CRLF, two lone LFs
-      {"a\rb\r", Eol::Crlf, "a\nb\n"},        // only lone CRs
-      {"a\rb\n", Eol::Lf, "a\nb\n"},          // one lone CR, one lone LF
-      {"a\r", Eol::Crlf, "a\n"},              // a CR at the very end
-      {"\n\r", Eol::Lf, "\n\n"},              // LF then CR is not a pair
-      {"\r\r\n", Eol::Crlf, "\n\n"},          // lone CR, then a pair
-      {"\r\n\r", Eol::Crlf, "\n\n"},          // fewer lone LFs than lone CRs
-      {"\r\n\n\r", Eol::Crlf, "\n\n\n"},      // CRLF count reaches the larger count
-      {"\r\n\n\n\r", Eol::Lf, "\n\n\n\n"},    // 1 CRLF, 2 LF, 1 CR
-      {"\r\n\r\n\n\n\n\r\r\r", Eol::Lf, "\n\n\n\n\n\n\n\n"},
-      {"\r\n\r\n\n\n\r\r\r\r", Eol::Crlf, "\n\n\n\n\n\n\n\n"},  // 2 CRLF, 2 LF, 4 CR
-      {"x\r\ny\r\nz", Eol::Crlf, "x\ny\nz"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(show(c.text));
-    EXPECT_EQ(eol_id(detect_eol(c.text)), eol_id(c.eol));
-    EXPECT_EQ(normalize_eol(c.text), c.normalized);
-  }
-}
-
-TEST(LineEndings, LongTextsCountPastTheVectorSteps) {
-  // 300 CRLF lines and 299 LF lines of odd lengths: a tie-break far apart
-  // from the start, so every 16-byte step and the pair across steps counts.
-  std::string text;
-  for (int i = 0; i < 300; ++i) text += std::string(static_cast<std::size_t>(i % 23), 'q') + "\r\n";
-  std::string lf_lines;
-  for (int i = 0; i < 299; ++i) lf_lines += std::string(static_cast<std::size_t>(i % 17), 'w') + "\n";
-  EXPECT_EQ(detect_eol(text + lf_lines), Eol::Crlf);
-  EXPECT_EQ(detect_eol(text + lf_lines + "\n\n"), Eol::Lf);
-  const std::string normalized = normalize_eol(text + lf_lines);
-  EXPECT_EQ(normalized.find('\r'), std::string::npos);
-  EXPECT_EQ(normalized.size(), text.size() - 300 + lf_lines.size());
-  EXPECT_EQ(to_crlf("a\n\nb\n"), "a\r\n\r\nb\r\n");
-}
 
 // ---------------------------------------------------------------------------
 // Modification times
@@ -748,27 +400,6 @@ TEST(WriteDocument, PathsWithoutAFileName) {
     auto w = write_document(path, "x", "utf-8", "lf");
     ASSERT_FALSE(w) << path;
     EXPECT_EQ(w.error(), "file error: path has no file name") << path;
-  }
-}
-
-TEST(WriteDocument, TargetNamesAndTemporaryNames) {
-  struct Case {
-    const char* path;
-    const char* temp;  // for process 417
-  };
-  const Case cases[] = {
-      {"/notes/plan.md", "/notes/.plan.md.tmp-417"},
-      {"plan.md", "./.plan.md.tmp-417"},
-      {"/plan.md", "/.plan.md.tmp-417"},
-      {"a//b/", "a/.b.tmp-417"},
-      {"a/b/.", "a/.b.tmp-417"},
-      {"./c", "./.c.tmp-417"},
-      {"d/caf\xE9.md", "d/.caf\xEF\xBF\xBD.md.tmp-417"},  // a name that is not UTF-8
-  };
-  for (const auto& c : cases) {
-    auto target = file_io::split_target(c.path);
-    ASSERT_TRUE(target) << c.path;
-    EXPECT_EQ(file_io::temp_path(*target, 417), c.temp) << c.path;
   }
 }
 
