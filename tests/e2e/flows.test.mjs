@@ -154,6 +154,62 @@ test('saving after an edit writes every encoding and line-ending style back as i
   }
 });
 
+test('a text that begins with U+FEFF keeps it: opened, saved untouched and opened again, in every encoding', async () => {
+  const sandbox = await makeSandbox('tolvane-flows');
+  // Each encoding with and without a U+FEFF as the text's first character
+  // (after the byte-order mark, where the encoding has one), and one file
+  // whose first character the user types as U+FEFF. UTF-8 without a mark
+  // has no such text: its bytes are those of a marked file.
+  const cases = [];
+  for (const encoding of ['utf-8', 'utf-8-bom', 'utf-16le', 'utf-16be']) {
+    for (const text of encoding === 'utf-8' ? ['a\n'] : ['a\n', '\ufeffa\n']) {
+      const name = `${encoding}-${text.length}.txt`;
+      await writeFile(path.join(sandbox.files, name), encode(text, encoding, 'lf'));
+      cases.push({ name, encoding, text });
+    }
+  }
+  const typed = { name: 'typed.txt', encoding: 'utf-16le', text: '\ufeffb\n' };
+  await writeFile(path.join(sandbox.files, typed.name), encode('b\n', typed.encoding, 'lf'));
+  const names = [...cases, typed].map((c) => c.name);
+
+  let ctx = await startApp({ sandbox, args: names });
+  try {
+    await waitFor(async () => (await tabs(ctx.app)).length === names.length, { what: 'all files open' });
+    const saved = async () => (await toasts(ctx.app)).filter((t) => t === 'Saved').length;
+    for (const { name, encoding, text } of cases) {
+      await clickTab(ctx.app, name);
+      await waitFor(async () => (await tabs(ctx.app)).includes(`>${name}`), { what: `${name} active` });
+      assert.equal(await editorText(ctx.app), text, `${name} as opened`);
+      const before = await saved();
+      await ctx.desktop.key('ctrl+s');
+      await waitFor(async () => (await saved()) > before, { what: `${name} saved` });
+      assert.deepEqual(await readFile(ctx.file(name)), encode(text, encoding, 'lf'), `${name} saved untouched`);
+    }
+    await clickTab(ctx.app, typed.name);
+    await waitFor(async () => (await tabs(ctx.app)).includes(`>${typed.name}`), { what: 'typed.txt active' });
+    ctx.desktop.focusMain();
+    xdotool('key', 'ctrl+Home');
+    xdotool('type', '\ufeff');
+    await waitFor(async () => (await editorText(ctx.app)) === typed.text, { what: 'U+FEFF typed' });
+    await ctx.desktop.key('ctrl+s');
+    await waitBytes(ctx.file(typed.name), encode(typed.text, typed.encoding, 'lf'));
+  } finally {
+    await ctx.app.close();
+  }
+
+  ctx = await startApp({ sandbox, args: names });
+  try {
+    await waitFor(async () => (await tabs(ctx.app)).length === names.length, { what: 'all files open again' });
+    for (const { name, text } of [...cases, typed]) {
+      await clickTab(ctx.app, name);
+      await waitFor(async () => (await tabs(ctx.app)).includes(`>${name}`), { what: `${name} active` });
+      assert.equal(await editorText(ctx.app), text, `${name} opened again`);
+    }
+  } finally {
+    await stopApp(ctx);
+  }
+});
+
 story(
   'Save on an untitled document asks where: cancelled it stays unsaved, given a name it is written',
   { name: 'tolvane-flows' },

@@ -30,12 +30,15 @@ async function failure(response: Response): Promise<never> {
 
 /**
  * The body as text, decoded piece by piece as the pieces arrive rather than
- * all at the end, so that decoding overlaps the transfer.
+ * all at the end, so that decoding overlaps the transfer. The body is the
+ * document's own text: a U+FEFF at its start is a character of that text
+ * (the file's byte-order mark, if any, was taken off by the host), so it is
+ * kept, where response.text() and a default decoder would drop it.
  */
 async function bodyText(response: Response): Promise<string> {
-  if (!response.body) return response.text();
+  const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+  if (!response.body) return decoder.decode(await response.arrayBuffer());
   const reader = response.body.getReader();
-  const decoder = new TextDecoder('utf-8', { fatal: true });
   let text = '';
   for (;;) {
     const { done, value } = await reader.read();
