@@ -9,6 +9,7 @@
 
 #include "bridge/dispatcher.hpp"
 #include "documents/document_file.hpp"
+#include "documents/editorconfig_files.hpp"
 #include "store/store_file.hpp"
 
 namespace tolvane::bridge {
@@ -105,6 +106,14 @@ const auto kOperations = std::to_array<Operation>({
                       [](Context&, const auto& a, Reply reply) {
                         auto r = documents::stat_document(arg<"path">(a));
                         r ? reply(stat_json(*r)) : reply(fail(r.error()));
+                      }),
+    // The indentation settings around a document, read while it opens.
+    row<Text<"path">>("editorconfig_files", Runs::FileWorker,
+                      [](Context&, const auto& a, Reply reply) {
+                        Json list = Json::array();
+                        for (auto& f : documents::editorconfig_files(arg<"path">(a)))
+                          list.push_back(Json{{"dir", std::move(f.dir)}, {"text", std::move(f.text)}});
+                        reply(std::move(list));
                       }),
     // Desktop paths have no separate display name.
     row<Text<"uri">>("picked_name",

@@ -4,9 +4,11 @@
 // and a recovered document's text until its first save, so that a freshly
 // mounted editor has something to start from.
 
-import type { DocumentRecord, Platform, SnapshotRecord } from '../base/types';
+import type { DocumentRecord, EditorConfigFile, Indentation, Platform, SnapshotRecord } from '../base/types';
 import type { Prefs } from './prefs';
 import { detectLanguage, isOpenableName, languageById, sampleLines } from '../editor/language-detection';
+import { indentationFor } from '../editor/indentation';
+import { applySettings, settingsFor } from '../editor/editorconfig';
 import { addRecent, savePrefs } from './prefs';
 import { baseName, errorText } from '../base/names';
 import { strings } from '../base/strings';
@@ -67,6 +69,8 @@ export interface DocumentStore {
   save(id: string): Promise<void>;
   saveAs(id: string, path: string): Promise<void>;
   overrideLanguage(id: string, languageId: string): void;
+  /** The user's choice of tabs or spaces for one document. */
+  setIndentation(id: string, indentation: Indentation): void;
   adoptLanguage(id: string, languageId: string): void;
   registerExternalCheck(id: string, diskMtimeMs: number): ExternalCheck;
   keepExternal(id: string, diskMtimeMs: number): void;
@@ -143,19 +147,32 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     return tracked(strings.documents.opening(name), (mark) => readAndAddOpenable(path, name, mark));
   }
 
+  // The `.editorconfig` files around a path; none when they cannot be read,
+  // which only costs the file its configured indentation.
+  async function editorConfigFiles(path: string): Promise<EditorConfigFile[]> {
+    try {
+      return (await platform.editorConfigFiles?.(path)) ?? [];
+    } catch {
+      return [];
+    }
+  }
+
   async function readAndAddOpenable(path: string, name: string, mark?: BusyEnd): Promise<DocumentRecord> {
     let read;
+    const configs = editorConfigFiles(path);
     try {
       read = await platform.readDocument(path);
     } catch (err) {
       throw fail(strings.documents.openFailed(name, errorText(err)));
     }
     if (read.content.length >= LARGE_TEXT) await mark?.paint?.();
+    const languageId = detect(path, read.content);
+    const seen = indentationFor(read.content, languageId);
     const doc: DocumentRecord = {
       id: nextId(),
       path,
       name,
-      languageId: detect(path, read.content),
+      languageId,
       dirty: false,
       encoding: read.encoding,
       eol: read.eol,
@@ -163,6 +180,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       size: read.size,
       imported: platform.isMobile,
       recoveredFrom: null,
+      indentation: applySettings(seen, settingsFor(path, await configs)) ?? seen,
     };
     if (read.writable === false) doc.writable = false;
     append(doc);
@@ -225,6 +243,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       size: null,
       imported: false,
       recoveredFrom: null,
+      indentation: indentationFor('', 'markdown'),
     };
     append(doc);
     changed();
@@ -234,11 +253,12 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   function newRecovered(snapshot: SnapshotRecord): DocumentRecord {
     // The file's own encoding and line endings are not known here, so a
     // recovered document is always written as UTF-8 with LF.
+    const languageId = snapshot.path === null ? 'markdown' : detect(snapshot.path, snapshot.text);
     const doc: DocumentRecord = {
       id: nextId(),
       path: null,
       name: strings.documents.recoveredName(snapshot.name),
-      languageId: snapshot.path === null ? 'markdown' : detect(snapshot.path, snapshot.text),
+      languageId,
       dirty: true,
       encoding: 'utf-8',
       eol: 'lf',
@@ -246,6 +266,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       size: null,
       imported: false,
       recoveredFrom: snapshot.path,
+      indentation: indentationFor(snapshot.text, languageId),
     };
     append(doc);
     recoveredTexts.set(doc.id, snapshot.text);
@@ -365,6 +386,13 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     changed();
   }
 
+  function setIndentation(id: string, indentation: Indentation): void {
+    const doc = find(id);
+    if (!doc) return;
+    doc.indentation = { ...indentation };
+    changed();
+  }
+
   function adoptLanguage(id: string, languageId: string): void {
     const doc = find(id);
     if (!doc || doc.languageId === languageId) return;
@@ -401,6 +429,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     save,
     saveAs,
     overrideLanguage,
+    setIndentation,
     adoptLanguage,
     registerExternalCheck,
     keepExternal,

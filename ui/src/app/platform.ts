@@ -7,7 +7,16 @@ import { channelCarries, readThroughChannel, writeThroughChannel } from './docum
 import { documentsFolder, importIntoDocuments, uniquePathIn } from './documents-folder';
 import { pickedDisplayName } from './picked-name';
 import { strings } from '../base/strings';
-import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult, WriteResult } from '../base/types';
+import type {
+  EditorConfigFile,
+  Encoding,
+  Eol,
+  KeyValueStore,
+  Platform,
+  ReadResult,
+  StatResult,
+  WriteResult,
+} from '../base/types';
 import { isOpenableName, openableExtensions } from '../editor/language-detection';
 
 export { detectMobile } from './browser-platform';
@@ -171,6 +180,14 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     async statDocument(path) {
       await writing;
       return invoke<StatResult>('stat_document', { path });
+    },
+    async editorConfigFiles(path) {
+      const list = await invoke<unknown>('editorconfig_files', { path });
+      if (!Array.isArray(list)) return [];
+      return list.filter(
+        (f): f is EditorConfigFile =>
+          typeof f === 'object' && f !== null && typeof f.dir === 'string' && typeof f.text === 'string',
+      );
     },
     importDocument: async (path, name) => (mobile ? importIntoDocuments(bridge(), path, name) : path),
     shareDocument: async () => {},

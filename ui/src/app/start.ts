@@ -263,7 +263,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     commands: (): readonly PaletteEntry[] =>
       paletteKind === 'languages'
         ? table.languageCommands
-        : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))],
+        : paletteKind === 'indentation'
+          ? table.indentationCommands
+          : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))],
     onRun: send,
     formatKeys: (keys) => formatKeys(keys, macKeys),
   });

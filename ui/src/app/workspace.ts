@@ -19,6 +19,7 @@ import { languageById } from '../editor/language-detection';
 import { encodingLabel, eolLabel, type StatusRecord } from '../chrome/shell/status-bar';
 import type { TabRecord } from '../chrome/shell/tabs';
 import { wordCountDelta } from '../editor/word-counter';
+import { DEFAULT_INDENTATION, indentationLabel, sameIndentation } from '../editor/indentation';
 
 /** Markdown texts longer than this (UTF-16 code units) are never shown in Live. */
 export const LIVE_SIZE_LIMIT = 2097152;
@@ -123,6 +124,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   let tabSignature = '';
   const editors = new Map<string, EditorHandle>();
   const appliedLanguages = new Map<string, string>();
+  const appliedIndentations = new Map<string, DocumentRecord['indentation']>();
   const readOnlyWarned = new Set<string>();
   const liveWarned = new Set<string>();
 
@@ -196,6 +198,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       words: wordCounter.wordsFor(doc.id, () => state.doc, state.doc),
       encoding: encodingLabel(doc.encoding),
       eol: eolLabel(doc.eol),
+      indentation: indentationLabel(doc.indentation ?? DEFAULT_INDENTATION),
       mode: effectiveMode(),
     });
   }
@@ -259,6 +262,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       wrap: prefs.wrap,
       lineNumbers: prefs.lineNumbers,
       readOnly: isReadOnly(doc),
+      indentation: doc.indentation,
       onUpdate: (newText) => {
         if (filled) docs.applyEdit(doc.id, newText, true);
         options.afterEdit?.(doc.id);
@@ -282,6 +286,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     });
     editors.set(doc.id, editor);
     appliedLanguages.set(doc.id, doc.languageId);
+    appliedIndentations.set(doc.id, doc.indentation);
     const fillStart = performance.now();
     editor.setText(initialText ?? docs.loadedText(doc.id) ?? '');
     filled = true;
@@ -317,6 +322,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       editor.destroy();
       editors.delete(id);
       appliedLanguages.delete(id);
+      appliedIndentations.delete(id);
       wordCounter.forget(id);
     }
 
@@ -357,6 +363,10 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     if (appliedLanguages.get(active.id) !== active.languageId) {
       void editor.setLanguage(active.languageId);
       appliedLanguages.set(active.id, active.languageId);
+    }
+    if (active.indentation && !sameIndentation(appliedIndentations.get(active.id), active.indentation)) {
+      editor.setIndentation(active.indentation);
+      appliedIndentations.set(active.id, active.indentation);
     }
     applyLive(editor, active);
     chrome.setTitle(windowTitle(active));

@@ -25,6 +25,21 @@ export interface StatResult {
   size: number | null;
 }
 
+/** How a document indents: tabs or spaces, columns per level, columns per tab. */
+export interface Indentation {
+  style: 'tab' | 'space';
+  /** Columns per indent level. With tabs, this is the tab width. */
+  size: number;
+  /** Columns a tab character takes on screen. */
+  tabWidth: number;
+}
+
+/** One `.editorconfig` file: the folder it lies in and its text. */
+export interface EditorConfigFile {
+  dir: string;
+  text: string;
+}
+
 export interface KeyValueStore {
   get(key: string): Promise<unknown>;
   set(key: string, value: unknown): Promise<void>;
@@ -39,6 +54,11 @@ export interface Platform {
   readDocument(path: string): Promise<ReadResult>;
   writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }): Promise<WriteResult>;
   statDocument(path: string): Promise<StatResult>;
+  /**
+   * The `.editorconfig` files that may apply to a file, nearest folder
+   * first; absent where the page reaches no file system.
+   */
+  editorConfigFiles?(path: string): Promise<EditorConfigFile[]>;
   importDocument(path: string, displayName?: string): Promise<string>;
   shareDocument(path: string): Promise<void>;
   printDocument(): Promise<void>;
@@ -70,6 +90,8 @@ export interface DocumentRecord {
   recoveredFrom: string | null;
   /** False while the file is known to refuse writing (Save As still works). */
   writable?: boolean;
+  /** Read from the file when it opened, or chosen by the user; four spaces when absent. */
+  indentation?: Indentation;
 }
 
 export interface SnapshotRecord {

@@ -15,6 +15,8 @@ import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { EditorHandle } from '../editor/editor';
 import { languageRegistry, type LanguageEntry } from '../editor/language-registry';
 import { THEME_PREFS, type ThemePref } from '../editor/themes';
+import { INDENT_SIZES } from '../editor/indentation';
+import type { Indentation } from '../base/types';
 import { afterPaint } from '../base/paint';
 
 export { formatKeys, usesMacLabels } from './keys';
@@ -32,7 +34,7 @@ export interface CommandRecord {
   run(): unknown;
 }
 
-export type PaletteKind = 'commands' | 'languages';
+export type PaletteKind = 'commands' | 'languages' | 'indentation';
 
 /** What the commands do with the open documents. */
 export interface CommandDocuments {
@@ -41,6 +43,7 @@ export interface CommandDocuments {
   setActive(id: string): void;
   newUntitled(): unknown;
   overrideLanguage(id: string, languageId: string): void;
+  setIndentation(id: string, indentation: Indentation): void;
   /** Closes a document, asking about unsaved changes first. */
   close(id: string): Promise<unknown>;
 }
@@ -108,6 +111,8 @@ export interface CommandTable {
   commands: readonly CommandRecord[];
   /** One per registered language, in registry order. */
   languageCommands: readonly CommandRecord[];
+  /** Tabs or spaces of each offered width, for the active document. */
+  indentationCommands: readonly CommandRecord[];
   /** A table command, a language command or a route with its argument; unknown ids give undefined. */
   find(id: string): CommandRecord | undefined;
   /** Runs a known command and waits for it; false for an unknown id. */
@@ -254,6 +259,7 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'view.fontSizeDown', keys: 'Mod--', anywhere: true, action: (ctx) => ctx.preferences.changeFontSize(-1) },
   { id: 'view.fontSizeReset', keys: 'Mod-0', anywhere: true, action: (ctx) => ctx.preferences.resetFontSize() },
   { id: 'lang.pick', action: (ctx) => ctx.openPalette('languages') },
+  { id: 'indent.pick', action: (ctx) => ctx.openPalette('indentation') },
   { id: 'go.line', keys: 'Mod-g', action: (ctx) => ctx.openPalette('commands') },
   { id: 'palette.toggle', keys: 'Mod-k', action: (ctx) => ctx.togglePalette() },
   { id: 'edit.find', keys: 'Mod-f', action: (ctx) => ctx.openSearch?.(false) },
@@ -308,7 +314,20 @@ const ROUTES: ReadonlyArray<RouteRow> = [
   { id: 'tab.select:', action: (ctx, id) => ctx.docs.setActive(id) },
   { id: 'file.close:', action: (ctx, id) => reported(ctx, () => ctx.docs.close(id)) },
   { id: 'go.line:', action: (ctx, arg) => goToLine(ctx.activeEditor(), arg) },
+  { id: 'indent.set:', action: (ctx, arg) => setIndentation(ctx, arg) },
 ];
+
+/** "space:4" or "tab:8" for the active document; anything else does nothing. */
+function setIndentation(ctx: CommandContext, arg: string): void {
+  const found = /^(space|tab):([1-9]|1[0-6])$/.exec(arg);
+  const doc = ctx.docs.getActive();
+  if (!found || !doc) return;
+  const size = Number(found[2]);
+  const style = found[1] as Indentation['style'];
+  const tabWidth = style === 'tab' ? size : (doc.indentation?.tabWidth ?? 4);
+  ctx.docs.setIndentation(doc.id, { style, size, tabWidth });
+  ctx.activeEditor()?.focus();
+}
 
 function record(ctx: CommandContext, row: Omit<TableRow, 'id'> & { id: string; title: string }): CommandRecord {
   const command: CommandRecord = { id: row.id, title: row.title, run: () => row.action(ctx) };
@@ -348,6 +367,11 @@ export function createCommandTable(
     },
   }));
 
+  const indentationCommands: CommandRecord[] = [
+    ...INDENT_SIZES.map((n) => ({ id: `indent.set:space:${n}`, title: t.indentWithSpaces(n) })),
+    ...INDENT_SIZES.map((n) => ({ id: `indent.set:tab:${n}`, title: t.indentWithTabs(n) })),
+  ].map((c) => ({ ...c, run: () => setIndentation(ctx, c.id.slice('indent.set:'.length)) }));
+
   const byId = new Map<string, CommandRecord>();
   for (const command of [...commands, ...languageCommands]) byId.set(command.id, command);
   const routed = (row: RouteRow, id: string, arg: string): CommandRecord => ({
@@ -368,6 +392,7 @@ export function createCommandTable(
   return {
     commands,
     languageCommands,
+    indentationCommands,
     find,
     async run(id) {
       const command = find(id);

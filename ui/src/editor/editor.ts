@@ -1,5 +1,5 @@
-// One CodeMirror view per open document, with four reconfigurable slots
-// (language, theme, live preview, highlight) so that those can change
+// One CodeMirror view per open document, with five reconfigurable slots
+// (language, theme, live preview, highlight, indentation) so that those can change
 // without rebuilding the editor. Wrap and line numbers are fixed at creation.
 
 import { Compartment, EditorSelection, EditorState, Prec, Transaction, type Extension, Text } from '@codemirror/state';
@@ -21,6 +21,7 @@ import { loadLanguageSupport } from './language-support';
 import { editorKeymap, editorPriorityKeymap } from './keymaps';
 import { themeHighlighting, themeRules } from './themes';
 import { livePreviewExtension, type LivePreviewOptions } from './live-preview/extension';
+import { DEFAULT_INDENTATION, indentationExtension, indentKeymap, type Indentation } from './indentation';
 
 export interface EditorOptions {
   parent: HTMLElement;
@@ -29,6 +30,8 @@ export interface EditorOptions {
   wrap: boolean;
   lineNumbers: boolean;
   readOnly: boolean;
+  /** Tabs or spaces and their widths; four spaces when not given. */
+  indentation?: Indentation;
   /**
    * After every change of the document: `text` builds the whole new text on
    * demand (once, however often it is called), so that a keystroke in a
@@ -45,6 +48,7 @@ export interface EditorHandle {
   setLanguage(languageId: string): Promise<void>;
   setTheme(theme: ThemeId | string): void;
   setLive(options: LivePreviewOptions | null): void;
+  setIndentation(indentation: Indentation): void;
   getText(): string;
   topVisibleLine(): number;
   scrollToLine(line: number): void;
@@ -64,6 +68,7 @@ export const baseEditorExtensions: readonly Extension[] = [
   closeBrackets(),
   highlightActiveLine(),
   search({ top: true }),
+  keymap.of(indentKeymap),
   keymap.of(editorKeymap),
   Prec.high(keymap.of(editorPriorityKeymap)),
 ];
@@ -82,6 +87,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
   const themeSlot = new Compartment();
   const liveSlot = new Compartment();
   const highlightSlot = new Compartment();
+  const indentSlot = new Compartment();
 
   let generation = 0;
   let destroyed = false;
@@ -95,6 +101,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     languageSlot.of([]),
     themeSlot.of(themeRules(options.theme)),
     liveSlot.of([]),
+    indentSlot.of(indentationExtension(options.indentation ?? DEFAULT_INDENTATION)),
   );
   if (options.readOnly) extensions.push(EditorState.readOnly.of(true), EditorView.editable.of(false));
   // The string of the current document, kept until the next change once
@@ -157,6 +164,11 @@ export function createEditor(options: EditorOptions): EditorHandle {
     }
   }
 
+  function setIndentation(indentation: Indentation): void {
+    if (destroyed) return;
+    view.dispatch({ effects: indentSlot.reconfigure(indentationExtension(indentation)) });
+  }
+
   function setText(text: string, keepSelection = true): void {
     if (destroyed) return;
     const length = text.length;
@@ -207,6 +219,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     setLanguage,
     setTheme,
     setLive,
+    setIndentation,
     getText: () => textOf(view.state.doc),
     topVisibleLine,
     scrollToLine,

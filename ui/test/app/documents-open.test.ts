@@ -30,6 +30,7 @@ describe('opening a path', () => {
       size: stat.size,
       imported: false,
       recoveredFrom: null,
+      indentation: { style: 'space', size: 4, tabWidth: 4 },
     });
     expect(h.store.getActive()).toBe(doc);
     expect(h.store.loadedText(doc.id)).toBe('import os\nprint(1)\n');

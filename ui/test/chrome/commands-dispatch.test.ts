@@ -75,6 +75,7 @@ function harness(
       setActive: (id) => calls.push(`select ${id}`),
       newUntitled: nothing,
       overrideLanguage: (_id, lang) => calls.push(`command lang.set:${lang}`),
+      setIndentation: (_id, ind) => calls.push(`indent ${ind.style} ${ind.size} ${ind.tabWidth}`),
       close: async (id) => {
         calls.push(`close ${id}`);
         if (closeFailure !== null) throw closeFailure;
@@ -207,6 +208,19 @@ describe('runCommand', () => {
     await h.run(`go.line:${arg}`);
     expect(editor.view.state.selection.main.head).toBe(TEXT.length);
     expect(editor.focusCount()).toBe(0);
+  });
+
+  it.each([
+    ['space:2', ['indent space 2 4']],
+    ['tab:8', ['indent tab 8 8']],
+    ['space:0', []],
+    ['tab:17', []],
+    ['tabs:4', []],
+    ['space:4x', []],
+  ])('indent.set:%s changes the active document as %j', async (arg, calls) => {
+    const h = harness({ editor: null });
+    await h.run(`indent.set:${arg}`);
+    expect(h.calls).toEqual(calls);
   });
 
   it('go.line without an active editor does nothing', async () => {

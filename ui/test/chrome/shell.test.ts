@@ -56,6 +56,7 @@ const status: StatusRecord = {
   words: 1,
   encoding: 'UTF-16 LE',
   eol: 'CRLF',
+  indentation: 'Spaces: 4',
   mode: 'live',
 };
 
@@ -98,7 +99,8 @@ describe('shell creation', () => {
 
   it('sends the ids of its controls', () => {
     makeShell();
-    for (const sel of ['.ne-back', '.ne-theme', '.ne-palette', '.ne-overflow', '.ne-language']) q(sel).click();
+    for (const sel of ['.ne-back', '.ne-theme', '.ne-palette', '.ne-overflow', '.ne-language', '.ne-indent'])
+      q(sel).click();
     for (const seg of root.querySelectorAll<HTMLElement>('.ne-mode-seg')) seg.click();
     expect(sent).toEqual([
       'recents.back',
@@ -106,6 +108,7 @@ describe('shell creation', () => {
       'palette.toggle',
       'menu.overflow',
       'lang.pick',
+      'indent.pick',
       'mode.source',
       'mode.live',
       'mode.read',

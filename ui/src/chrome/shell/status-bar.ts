@@ -14,6 +14,8 @@ export interface StatusRecord {
   words: number;
   encoding: string;
   eol: string;
+  /** "Spaces: 4" or "Tab Width: 8". */
+  indentation: string;
   mode: ViewMode;
 }
 
@@ -50,14 +52,18 @@ export function createStatusBar(doc: Document, onCommand: (id: string) => void):
   const wordsEl = el(doc, 'span', 'ne-status ne-words');
   const encodingEl = el(doc, 'span', 'ne-status ne-encoding');
   const eolEl = el(doc, 'span', 'ne-status ne-eol');
-  for (const item of [nameEl, languageEl, posEl, wordsEl, encodingEl, eolEl]) item.hidden = true;
-  statusbar.append(nameEl, languageEl, posEl, wordsEl, encodingEl, eolEl);
+  const indentEl = button(doc, 'ne-status ne-indent', { 'aria-label': t.changeIndentation });
+  indentEl.addEventListener('click', () => onCommand('indent.pick'));
+  indentEl.addEventListener('mousedown', keepFocus);
+  for (const item of [nameEl, languageEl, posEl, wordsEl, indentEl, encodingEl, eolEl]) item.hidden = true;
+  statusbar.append(nameEl, languageEl, posEl, wordsEl, indentEl, encodingEl, eolEl);
 
   function setFields(status: StatusRecord): void {
     setText(nameEl, status.name);
     setText(languageEl, status.language);
     setText(posEl, status.line > 0 && status.col > 0 ? t.position(status.line, status.col) : '');
     setText(wordsEl, status.words > 0 ? t.words(status.words) : '');
+    setText(indentEl, status.indentation);
     setText(encodingEl, status.encoding);
     setText(eolEl, status.eol);
   }
