@@ -7,6 +7,7 @@ import { EditorSelection, EditorState, type Transaction } from '@codemirror/stat
 import { insertNewlineAndIndent } from '@codemirror/commands';
 import { python } from '@codemirror/lang-python';
 import { cpp } from '@codemirror/lang-cpp';
+import { ensureSyntaxTree } from '@codemirror/language';
 import {
   detectIndentation,
   indentationExtension,
@@ -116,6 +117,9 @@ describe('Tab and Enter in an editor configured by the indentation', () => {
       selection,
       extensions: [indentationExtension(ind), language === 'python' ? python() : cpp()],
     });
+    // Parsed to the end however busy the machine: the state's own first
+    // parse stops after a few milliseconds.
+    ensureSyntaxTree(state, state.doc.length, 10000);
     // What the commands act on: the state, and where its transactions go.
     const target = {
       state,
@@ -129,10 +133,10 @@ describe('Tab and Enter in an editor configured by the indentation', () => {
   const tabs: Indentation = { style: 'tab', size: 8, tabWidth: 8 };
 
   it('Enter after "if x:" in four-space Python indents one level of four', () => {
-    const doc = 'def f():\n    if x:\n';
-    const view = editor(doc, spaces4, 'python', doc.length - 1);
+    const doc = 'def f():\n    if x:\n    y = 1\n';
+    const view = editor(doc, spaces4, 'python', doc.indexOf('\n    y'));
     insertNewlineAndIndent(view);
-    expect(view.state.doc.toString()).toBe('def f():\n    if x:\n        \n');
+    expect(view.state.doc.toString()).toBe('def f():\n    if x:\n        \n    y = 1\n');
   });
 
   it('Enter in a tab-indented C block indents with tabs only', () => {
