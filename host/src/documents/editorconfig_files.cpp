@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
