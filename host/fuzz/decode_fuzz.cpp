@@ -1,6 +1,8 @@
 // Any bytes: decoding never crashes, and a file that decodes is written back
 // (same encoding, same line-ending style) as bytes that decode to the same
-// text. The text also survives a trip through every other form.
+// text. The text also survives a trip through every other form. Bytes read
+// in a legacy encoding are either exact (encoding the text gives them back)
+// or marked inexact, and a read in the encoding named agrees.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +17,6 @@
 using namespace tolvane::documents;
 
 namespace {
-
-constexpr std::string_view kBinaryText = "file contains NUL bytes, refusing to open it as text";
 
 void check(bool ok, const char* property) {
   if (!ok) {
@@ -64,8 +64,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(decoded.error() == pieced.error(), "pieces are refused as the whole is");
     return 0;
   }
-  check(pieced->text == decoded->text && pieced->encoding == decoded->encoding, "pieces decode as the whole does");
+  check(pieced->text == decoded->text && pieced->encoding == decoded->encoding && pieced->exact == decoded->exact,
+        "pieces decode as the whole does");
   check(utf::valid_utf8(decoded->text), "decoded text is UTF-8");
+
+  if (is_legacy(decoded->encoding)) {
+    const auto back = encode_text(decoded->text, decoded->encoding);
+    check(decoded->exact == (back.ok() && *back == bytes), "a legacy text is exact when it encodes to its bytes");
+    auto named = decode_document_as(bytes, decoded->encoding);
+    check(named.ok() && named->exact == decoded->exact && named->text == decoded->text,
+          "a read in the encoding detected agrees");
+    if (!decoded->exact) return 0;  // opened read-only: never written back
+    const Breaks breaks = survey_breaks(decoded->text);
+    const std::string lf = normalize_eol(decoded->text);
+    const std::string shaped = breaks.eol == Eol::Crlf ? to_crlf(lf) : lf;
+    auto saved = encode_text(shaped, decoded->encoding);
+    check(saved.ok(), "an exact legacy text can be saved");
+    if (!breaks.mixed) check(*saved == bytes, "an untouched save writes the same bytes");
+    auto reread = decode_document_as(*saved, decoded->encoding);
+    check(reread.ok() && reread->exact && reread->text == shaped, "a saved legacy text reads back as written");
+    return 0;
+  }
+  check(decoded->exact, "a Unicode read is exact");
 
   const Eol eol = detect_eol(decoded->text);
   const std::string lf = normalize_eol(decoded->text);

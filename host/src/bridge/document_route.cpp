@@ -67,8 +67,8 @@ bool same_key(std::string_view given, std::string_view key) {
   return diff == 0;
 }
 
-DocumentAnswer read(const std::string& path) {
-  auto r = documents::read_document(path);
+DocumentAnswer read(const std::string& path, const DocumentRequest& request) {
+  auto r = request.encoding ? documents::read_document_as(path, *request.encoding) : documents::read_document(path);
   if (!r) return refusal(422, r.error());
   DocumentAnswer answer{200, std::move(r->content), {}};
   answer.headers = {
@@ -78,6 +78,9 @@ DocumentAnswer read(const std::string& path) {
       {kMtimeHeader, std::to_string(r->mtime_ms)},
       {kWritableHeader, r->writable ? "true" : "false"},
   };
+  // Said only when they hold: most files are read exactly, in one style.
+  if (!r->exact) answer.headers.emplace_back(kExactHeader, "false");
+  if (r->mixed_eol) answer.headers.emplace_back(kMixedEolHeader, "true");
   return answer;
 }
 
@@ -126,7 +129,7 @@ DocumentAnswer answer_document_request(const DocumentRequest& request, std::stri
   if (!encoded) return missing(op, "path");
   const auto path = percent_decoded(*encoded);
   if (!path) return refusal(400, "invalid arguments for " + std::string(op) + ": `path` must be a string");
-  return reads ? read(*path) : write(*path, request, read_body);
+  return reads ? read(*path, request) : write(*path, request, read_body);
 }
 
 }  // namespace tolvane::bridge

@@ -31,10 +31,13 @@ inline constexpr const char* kKeyHeader = "Tolvane-Key";
 inline constexpr const char* kEncodingHeader = "Tolvane-Encoding";
 inline constexpr const char* kEolHeader = "Tolvane-Eol";
 // Answer headers of a read (encoding and line endings under the names
-// above); a write answers the modification time only.
+// above; a read that sends an encoding reads the file in it); a write
+// answers the modification time only.
 inline constexpr const char* kSizeHeader = "Tolvane-Size";
 inline constexpr const char* kMtimeHeader = "Tolvane-Mtime";
 inline constexpr const char* kWritableHeader = "Tolvane-Writable";
+inline constexpr const char* kExactHeader = "Tolvane-Exact";
+inline constexpr const char* kMixedEolHeader = "Tolvane-Mixed-Eol";
 
 inline constexpr std::string_view kRefusedSender = "the document channel is only open to the application's page";
 

@@ -26,6 +26,9 @@ Json read_json(const documents::ReadResult& r) {
   j["size"] = r.size;
   j["mtimeMs"] = r.mtime_ms;
   j["writable"] = r.writable;
+  // Said only when they hold: most files are read exactly, in one style.
+  if (!r.exact) j["exact"] = false;
+  if (r.mixed_eol) j["mixedEol"] = true;
   return j;
 }
 
@@ -88,11 +91,14 @@ constexpr Operation store_op(std::string_view name) {
 
 const auto kOperations = std::to_array<Operation>({
     // ---- the nine host commands ----
-    row<Text<"path">>("read_document", Runs::FileWorker,
-                      [](Context&, const auto& a, Reply reply) {
-                        auto r = documents::read_document(arg<"path">(a));
-                        r ? reply(read_json(*r)) : reply(fail(r.error()));
-                      }),
+    // With an encoding, the file is read in it instead of the one detected.
+    row<Text<"path">, MaybeText<"encoding">>("read_document", Runs::FileWorker,
+                                             [](Context&, const auto& a, Reply reply) {
+                                               const auto& as = arg<"encoding">(a);
+                                               auto r = as ? documents::read_document_as(arg<"path">(a), *as)
+                                                           : documents::read_document(arg<"path">(a));
+                                               r ? reply(read_json(*r)) : reply(fail(r.error()));
+                                             }),
     row<Text<"path">, Text<"content">, Text<"encoding">, Text<"eol">>(
         "write_document", Runs::FileWorker,
         [](Context&, const auto& a, Reply reply) {

@@ -25,53 +25,19 @@ bool has_nul(const std::string& path) { return path.find('\0') != std::string::n
 // character boundary.
 constexpr std::size_t kWritePiece = 64 * 1024;
 
-// Turns every line break of a text (CR LF, lone CR, lone LF) into the
-// style's break, piece by piece: a CR LF pair cut between two pieces still
-// counts once.
-class BreakShaper {
- public:
-  explicit BreakShaper(Eol eol) : break_(eol == Eol::Crlf ? "\r\n" : "\n") {}
-
-  void shape(std::string_view in, std::string& out) {
-    std::size_t i = 0;
-    if (after_cr_ && !in.empty() && in[0] == '\n') i = 1;
-    after_cr_ = false;
-    std::size_t next_cr = find(in, '\r', i), next_lf = find(in, '\n', i);
-    while (i < in.size()) {
-      const std::size_t stop = std::min(next_cr, next_lf);
-      out.append(in.substr(i, stop - i));
-      if (stop == in.size()) break;
-      out.append(break_);
-      i = stop + 1;
-      if (stop == next_cr) {
-        if (i == in.size()) {
-          after_cr_ = true;
-        } else if (in[i] == '\n') {
-          next_lf = find(in, '\n', ++i);
-        }
-        next_cr = find(in, '\r', i);
-      } else {
-        next_lf = find(in, '\n', i);
-      }
-    }
-  }
-
- private:
-  static std::size_t find(std::string_view in, char c, std::size_t from) {
-    const std::size_t at = in.find(c, from);
-    return at == std::string_view::npos ? in.size() : at;
-  }
-
-  std::string_view break_;
-  bool after_cr_ = false;
-};
-
 // Only regular files are read: a FIFO or a device would block the window or
 // never end.
 std::optional<Failure> refuse_kind(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return file_io::io_failure(EISDIR);
   if (!S_ISREG(st.st_mode)) return file_io::io_failure(file_io::kNotRegular);
   return std::nullopt;
+}
+
+// The legacy ids are accepted too; the text names the UTF forms only, as
+// the page and older callers have always read it.
+Failure unsupported_encoding(std::string_view id) {
+  return fail("unsupported encoding: unknown variant `" + std::string(id) +
+              "`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`");
 }
 
 }  // namespace
@@ -93,7 +59,7 @@ Status replace_file(const std::string& path, std::string_view bytes) {
   return file_io::replace_file_streamed(path, [&](const file_io::PieceWriter& write) { write(bytes); });
 }
 
-Result<ReadResult> read_document(const std::string& path) {
+Result<ReadResult> read_document(const std::string& path, std::optional<Encoding> as) {
   if (has_nul(path)) return file_io::io_failure(EINVAL);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return file_io::io_failure(errno);
@@ -108,48 +74,72 @@ Result<ReadResult> read_document(const std::string& path) {
   if (::fstat(fd.get(), &opened) != 0) return file_io::io_failure(errno);
   if (auto refused = refuse_kind(opened)) return *refused;
 
-  TextDecoder decoder(static_cast<std::size_t>(std::min<std::uint64_t>(opened.st_size, kSizeLimit)));
+  const std::size_t hint = static_cast<std::size_t>(std::min<std::uint64_t>(opened.st_size, kSizeLimit));
+  TextDecoder decoder(hint);
+  // An encoding the user names reads the whole file in it instead.
+  std::string bytes;
+  if (as) bytes.reserve(hint);
   // A refusal found early does not end the read: a read failure or growth
   // past the limit later in the file is reported first.
-  auto size = file_io::read_chunks(fd.get(), kSizeLimit, [&](std::string_view piece) { decoder.feed(piece); });
+  auto size = file_io::read_chunks(fd.get(), kSizeLimit, [&](std::string_view piece) {
+    if (as) bytes.append(piece);
+    else decoder.feed(piece);
+  });
   if (!size) return fail(size.error());
   fd.close();
 
-  auto decoded = decoder.finish();
+  auto decoded = as ? decode_document_as(bytes, *as) : decoder.finish();
   if (!decoded) return fail(decoded.error());
-  Eol eol = Eol::Lf;
-  if (decoder.saw_cr()) {
-    eol = detect_eol(decoded->text);
+  bytes = std::string();
+  Breaks breaks{Eol::Lf, false};
+  if (as ? decoded->text.find('\r') != std::string::npos : decoder.saw_cr()) {
+    breaks = survey_breaks(decoded->text);
     normalize_eol_in_place(decoded->text);
   }
   const bool writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-  return ReadResult{std::move(decoded->text), decoded->encoding, eol, *size, mtime_ms(st.st_mtim), writable};
+  return ReadResult{std::move(decoded->text), decoded->encoding, breaks.eol,     *size,
+                    mtime_ms(st.st_mtim),     writable,          decoded->exact, breaks.mixed};
+}
+
+Result<ReadResult> read_document_as(const std::string& path, std::string_view encoding) {
+  const auto enc = parse_encoding(encoding);
+  if (!enc) return unsupported_encoding(encoding);
+  return read_document(path, enc);
 }
 
 Result<std::int64_t> write_document(const std::string& path, std::string_view content, std::string_view encoding,
                                     std::string_view eol) {
   const auto enc = parse_encoding(encoding);
-  if (!enc) {
-    return fail("unsupported encoding: unknown variant `" + std::string(encoding) +
-                "`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`");
-  }
+  if (!enc) return unsupported_encoding(encoding);
   const auto style = parse_eol(eol);
   if (!style)
     return fail("unsupported line ending: unknown variant `" + std::string(eol) + "`, expected `lf` or `crlf`");
   if (content.size() > kSizeLimit) return fail(std::string(file_io::kTooLarge));
   // Text from the page is always UTF-8; anything else would be written as a
   // file that no later read accepts.
-  if (!utf::valid_utf8(content)) return fail("file is not valid UTF-8 or UTF-16 text");
+  if (!utf::valid_utf8(content)) return fail(std::string(kNotText));
+
+  // A legacy encoding is converted whole before the file is touched, so
+  // that a character it cannot hold fails the save and leaves the file be.
+  std::string legacy_bytes;
+  if (is_legacy(*enc)) {
+    std::string shaped;
+    BreakShaper(*style).shape(content, shaped);
+    auto bytes = encode_text(shaped, *enc);
+    if (!bytes) return fail(bytes.error());
+    legacy_bytes = std::move(*bytes);
+  }
 
   const bool as_is = *style == Eol::Lf && content.find('\r') == std::string_view::npos;
-  const bool utf16 = *enc == Encoding::Utf16Le || *enc == Encoding::Utf16Be;
+  const bool utf16 = is_utf16(*enc);
   const Status written = file_io::replace_file_streamed(
       path,
       [&](const file_io::PieceWriter& write) {
-        const std::string_view mark = *enc == Encoding::Utf8Bom   ? "\xEF\xBB\xBF"
-                                      : *enc == Encoding::Utf16Le ? "\xFF\xFE"
-                                      : *enc == Encoding::Utf16Be ? "\xFE\xFF"
-                                                                  : "";
+        if (is_legacy(*enc)) {
+          write(legacy_bytes);
+          return;
+        }
+        const std::string_view mark = byte_order_mark(*enc);
         if (!mark.empty() && !write(mark)) return;
         // The common case (UTF-8 with line feeds only) is written as it stands.
         if (as_is && !utf16) {

@@ -24,6 +24,11 @@ struct ReadResult {
   // False when the user may not write the file (its mode, a read-only
   // mount): a save would be refused, so the page can say so at once.
   bool writable;
+  // False when the text is not the file's bytes read exactly (see Decoded):
+  // the page shows it read-only.
+  bool exact;
+  // The file's breaks are not all of eol's style: a save changes some.
+  bool mixed_eol;
 };
 
 struct StatResult {
@@ -41,8 +46,12 @@ std::int64_t mtime_ms(const struct timespec& ts);
 Status replace_file(const std::string& path, std::string_view bytes);
 
 // Only regular files are read (a folder, FIFO, device or socket is refused
-// before any read), and never more than kSizeLimit + 1 bytes of them.
-Result<ReadResult> read_document(const std::string& path);
+// before any read), and never more than kSizeLimit + 1 bytes of them. With
+// an encoding, the file is read in it rather than in the one detected.
+Result<ReadResult> read_document(const std::string& path, std::optional<Encoding> as = std::nullopt);
+// The same with the encoding's protocol id; an unknown id fails with the
+// argument text.
+Result<ReadResult> read_document_as(const std::string& path, std::string_view encoding);
 // encoding and eol are the protocol's ids; wrong ids fail with the argument
 // texts. Answers the written file's modification time. Unlike replace_file,
 // a writable document in a folder that refuses the temporary sibling is

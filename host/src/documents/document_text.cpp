@@ -1,11 +1,12 @@
 // Bytes <-> text: which encoding a file's start selects, what is refused as
-// binary or as a database dump, and the line-ending style at the boundary.
+// binary or as a database dump, the legacy encodings' fallback, and the
+// line-ending style at the boundary.
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "documents/document_file.hpp"
 #include "documents/document_text.hpp"
+#include "documents/legacy_codec.hpp"
 #include "documents/utf_codec.hpp"
 
 #if defined(__SSE2__)
@@ -14,16 +15,6 @@
 
 namespace tolvane::documents {
 namespace {
-
-constexpr std::string_view kBinaryText = "file contains NUL bytes, refusing to open it as text";
-constexpr std::string_view kDumpText =
-    "this is a PostgreSQL custom-format dump, not plain SQL. Export it with pg_dump --format=plain and open that "
-    "file";
-constexpr std::string_view kNotText = "file is not valid UTF-8 or UTF-16 text";
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
-constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
 struct Start {
   Encoding encoding;
@@ -51,8 +42,6 @@ Result<Start> classify(std::string_view bytes) {
   if (nul_in_window(bytes)) return fail(std::string(kBinaryText));
   return Start{Encoding::Utf8, 0};
 }
-
-bool is_utf16(Encoding e) { return e == Encoding::Utf16Le || e == Encoding::Utf16Be; }
 
 struct BreakCounts {
   std::uint64_t crlf = 0, lone_lf = 0, lone_cr = 0;
@@ -91,25 +80,44 @@ BreakCounts count_breaks(std::string_view t) {
   return BreakCounts{pairs, lf - pairs, cr - pairs};
 }
 
+Eol eol_of(const BreakCounts& c) {
+  if (c.crlf == 0) return c.lone_cr > c.lone_lf ? Eol::Crlf : Eol::Lf;
+  if (c.lone_lf < c.lone_cr || c.crlf >= std::max(c.lone_lf, c.lone_cr)) return Eol::Crlf;
+  return Eol::Lf;
+}
+
+// The text of bytes read in a legacy encoding, when writing it back in that
+// encoding gives the same bytes.
+std::optional<std::string> exact_legacy(std::string_view bytes, Encoding e) {
+  std::string text;
+  if (!legacy::decode(bytes, e, text)) return std::nullopt;
+  const auto back = legacy::encode(text, e);
+  if (!back || *back != bytes) return std::nullopt;
+  return text;
+}
+
+// Bytes without a mark that are not UTF-8: the detector's guess, else
+// Windows-1252 (which most such files are in), whichever reads exactly; when
+// neither does, the guess with what it cannot read marked.
+Decoded decode_legacy(std::string_view bytes) {
+  const Encoding guess = legacy::detect(bytes);
+  for (Encoding e : {guess, Encoding::Windows1252})
+    if (auto text = exact_legacy(bytes, e)) return Decoded{std::move(*text), e, true};
+  return Decoded{legacy::decode_lossy(bytes, guess), guess, false};
+}
+
+std::string unencodable_text(std::string_view text, std::size_t at, Encoding e) {
+  std::size_t len = 1;
+  while (at + len < text.size() && (static_cast<unsigned char>(text[at + len]) & 0xC0) == 0x80) ++len;
+  const auto line =
+      1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(at, text.size())), '\n');
+  return std::string(kUnencodableStart) + std::string(encoding_info(e).name) + " cannot hold, the first \u201C" +
+         std::string(text.substr(at, len)) + "\u201D on line " + std::to_string(line);
+}
+
 }  // namespace
 
-std::string_view encoding_id(Encoding e) {
-  switch (e) {
-    case Encoding::Utf8: return "utf-8";
-    case Encoding::Utf8Bom: return "utf-8-bom";
-    case Encoding::Utf16Le: return "utf-16le";
-    case Encoding::Utf16Be: return "utf-16be";
-  }
-  return "utf-8";
-}
-
 std::string_view eol_id(Eol e) { return e == Eol::Crlf ? "crlf" : "lf"; }
-
-std::optional<Encoding> parse_encoding(std::string_view id) {
-  for (Encoding e : {Encoding::Utf8, Encoding::Utf8Bom, Encoding::Utf16Le, Encoding::Utf16Be})
-    if (id == encoding_id(e)) return e;
-  return std::nullopt;
-}
 
 std::optional<Eol> parse_eol(std::string_view id) {
   if (id == "lf") return Eol::Lf;
@@ -123,6 +131,7 @@ void TextDecoder::feed(std::string_view bytes) {
   switch (state_) {
     case State::Refused: return;
     case State::Body: return body(bytes);
+    case State::Legacy: text_.append(bytes); return;
     case State::Head:
       // A first piece that settles the start on its own is not copied.
       if (head_.empty() && bytes.size() >= kHeadBytes) return start(bytes);
@@ -147,9 +156,15 @@ Result<Decoded> TextDecoder::finish() {
     // A character cut by the end of the file.
     const std::string rest = std::move(carry_);
     carry_.clear();
-    emit(rest);
+    if (!emit(rest) && state_ == State::Body) to_legacy(rest);
   }
   if (state_ == State::Refused) return fail(refusal_);
+  if (state_ == State::Legacy) {
+    Decoded decoded = decode_legacy(text_);
+    text_ = std::string();
+    saw_cr_ = decoded.text.find('\r') != std::string::npos;
+    return decoded;
+  }
   return Decoded{std::move(text_), encoding_};
 }
 
@@ -177,12 +192,22 @@ void TextDecoder::body(std::string_view bytes) {
       return;
     }
     const std::size_t used = k - carry_.size();
+    const std::string cut = std::move(carry_);
     carry_.clear();
-    if (!emit(std::string_view(joined).substr(0, k))) return;
+    if (!emit(std::string_view(joined).substr(0, k))) {
+      if (state_ == State::Body) {
+        to_legacy(cut);
+        text_.append(bytes);
+      }
+      return;
+    }
     bytes.remove_prefix(used);
   }
   const std::size_t k = complete_prefix(bytes);
-  if (!emit(bytes.substr(0, k))) return;
+  if (!emit(bytes.substr(0, k))) {
+    if (state_ == State::Body) to_legacy(bytes);
+    return;
+  }
   carry_.assign(bytes.substr(k));
 }
 
@@ -221,7 +246,9 @@ bool TextDecoder::emit(std::string_view complete) {
     }
   } else {
     if (!utf::valid_utf8(complete)) {
-      refuse(kNotText);
+      // Without a mark the bytes may be in a legacy encoding; the caller
+      // hands them on. With one they claim UTF-8 and are not.
+      if (encoding_ != Encoding::Utf8) refuse(kNotText);
       return false;
     }
     text_.append(complete);
@@ -239,19 +266,59 @@ void TextDecoder::refuse(std::string_view text) {
   carry_.clear();
 }
 
+void TextDecoder::to_legacy(std::string_view unread) {
+  state_ = State::Legacy;
+  // Without a mark the text so far is the file's bytes as they came.
+  if (size_hint_ > text_.capacity()) text_.reserve(size_hint_);
+  text_.append(unread);
+  saw_cr_ = false;
+}
+
 Result<Decoded> decode_document(std::string_view bytes) {
   TextDecoder decoder(bytes.size());
   decoder.feed(bytes);
   return decoder.finish();
 }
 
+Result<Decoded> decode_document_as(std::string_view bytes, Encoding encoding) {
+  if (bytes.size() >= 5 && bytes.starts_with("PGDMP")) return fail(std::string(kDumpText));
+  if (!is_utf16(encoding) && nul_in_window(bytes)) return fail(std::string(kBinaryText));
+  Decoded d{{}, encoding, false};
+  if (is_legacy(encoding)) {
+    if (auto text = exact_legacy(bytes, encoding)) {
+      d.text = std::move(*text);
+      d.exact = true;
+    } else {
+      d.text = legacy::decode_lossy(bytes, encoding);
+    }
+    return d;
+  }
+  const std::string_view mark = byte_order_mark(encoding);
+  const bool marked = !mark.empty() && bytes.starts_with(mark);
+  const std::string_view body = marked ? bytes.substr(mark.size()) : bytes;
+  bool ok = false;
+  if (is_utf16(encoding)) {
+    ok = utf::utf16_to_utf8(body, encoding == Encoding::Utf16Be, d.text);
+    if (!ok) d.text = legacy::decode_lossy(body, encoding);
+  } else {
+    ok = utf::valid_utf8(body);
+    d.text = ok ? std::string(body) : utf::lossy_utf8(body);
+  }
+  // A form with a mark writes one: a file without it would gain one.
+  d.exact = ok && (mark.empty() || marked);
+  return d;
+}
+
 Eol detect_eol(std::string_view text) {
   // Without a carriage return there is nothing to weigh.
   if (text.find('\r') == std::string_view::npos) return Eol::Lf;
+  return eol_of(count_breaks(text));
+}
+
+Breaks survey_breaks(std::string_view text) {
+  if (text.find('\r') == std::string_view::npos) return {Eol::Lf, false};
   const BreakCounts c = count_breaks(text);
-  if (c.crlf == 0) return c.lone_cr > c.lone_lf ? Eol::Crlf : Eol::Lf;
-  if (c.lone_lf < c.lone_cr || c.crlf >= std::max(c.lone_lf, c.lone_cr)) return Eol::Crlf;
-  return Eol::Lf;
+  return {eol_of(c), c.lone_cr > 0 || (c.crlf > 0 && c.lone_lf > 0)};
 }
 
 void normalize_eol_in_place(std::string& text) {
@@ -304,7 +371,47 @@ std::string to_crlf(std::string_view text) {
   return out;
 }
 
+Result<std::string> encode_text(std::string_view text, Encoding encoding) {
+  if (!is_legacy(encoding)) return encode_document(text, encoding);
+  std::size_t at = 0;
+  auto bytes = legacy::encode(text, encoding, &at);
+  if (!bytes) return fail(unencodable_text(text, at, encoding));
+  return std::move(*bytes);
+}
+
+void BreakShaper::shape(std::string_view in, std::string& out) {
+  const auto find = [&](char c, std::size_t from) {
+    const std::size_t at = in.find(c, from);
+    return at == std::string_view::npos ? in.size() : at;
+  };
+  std::size_t i = 0;
+  if (after_cr_ && !in.empty() && in[0] == '\n') i = 1;
+  after_cr_ = false;
+  std::size_t next_cr = find('\r', i), next_lf = find('\n', i);
+  while (i < in.size()) {
+    const std::size_t stop = std::min(next_cr, next_lf);
+    out.append(in.substr(i, stop - i));
+    if (stop == in.size()) break;
+    out.append(break_);
+    i = stop + 1;
+    if (stop == next_cr) {
+      if (i == in.size()) {
+        after_cr_ = true;
+      } else if (in[i] == '\n') {
+        next_lf = find('\n', ++i);
+      }
+      next_cr = find('\r', i);
+    } else {
+      next_lf = find('\n', i);
+    }
+  }
+}
+
 std::string encode_document(std::string_view text, Encoding encoding) {
+  if (is_legacy(encoding)) {
+    auto bytes = encode_text(text, encoding);
+    return bytes ? std::move(*bytes) : std::string();
+  }
   std::string out;
   switch (encoding) {
     case Encoding::Utf8: out.assign(text); break;
@@ -320,6 +427,7 @@ std::string encode_document(std::string_view text, Encoding encoding) {
       out.assign(kUtf16BeBom);
       utf::utf8_to_utf16(text, true, out);
       break;
+    default: break;
   }
   return out;
 }

@@ -117,6 +117,38 @@ TEST_F(DocumentRoute, PostWritesTheTextInTheGivenFormAndAnswersTheNewTime) {
   EXPECT_EQ(asked_limit, tolvane::documents::kSizeLimit + 1);
 }
 
+// A read that names an encoding reads the file in it; what a save would
+// change (a text that is not the file's bytes, mixed line breaks) is said in
+// headers that an ordinary file's answer does not carry.
+TEST_F(DocumentRoute, GetReadsInANamedEncodingAndSaysWhatASaveWouldChange) {
+  put("cyr.txt", "\xF0\xD2\xC9\xD7\xC5\xD4\n");  // KOI8-R
+  put("mixed.txt", "a\r\nb\nc\r\n");
+  put("plain.txt", "a\nb\n");
+  DocumentRequest koi8 = from_page("GET", "cyr.txt");
+  koi8.encoding = "koi8-r";
+  const DocumentAnswer a = answer(koi8);
+  ASSERT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(a.body, "\u041f\u0440\u0438\u0432\u0435\u0442\n");
+  EXPECT_EQ(headers_of(a)["Tolvane-Encoding"], "koi8-r");
+  EXPECT_FALSE(headers_of(a).contains("Tolvane-Exact"));
+
+  DocumentRequest as_utf8 = from_page("GET", "cyr.txt");
+  as_utf8.encoding = "utf-8";
+  EXPECT_EQ(headers_of(answer(as_utf8))["Tolvane-Exact"], "false");
+
+  auto mixed = headers_of(answer(from_page("GET", "mixed.txt")));
+  EXPECT_EQ(mixed["Tolvane-Mixed-Eol"], "true");
+  EXPECT_EQ(mixed["Tolvane-Eol"], "crlf");
+  auto plain = headers_of(answer(from_page("GET", "plain.txt")));
+  EXPECT_FALSE(plain.contains("Tolvane-Mixed-Eol"));
+  EXPECT_FALSE(plain.contains("Tolvane-Exact"));
+
+  DocumentRequest unknown = from_page("GET", "cyr.txt");
+  unknown.encoding = "cp1251";
+  EXPECT_EQ(answer(unknown).status, 422);
+  EXPECT_EQ(body_reads, 0);
+}
+
 // Every refusal of the sender comes before the body is read or a file touched.
 TEST_F(DocumentRoute, RefusesAnySenderButThePageWithItsKey) {
   struct Row {

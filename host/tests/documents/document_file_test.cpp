@@ -154,7 +154,7 @@ TEST(ReadDocument, RefusalsCarryTheirTexts) {
   TempDir dir;
   put(dir / "dump", "PGDMP\x01\x0e");
   put(dir / "binary", std::string("ab\0cd", 5));
-  put(dir / "latin1", "caf\xE9");
+  put(dir / "marked-latin1", "\xEF\xBB\xBF" "caf\xE9");
   put(dir / "plain", "x");
   fs::create_directory(dir / "folder");
   struct Case {
@@ -164,7 +164,7 @@ TEST(ReadDocument, RefusalsCarryTheirTexts) {
   const Case cases[] = {
       {dir / "dump", kDump},
       {dir / "binary", kBinary},
-      {dir / "latin1", kNotText},
+      {dir / "marked-latin1", kNotText},
       {dir / "missing", "file error: No such file or directory (os error 2)"},
       {dir / "folder", "file error: Is a directory (os error 21)"},
       {dir / "plain/inside", "file error: Not a directory (os error 20)"},

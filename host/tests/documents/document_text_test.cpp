@@ -64,10 +64,20 @@ struct DecodeCase {
   Encoding encoding;
 };
 
+// Not an error: bytes that are not UTF-8 and carry no mark are read in a
+// legacy encoding (legacy_codec_test.cpp covers which).
+constexpr const char* kLegacy = "read in a legacy encoding";
+
 void expect_decodes(const DecodeCase& c) {
   SCOPED_TRACE(c.name);
   auto r = decode_document(c.bytes);
-  if (c.error) {
+  if (c.error == kLegacy) {
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(is_legacy(r->encoding)) << encoding_id(r->encoding);
+    if (r->exact) {
+      EXPECT_EQ(show(encode_document(r->text, r->encoding)), show(c.bytes));
+    }
+  } else if (c.error) {
     ASSERT_FALSE(r) << "decoded to " << show(r ? r->text : "");
     EXPECT_EQ(r.error(), c.error);
   } else {
@@ -110,7 +120,7 @@ TEST(Decode, StartOfFileDecidesInOrder) {
       {"utf-8 mark twice keeps the second", hex("EF BB BF EF BB BF"), nullptr, hex("EF BB BF"), E::Utf8Bom},
       {"utf-8 mark then bad byte", hex("EF BB BF FF"), kNotText, "", E::Utf8},
       {"utf-8 mark then NUL", hex("EF BB BF 00"), kBinary, "", E::Utf8},
-      {"two bytes of a utf-8 mark", hex("EF BB"), kNotText, "", E::Utf8},
+      {"two bytes of a utf-8 mark", hex("EF BB"), kLegacy, "", E::Utf8},
       {"utf-16le mark only", hex("FF FE"), nullptr, "", E::Utf16Le},
       {"utf-16be mark only", hex("FE FF"), nullptr, "", E::Utf16Be},
       {"utf-16le", hex("FF FE 61 00 AC 20 3D D8 00 DE"), nullptr, "a\u20ac\U0001F600", E::Utf16Le},
@@ -124,15 +134,15 @@ TEST(Decode, StartOfFileDecidesInOrder) {
       {"surrogates in the wrong order", hex("FF FE 00 DE 3D D8"), kNotText, "", E::Utf8},
       {"NUL in utf-8", std::string("a\0b", 3), kBinary, "", E::Utf8},
       {"NUL is found before bad bytes", std::string("\0\xFF", 2), kBinary, "", E::Utf8},
-      {"overlong two-byte", hex("C0 80"), kNotText, "", E::Utf8},
-      {"overlong three-byte", hex("E0 80 80"), kNotText, "", E::Utf8},
-      {"overlong four-byte", hex("F0 80 80 80"), kNotText, "", E::Utf8},
-      {"encoded surrogate", hex("ED A0 80"), kNotText, "", E::Utf8},
-      {"above U+10FFFF", hex("F4 90 80 80"), kNotText, "", E::Utf8},
-      {"lead byte F5", hex("F5 80 80 80"), kNotText, "", E::Utf8},
-      {"truncated sequence", hex("61 E2 82"), kNotText, "", E::Utf8},
-      {"stray continuation", hex("61 80 62"), kNotText, "", E::Utf8},
-      {"single FF", hex("FF"), kNotText, "", E::Utf8},
+      {"overlong two-byte", hex("C0 80"), kLegacy, "", E::Utf8},
+      {"overlong three-byte", hex("E0 80 80"), kLegacy, "", E::Utf8},
+      {"overlong four-byte", hex("F0 80 80 80"), kLegacy, "", E::Utf8},
+      {"encoded surrogate", hex("ED A0 80"), kLegacy, "", E::Utf8},
+      {"above U+10FFFF", hex("F4 90 80 80"), kLegacy, "", E::Utf8},
+      {"lead byte F5", hex("F5 80 80 80"), kLegacy, "", E::Utf8},
+      {"truncated sequence", hex("61 E2 82"), kLegacy, "", E::Utf8},
+      {"stray continuation", hex("61 80 62"), kLegacy, "", E::Utf8},
+      {"single FF", hex("FF"), kLegacy, "", E::Utf8},
   };
   for (const auto& c : cases) expect_decodes(c);
 }
@@ -148,7 +158,7 @@ TEST(Decode, BinaryWindowIsTheFirst8192BytesAfterTheMark) {
       {"mark, NUL at file position 8194", bom + std::string(8191, 'a') + nul, kBinary, "", E::Utf8},
       {"mark, NUL at file position 8195", bom + std::string(8192, 'a') + nul, nullptr, std::string(8192, 'a') + nul,
        E::Utf8Bom},
-      {"bad byte beyond the window", std::string(9000, 'a') + "\xFF", kNotText, "", E::Utf8},
+      {"bad byte beyond the window", std::string(9000, 'a') + "\xFF", kLegacy, "", E::Utf8},
       {"utf-16 is never scanned for NUL", hex("FF FE") + std::string(100, '\0'), nullptr, std::string(50, '\0'),
        E::Utf16Le},
   };
