@@ -15,6 +15,7 @@
 #include "documents/utf_codec.hpp"
 
 using namespace tolvane::documents;
+using namespace tolvane::documents::failure_text;
 
 namespace {
 

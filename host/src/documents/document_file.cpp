@@ -117,7 +117,7 @@ Result<std::int64_t> write_document(const std::string& path, std::string_view co
   if (content.size() > kSizeLimit) return fail(std::string(file_io::kTooLarge));
   // Text from the page is always UTF-8; anything else would be written as a
   // file that no later read accepts.
-  if (!utf::valid_utf8(content)) return fail(std::string(kNotText));
+  if (!utf::valid_utf8(content)) return fail(std::string(failure_text::kNotText));
 
   // A legacy encoding is converted whole before the file is touched, so
   // that a character it cannot hold fails the save and leaves the file be.

@@ -14,6 +14,7 @@
 #endif
 
 namespace tolvane::documents {
+using namespace failure_text;
 namespace {
 
 struct Start {

@@ -23,6 +23,7 @@ enum class Eol { Lf, Crlf };
 inline constexpr std::size_t kBinaryWindow = 8192;
 
 // The failure texts of reading and writing text, as the page shows them.
+namespace failure_text {
 inline constexpr std::string_view kBinaryText = "file contains NUL bytes, refusing to open it as text";
 inline constexpr std::string_view kDumpText =
     "this is a PostgreSQL custom-format dump, not plain SQL. Export it with pg_dump --format=plain and open that "
@@ -31,6 +32,7 @@ inline constexpr std::string_view kNotText = "file is not valid UTF-8 or UTF-16 
 // How a write that the encoding cannot hold starts; the page recognises it
 // and offers UTF-8 instead.
 inline constexpr std::string_view kUnencodableStart = "the text has characters that ";
+}  // namespace failure_text
 
 std::string_view eol_id(Eol e);
 std::optional<Eol> parse_eol(std::string_view id);

@@ -7,10 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
-#include <string>
 
 namespace tolvane::documents::legacy {
 namespace {
@@ -113,8 +113,7 @@ bool same_name(std::string_view a, std::string_view b) {
 
 std::optional<Encoding> from_detector_name(std::string_view name) {
   for (const EncodingInfo& info : all_encodings())
-    if (is_legacy(info.encoding) && (same_name(name, info.id) || same_name(name, info.converter)))
-      return info.encoding;
+    if (is_legacy(info.encoding) && (same_name(name, info.id) || same_name(name, info.converter))) return info.encoding;
   for (const auto& [alias, e] : kAliases)
     if (same_name(name, alias)) return e;
   return std::nullopt;

@@ -154,7 +154,9 @@ TEST(ReadDocument, RefusalsCarryTheirTexts) {
   TempDir dir;
   put(dir / "dump", "PGDMP\x01\x0e");
   put(dir / "binary", std::string("ab\0cd", 5));
-  put(dir / "marked-latin1", "\xEF\xBB\xBF" "caf\xE9");
+  put(dir / "marked-latin1",
+      "\xEF\xBB\xBF"
+      "caf\xE9");
   put(dir / "plain", "x");
   fs::create_directory(dir / "folder");
   struct Case {

@@ -20,6 +20,7 @@
 
 namespace fs = std::filesystem;
 using namespace tolvane::documents;
+using namespace tolvane::documents::failure_text;
 
 namespace {
 
@@ -64,7 +65,9 @@ std::string get(const fs::path& path) {
   return s.str();
 }
 
-std::string shaped(std::string_view lf_text, Eol eol) { return eol == Eol::Crlf ? to_crlf(lf_text) : std::string(lf_text); }
+std::string shaped(std::string_view lf_text, Eol eol) {
+  return eol == Eol::Crlf ? to_crlf(lf_text) : std::string(lf_text);
+}
 
 // ---------------------------------------------------------------------------
 // Real-world files
@@ -78,7 +81,8 @@ TEST(LegacyRead, RealWorldFilesReadExactlyAndAnEditChangesOnlyItsBytes) {
   };
   const Case cases[] = {
       {"latin1-readme.txt", "iso-8859-1", "Fran\u00e7ois Lef\u00e8vre, Besan\u00e7on", Eol::Lf},
-      {"cp1252-prices.csv", "windows-1252", "\u201cCaf\u00e9 cr\u00e8me\u201d;3,50 \u20ac;\u2018tr\u00e8s\u2019", Eol::Crlf},
+      {"cp1252-prices.csv", "windows-1252", "\u201cCaf\u00e9 cr\u00e8me\u201d;3,50 \u20ac;\u2018tr\u00e8s\u2019",
+       Eol::Crlf},
       {"koi8r.txt", "koi8-r", "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451", Eol::Lf},
       {"shift-jis.txt", "shift_jis", "\u543e\u8f29\u306f\u732b\u3067\u3042\u308b", Eol::Lf},
       {"gb18030.txt", "gb18030", "\u6d4b\u8bd5\u7f16\u7801", Eol::Lf},
@@ -132,12 +136,32 @@ TEST(LegacyRead, AnEncodingTheUserNamesReadsTheBytesInIt) {
       {"UTF-8 bytes read as Windows-1252", "caf\xC3\xA9", E::Windows1252, nullptr, "caf\u00c3\u00a9", true},
       {"Latin-1 bytes read as UTF-8", "caf\xE9!", E::Utf8, nullptr, "caf\uFFFD!", false},
       {"UTF-8 without its mark read as UTF-8 with one", "caf\xC3\xA9", E::Utf8Bom, nullptr, "caf\u00e9", false},
-      {"a mark read as plain UTF-8 stays in the text", "\xEF\xBB\xBF" "a", E::Utf8, nullptr, "\uFEFF" "a", true},
-      {"UTF-16 LE with its mark", std::string("\xFF\xFE" "a\0b\0", 6), E::Utf16Le, nullptr, "ab", true},
+      {"a mark read as plain UTF-8 stays in the text",
+       "\xEF\xBB\xBF"
+       "a",
+       E::Utf8, nullptr,
+       "\uFEFF"
+       "a",
+       true},
+      {"UTF-16 LE with its mark",
+       std::string("\xFF\xFE"
+                   "a\0b\0",
+                   6),
+       E::Utf16Le, nullptr, "ab", true},
       {"UTF-16 LE without a mark is not refused as binary", std::string("a\0b\0", 4), E::Utf16Le, nullptr, "ab", false},
-      {"an unpaired surrogate", std::string("\xFF\xFE" "a\0\x3D\xD8", 6), E::Utf16Le, nullptr, "a\uFFFD\uFFFD", false},
+      {"an unpaired surrogate",
+       std::string("\xFF\xFE"
+                   "a\0\x3D\xD8",
+                   6),
+       E::Utf16Le, nullptr, "a\uFFFD\uFFFD", false},
       {"every byte is a letter in ISO-8859-1", "\x81\x80\xFF", E::Iso8859_1, nullptr, "\u0081\u0080\u00ff", true},
-      {"an undefined Windows-1252 byte", "a\x81" "b", E::Windows1252, nullptr, "a\uFFFD" "b", false},
+      {"an undefined Windows-1252 byte",
+       "a\x81"
+       "b",
+       E::Windows1252, nullptr,
+       "a\uFFFD"
+       "b",
+       false},
       {"a cut Shift_JIS character", "\x93\xfa\x96", E::ShiftJis, nullptr, "\u65e5\uFFFD", false},
       {"NUL is still binary", "ab" + nul + "cd", E::Windows1252, kBinaryText.data(), "", false},
       {"a dump is still a dump", "PGDMP\x01", E::Koi8R, kDumpText.data(), "", false},
@@ -172,9 +196,9 @@ TEST(LegacyRead, AnEncodingTheUserNamesReadsTheBytesInIt) {
 TEST(LegacyRead, PiecesDecideAsTheWholeDoes) {
   const std::string inputs[] = {
       std::string(10, 'a') + "\xC3\xA9" + "\xC3" + "x caf\xE9\n",  // a bad sequence right after a cut one
-      "\xE9t\xE9 " + std::string(300, 'b'),                       // at the very start
+      "\xE9t\xE9 " + std::string(300, 'b'),                        // at the very start
       std::string(9000, 'c') + " d\xE9j\xE0 vu\n",                 // past the binary window
-      "caf\xC3\xA9 cr\xC3\xA8me \xE2\x82",                          // UTF-8 cut at the very end
+      "caf\xC3\xA9 cr\xC3\xA8me \xE2\x82",                         // UTF-8 cut at the very end
       get(kFixtures / "shift-jis.txt"),
   };
   for (const auto& bytes : inputs) {
@@ -296,7 +320,8 @@ std::vector<std::string> split_chars(std::string_view s) {
 std::vector<Alphabet> alphabets() {
   using E = Encoding;
   const std::pair<E, const char*> rows[] = {
-      {E::Windows1252, "\u00e0\u00e9\u00e8\u00e7\u00f1\u00fc\u00f6\u00e4\u00df\u20ac\u201c\u201d\u2018\u2019\u2014\u2026\u0152"},
+      {E::Windows1252,
+       "\u00e0\u00e9\u00e8\u00e7\u00f1\u00fc\u00f6\u00e4\u00df\u20ac\u201c\u201d\u2018\u2019\u2014\u2026\u0152"},
       {E::Iso8859_1, "\u00e0\u00e9\u00e8\u00e7\u00f1\u00fc\u00f6\u00e4\u00df\u00ab\u00bb\u00b0\u00b1\u00b5\u00bf"},
       {E::Iso8859_15, "\u20ac\u0160\u0161\u017d\u017e\u0152\u0153\u0178\u00e0\u00e9"},
       {E::Windows1250, "\u0105\u010d\u010f\u011b\u0142\u0144\u0159\u0161\u0165\u016f\u017e\u0179\u201e\u201d"},
