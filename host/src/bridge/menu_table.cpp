@@ -8,7 +8,7 @@ namespace tolvane::bridge {
 std::optional<HostEvent> menu_event(std::string_view item_id) {
   if (item_id == "app_quit") return HostEvent{"ne:menu-quit", nullptr};
   if (item_id == "close_tab") return HostEvent{"ne:close-tab", nullptr};
-  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit."})
+  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit.", "go."})
     if (item_id.starts_with(area)) return HostEvent{"ne:menu", std::string(item_id)};
   return std::nullopt;
 }
@@ -52,6 +52,8 @@ constexpr MenuItem kEdit[] = {
     separator(),
     {K::Item, "edit.find", "Find\u2026", "<Control>f", S::None, kPage},
     {K::Item, "edit.replace", "Replace\u2026", "<Control>h", S::None, kPage},
+    separator(),
+    {K::Item, "go.symbol", "Go to Heading or Symbol\u2026", "<Control><Shift>o", S::None, kPage},
 };
 
 constexpr MenuItem kView[] = {

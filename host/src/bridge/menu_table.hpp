@@ -20,8 +20,8 @@ struct HostEvent {
 };
 
 // The event for a chosen menu item: app_quit -> ne:menu-quit, close_tab ->
-// ne:close-tab, ids beginning with "file.", "mode.", "view.", "read." or
-// "edit." -> ne:menu with the id; anything else (standard items among them)
+// ne:close-tab, ids beginning with "file.", "mode.", "view.", "read.",
+// "edit." or "go." -> ne:menu with the id; anything else (standard items among them)
 // -> nothing.
 std::optional<HostEvent> menu_event(std::string_view item_id);
 

@@ -38,6 +38,8 @@ TEST(MenuTable, EventForEachItemId) {
       {"", std::nullopt},
       {"edit.find", HostEvent{"ne:menu", "edit.find"}},
       {"edit", std::nullopt},
+      {"go.symbol", HostEvent{"ne:menu", "go.symbol"}},
+      {"go", std::nullopt},
       {"File.open", std::nullopt},
       {"app_quit ", std::nullopt},
       {"close_tab:1", std::nullopt},
@@ -103,7 +105,8 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
   EXPECT_EQ(rows("Edit"),
             (Rows{"std.undo | Undo", "std.redo | Redo", "-", "std.cut | Cut", "std.copy | Copy", "std.paste | Paste",
                   "std.selectAll | Select All", "-", "edit.find | Find\xE2\x80\xA6 | <Control>f (page)",
-                  "edit.replace | Replace\xE2\x80\xA6 | <Control>h (page)"}));
+                  "edit.replace | Replace\xE2\x80\xA6 | <Control>h (page)", "-",
+                  "go.symbol | Go to Heading or Symbol\xE2\x80\xA6 | <Control><Shift>o (page)"}));
   EXPECT_EQ(rows("View"), (Rows{
                               "mode.source | Source | <Control>1 (page)",
                               "mode.live | Live Preview | <Control>2 (page)",

@@ -22,6 +22,7 @@ import { mountFormattingBar } from '../editor/accessory-bar';
 import { format as runFormat } from '../editor/formatting';
 import { attachPinchZoom } from '../editor/pinch';
 import { createWordCounter } from '../editor/word-counter';
+import { outlineOf } from '../editor/outline';
 import { createReading } from '../read/reading';
 import { showAbout } from './about';
 import { hostBridge } from './bridge';
@@ -233,10 +234,19 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
         },
         id,
       ),
-    openPalette: (kind) => {
+    openPalette: async (kind) => {
+      if (kind === 'outline') {
+        // Right after opening, the document's language may still be on its way.
+        await workspace.activeEditor()?.languageReady();
+        if (outlineEntries().length === 0) {
+          toast(strings.commands.noOutline);
+          return;
+        }
+      }
       paletteKind = kind;
       palette.open();
     },
+    goToOutlineLine: (line) => goToOutlineLine(line),
     togglePalette: () => {
       paletteKind = 'commands';
       palette.toggle();
@@ -265,10 +275,40 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
         ? table.languageCommands
         : paletteKind === 'indentation'
           ? table.indentationCommands
-          : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))],
+          : paletteKind === 'outline'
+            ? outlineEntries()
+            : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))],
     onRun: send,
     formatKeys: (keys) => formatKeys(keys, macKeys),
   });
+
+  // The outline of the active document for the palette, and the jump to an entry.
+  function outlineEntries(): PaletteEntry[] {
+    const doc = docs.getActive();
+    const editor = workspace.activeEditor();
+    if (!doc || !editor) return [];
+    return outlineOf(editor.view.state, doc.languageId === 'markdown').map((item) => ({
+      id: `go.outline:${item.line}`,
+      title: item.title,
+      depth: item.depth,
+      hint: item.kind,
+    }));
+  }
+  function goToOutlineLine(line: number): void {
+    const editor = workspace.activeEditor();
+    if (!editor) return;
+    const doc = editor.view.state.doc;
+    const at = doc.line(Math.min(line, doc.lines)).from;
+    const reading = workspace.effectiveMode() === 'read';
+    // In Read the editor keeps the place too, for the way back to the source.
+    editor.view.dispatch({ selection: { anchor: at } });
+    if (reading) {
+      readView.scrollToLine(line);
+    } else {
+      editor.scrollToLine(line);
+      editor.focus();
+    }
+  }
 
   // Files dropped, opened from outside while running, and those that arrived
   // before the page asked, the command line included.

@@ -34,7 +34,7 @@ export interface CommandRecord {
   run(): unknown;
 }
 
-export type PaletteKind = 'commands' | 'languages' | 'indentation';
+export type PaletteKind = 'commands' | 'languages' | 'indentation' | 'outline';
 
 /** What the commands do with the open documents. */
 export interface CommandDocuments {
@@ -88,7 +88,9 @@ export interface CommandContext {
   preparePrint(): Promise<void>;
   /** Applies a Markdown formatting transform by its id. */
   format(id: string): void;
-  openPalette(kind: PaletteKind): void;
+  openPalette(kind: PaletteKind): Promise<void> | void;
+  /** Shows a line of the active document at the top, in whatever mode it is shown. */
+  goToOutlineLine?(line: number): void;
   togglePalette(): void;
   /** Opens the active editor's search, with the replace field focused when asked. */
   openSearch?(replace: boolean): void;
@@ -261,6 +263,7 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'lang.pick', action: (ctx) => ctx.openPalette('languages') },
   { id: 'indent.pick', action: (ctx) => ctx.openPalette('indentation') },
   { id: 'go.line', keys: 'Mod-g', action: (ctx) => ctx.openPalette('commands') },
+  { id: 'go.symbol', keys: 'Mod-Shift-o', anywhere: true, action: (ctx) => ctx.openPalette('outline') },
   { id: 'palette.toggle', keys: 'Mod-k', action: (ctx) => ctx.togglePalette() },
   { id: 'edit.find', keys: 'Mod-f', action: (ctx) => ctx.openSearch?.(false) },
   { id: 'edit.replace', keys: 'Mod-h', action: (ctx) => ctx.openSearch?.(true) },
@@ -315,6 +318,12 @@ const ROUTES: ReadonlyArray<RouteRow> = [
   { id: 'file.close:', action: (ctx, id) => reported(ctx, () => ctx.docs.close(id)) },
   { id: 'go.line:', action: (ctx, arg) => goToLine(ctx.activeEditor(), arg) },
   { id: 'indent.set:', action: (ctx, arg) => setIndentation(ctx, arg) },
+  {
+    id: 'go.outline:',
+    action: (ctx, arg) => {
+      if (/^[1-9][0-9]*$/.test(arg)) ctx.goToOutlineLine?.(Number(arg));
+    },
+  },
 ];
 
 /** "space:4" or "tab:8" for the active document; anything else does nothing. */

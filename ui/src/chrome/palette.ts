@@ -8,6 +8,10 @@ export interface PaletteEntry {
   id: string;
   title: string;
   keys?: string;
+  /** Nesting under the entry above (outline entries); drawn as an indent. */
+  depth?: number;
+  /** A word shown where the keys go ("function", "class"). */
+  hint?: string;
 }
 
 export interface PaletteOptions {
@@ -123,7 +127,12 @@ export function createPalette(options: PaletteOptions): Palette {
     title.textContent = entry.title;
     const keys = doc.createElement('span');
     keys.className = 'ne-palette-keys';
-    keys.textContent = entry.keys ? (options.formatKeys ? options.formatKeys(entry.keys) : entry.keys) : '';
+    keys.textContent = entry.keys
+      ? options.formatKeys
+        ? options.formatKeys(entry.keys)
+        : entry.keys
+      : (entry.hint ?? '');
+    if (entry.depth) title.style.paddingInlineStart = `${Math.min(entry.depth, 8) * 1.1}em`;
     option.append(title, keys);
     // Keep the focus (and the caret) in the text field.
     option.addEventListener('mousedown', (event) => event.preventDefault());

@@ -49,7 +49,10 @@ export function eventName(
   if (event.altKey) mods.push('Alt');
   if (event.ctrlKey) mods.push('Ctrl');
   if (event.metaKey) mods.push('Meta');
-  if (event.shiftKey && !isChar) mods.push('Shift');
+  // A shifted letter with Ctrl, Alt or Meta keeps its Shift ("Ctrl-Shift-o"):
+  // it is a different key from the letter alone, as bindings write it.
+  const shiftedLetter = /^[a-z]$/.test(key) && (event.ctrlKey || event.altKey || event.metaKey);
+  if (event.shiftKey && (!isChar || shiftedLetter)) mods.push('Shift');
   return [...mods, key].join('-');
 }
 

@@ -46,6 +46,8 @@ export interface EditorHandle {
   view: EditorView;
   /** Loads and installs a language; settles when this request is done (applied or dropped). */
   setLanguage(languageId: string): Promise<void>;
+  /** Settles once the language asked for last is installed (or given up). */
+  languageReady(): Promise<void>;
   setTheme(theme: ThemeId | string): void;
   setLive(options: LivePreviewOptions | null): void;
   setIndentation(indentation: Indentation): void;
@@ -130,7 +132,13 @@ export function createEditor(options: EditorOptions): EditorHandle {
     view.dispatch({ effects: languageSlot.reconfigure(ext) });
   };
 
-  async function setLanguage(languageId: string): Promise<void> {
+  let languageDone: Promise<void> = Promise.resolve();
+  function setLanguage(languageId: string): Promise<void> {
+    languageDone = installLanguage(languageId);
+    return languageDone;
+  }
+
+  async function installLanguage(languageId: string): Promise<void> {
     const mine = ++generation;
     const support: LanguageSupport | null | undefined = await loadLanguageSupport(languageId);
     // A later request, or the editor's end, makes this result stale.
@@ -217,6 +225,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
   const handle: EditorHandle = {
     view,
     setLanguage,
+    languageReady: () => languageDone,
     setTheme,
     setLive,
     setIndentation,

@@ -60,6 +60,10 @@ export interface Reading {
   ensureReadView(): Promise<void>;
   preparePrint(): Promise<void>;
   activeText(): string | null;
+  /** Brings a source line's block to the top of the article (once it is built, when it is on its way). */
+  scrollToLine(line: number): void;
+  /** The source line of the block at the article's top; null while no article is shown. */
+  lineAtTop(): number | null;
 }
 
 /** A text longer than this many lines shows its opening first, while the whole is parsed. */
@@ -303,5 +307,25 @@ export function createReading(options: ReadingOptions): Reading {
     await afterPaint();
   }
 
-  return { refreshReadView, prepareReadView, leaveReadView, ensureReadView, preparePrint, activeText };
+  function scrollToLine(line: number): void {
+    const active = activeEditor();
+    if (current && shown && active && shown.id === active.doc.id && !inProgress) current.scrollToLine(line);
+    else pendingLine = line;
+  }
+
+  function lineAtTop(): number | null {
+    const active = activeEditor();
+    return current && shown && active && shown.id === active.doc.id ? current.lineAtTop() : null;
+  }
+
+  return {
+    refreshReadView,
+    prepareReadView,
+    leaveReadView,
+    ensureReadView,
+    preparePrint,
+    activeText,
+    scrollToLine,
+    lineAtTop,
+  };
 }

@@ -146,7 +146,8 @@ describe('the command keymap in an editor', () => {
       // Close Tab leaves no editor to press keys in.
       if (!s.ws.activeEditor()) await s.open('notes.md', 'one\ntwo\n');
     }
-  });
+    // Some forty keys, each with its editor work: seconds on a busy machine.
+  }, 30000);
 
   it('Mod-b formats bold in Markdown, and in a code document only says that it cannot', async () => {
     const s = await setup();

@@ -12,6 +12,8 @@ const COMMANDS = [
   { id: 'view.fontSizeUp', keys: 'Mod-=', moreKeys: ['Mod-+'] },
   { id: 'view.fontSizeDown', keys: 'Mod--' },
   { id: 'view.fontSizeReset', keys: 'Mod-0' },
+  { id: 'go.symbol', keys: 'Mod-Shift-o' },
+  { id: 'other.plain', keys: 'Mod-p' },
 ];
 
 let stop: (() => void) | null = null;
@@ -37,6 +39,11 @@ describe('keys that act anywhere in the window', () => {
     ['keypad plus with Ctrl', { key: '+', ctrlKey: true }, 'view.fontSizeUp'],
     ['Ctrl+-', { key: '-', ctrlKey: true }, 'view.fontSizeDown'],
     ['Ctrl+0', { key: '0', ctrlKey: true }, 'view.fontSizeReset'],
+    // A shifted letter with Ctrl is its own key, not the letter alone.
+    ['Ctrl+Shift+O', { key: 'O', ctrlKey: true, shiftKey: true }, 'go.symbol'],
+    ['Ctrl+O', { key: 'o', ctrlKey: true }, null],
+    ['Ctrl+Shift+P', { key: 'P', ctrlKey: true, shiftKey: true }, null],
+    ['Ctrl+P', { key: 'p', ctrlKey: true }, 'other.plain'],
     ['Tab alone', { key: 'Tab' }, null],
     ['Alt+Tab', { key: 'Tab', altKey: true }, null],
     ['Ctrl+Alt+3', { key: '3', altKey: true, ctrlKey: true }, null],
@@ -63,6 +70,6 @@ describe('keys that act anywhere in the window', () => {
     expect(bindingName('Mod-Shift-Tab', false)).toBe('Ctrl-Shift-Tab');
     expect(bindingName('Mod--', true)).toBe('Meta--');
     expect(bindingName('Shift-Alt-F', false)).toBe('Alt-Shift-f');
-    expect(eventName({ key: 'F', altKey: true, ctrlKey: false, metaKey: false, shiftKey: true })).toBe('Alt-f');
+    expect(eventName({ key: 'F', altKey: true, ctrlKey: false, metaKey: false, shiftKey: true })).toBe('Alt-Shift-f');
   });
 });

@@ -84,7 +84,7 @@ export async function createCommandsFixture(
     ensureReadView: async () => void calls.push('ensureReadView'),
     preparePrint: async () => void calls.push('preparePrint'),
     format: (id) => calls.push(`format ${id}`),
-    openPalette: (kind) => calls.push(`openPalette ${kind}`),
+    openPalette: (kind) => void calls.push(`openPalette ${kind}`),
     togglePalette: () => calls.push('togglePalette'),
     openSearch: (replace) => calls.push(`openSearch ${replace ? 'replace' : 'find'}`),
     toggleOverflow: () => calls.push('toggleOverflow'),
