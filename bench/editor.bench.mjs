@@ -75,13 +75,19 @@ for (let i = 0; i < runs; i++) {
   const app = await launch({ sandbox });
   const desktop = await attachDesktop(app);
   step('reads');
-  // The page's own road for a document's text: the document channel, read
-  // to its end and decoded as the page does.
+  // The page's own road for a document's text: the document channel, its
+  // text handed over by the page's extension when that is loaded, else read
+  // to the body's end; decoded as the page does.
   const roundTrip = (path) =>
     app.exec(
-      `const t = performance.now();
-    return window.__TOLVANE__.fetchDocument(arguments[0])
-      .then((r) => (r.ok ? r.text() : Promise.reject(r.status)))
+      `const t = performance.now(); const handover = window.__tolvaneHandover;
+    const init = handover ? { headers: { 'Tolvane-Delivery': 'handover' } } : undefined;
+    return window.__TOLVANE__.fetchDocument(arguments[0], init)
+      .then((r) => {
+        if (!r.ok) return Promise.reject(r.status);
+        const token = r.headers.get('Tolvane-Handover');
+        return token === null ? r.text() : new TextDecoder().decode(handover.take(Number(token)));
+      })
       .then(() => performance.now() - t, () => -(performance.now() - t));`,
       path,
     );

@@ -26,7 +26,10 @@ export PEERBENCH_RUNS="${PEERBENCH_RUNS:-3}"
 # The programs run as an unprivileged user, who may not reach the checkout.
 bin="$(mktemp -d /var/tmp/tolvane-bench-bin.XXXXXX)"
 trap 'rm -rf "$bin"' EXIT
-cp "${TOLVANE_BENCH_BINARY:-$root/build/tolvane}" "$bin/tolvane"
+tolvane="${TOLVANE_BENCH_BINARY:-$root/build/tolvane}"
+cp "$tolvane" "$bin/tolvane"
+# The page's extension, found beside the program as in the build tree.
+if [ -d "$(dirname "$tolvane")/web-extensions" ]; then cp -r "$(dirname "$tolvane")/web-extensions" "$bin/"; fi
 cp "$root/build/bench/minimal_webview" "$bin/minimal_webview"
 mkdir -p "$bin/warm-tolvane" "$bin/warm-minimal"
 chmod -R a+rwX "$bin"

@@ -103,6 +103,48 @@ test("the document channel answers the page's own script only: a request without
   assert.equal(await readFile(file, 'utf8'), 'private\n');
 });
 
+test("a read's text handed over by the page's extension: the file's text, taken once; refusals and failures unchanged", async () => {
+  const text = 'héllo wörld 🙂\n'.repeat(5000);
+  const utf16 = path.join(app.sandbox.files, 'handed over #1.md');
+  await writeFile(
+    utf16,
+    Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text.replaceAll('\n', '\r\n'), 'utf16le')]),
+  );
+  const binaryFile = path.join(app.sandbox.files, 'handed.bin');
+  await writeFile(binaryFile, Buffer.from([0x41, 0x00, 0x42]));
+  const answers = JSON.parse(
+    await app.driver.executeAsyncScript(
+      `const [files, done] = arguments;
+    const asked = { headers: { 'Tolvane-Delivery': 'handover' } };
+    const answer = async (r) => {
+      const token = r.headers.get('Tolvane-Handover');
+      const body = await r.text();
+      if (token === null) return { status: r.status, body };
+      const bytes = window.__tolvaneHandover.take(Number(token));
+      const again = window.__tolvaneHandover.take(Number(token));
+      return { status: r.status, body, encoding: r.headers.get('Tolvane-Encoding'), eol: r.headers.get('Tolvane-Eol'),
+        text: new TextDecoder().decode(bytes), again };
+    };
+    Promise.all([
+      window.__TOLVANE__.fetchDocument(files[0], asked).then(answer),
+      window.__TOLVANE__.fetchDocument(files[1], asked).then(answer),
+      fetch('tolvane://app/document?path=' + encodeURIComponent(files[0]), { cache: 'no-store', ...asked }).then(answer),
+    ]).then((a) => done(JSON.stringify(a)), (e) => done(JSON.stringify(String(e))));`,
+      [utf16, binaryFile],
+    ),
+  );
+  assert.deepEqual(answers, [
+    { status: 200, body: '', encoding: 'utf-16le', eol: 'crlf', text, again: null },
+    { status: 422, body: 'file contains NUL bytes, refusing to open it as text' },
+    { status: 403, body: "the document channel is only open to the application's page" },
+  ]);
+  // The page's own open takes this road.
+  await app.invoke('event.emit', { event: 'ne:open-files', payload: [utf16] });
+  await waitFor(async () => (await editorText(app)) === text, { what: 'the handed-over text in the editor' });
+  await app.invoke('event.emit', { event: 'ne:close-tab', payload: null });
+  await waitFor(async () => (await app.invoke('window.title')) === 'Tolvane', { what: 'the tab closed' });
+});
+
 test('the bridge refuses unknown commands, bad arguments and operations outside the permission set', async () => {
   const cases = [
     ['delete_everything', {}, /unknown command: delete_everything/],

@@ -31,6 +31,14 @@ for size in 16 24 32 48 64 128 256 512; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/com.tolvane.app.png")
 done
 for f in "${expected[@]}"; do check "staged $f" test -s "$stage/$f"; done
+# The page's extension lies where the installed program looks for it: at the
+# path relative to the program's folder that is written into the program.
+extension_at() { # ROOT: an installed tree
+  local rel
+  rel="$(strings -n 8 "$1/usr/bin/tolvane" | awk '/^\.\.\/.*\/web-extensions$/ && !seen { print; seen = 1 }')"
+  [ -n "$rel" ] && test -s "$1/usr/bin/$rel/libtolvane_page.so"
+}
+check "staged page extension where the program looks for it" extension_at "$stage"
 # Each PNG is the size its folder says (a theme would scale a wrong one).
 for size in 16 48 512; do
   check "icon ${size}x${size} has that size" \
@@ -52,6 +60,9 @@ if [ -n "$deb" ]; then
   for f in ./usr/bin/tolvane ./usr/share/applications/com.tolvane.app.desktop ./usr/share/metainfo/com.tolvane.app.metainfo.xml; do
     check ".deb holds $f" grep -q " $f\$" "$work/contents"
   done
+  unpacked="$work/unpacked"
+  check ".deb unpacks" dpkg-deb -x "$deb" "$unpacked"
+  check ".deb holds the page extension where the program looks for it" extension_at "$unpacked"
 fi
 
 echo "$passed passed, $failed failed"

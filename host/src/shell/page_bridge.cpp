@@ -4,6 +4,7 @@
 
 #include "bridge/document_route.hpp"
 #include "bridge/message.hpp"
+#include "extension/handover.hpp"
 #include "shell/file_jobs.hpp"
 #include "shell/identity.hpp"
 #include "shell/page_script.hpp"
@@ -15,6 +16,21 @@ namespace {
 using bridge::Json;
 
 std::string_view without_fragment(std::string_view uri) { return uri.substr(0, uri.find('#')); }
+
+// The page extension's folder: beside the program when it runs from the
+// build tree, else where the installation put it, relative to the program.
+// Empty when neither holds it: the page then takes documents by the scheme.
+std::string extension_folder() {
+  g_autofree gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  if (!self) return {};
+  g_autofree gchar* dir = g_path_get_dirname(self);
+  for (const char* relative : {handover::kFolder, TOLVANE_INSTALLED_EXTENSIONS}) {
+    g_autofree gchar* folder = g_build_filename(dir, relative, nullptr);
+    g_autofree gchar* module = g_build_filename(folder, "libtolvane_page.so", nullptr);
+    if (g_file_test(module, G_FILE_TEST_IS_REGULAR)) return folder;
+  }
+  return {};
+}
 
 // A reply to the page, kept until the command answers (possibly later, from
 // a dialog or the file worker).
@@ -45,6 +61,8 @@ PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwne
   context_.reset(webkit_web_context_new_ephemeral());
   channel_ = {bridge::make_channel_key(), [this] { return view(); }};
   register_page_scheme(context_.get(), channel_);
+  if (const std::string folder = extension_folder(); !folder.empty())
+    webkit_web_context_set_web_extensions_directory(context_.get(), folder.c_str());
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (automation) {
     record_served_paths(true);

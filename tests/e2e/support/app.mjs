@@ -2,7 +2,7 @@
 // WebKitWebDriver with its own HOME and XDG folders and gives tests a few
 // plain operations on it; then it acts as the user on the desktop under Xvfb.
 import { execFileSync, spawn } from 'node:child_process';
-import { copyFile, mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { copyFile, cp, mkdtemp, mkdir, rm, stat, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -94,8 +94,8 @@ async function waitForDriver(port, proc) {
 // Root passes every permission check. An editor that must meet them runs as
 // an unprivileged user (nobody, present on every Debian system) owning the
 // sandbox, with its own copy of the X cookie and its own session bus. The
-// editor is copied into the sandbox: the checkout may lie where that user
-// cannot reach it.
+// editor is copied into the sandbox, with its page extension beside it: the
+// checkout may lie where that user cannot reach it.
 export const unprivileged = { user: 'nobody', group: 'nogroup' };
 
 async function dropTo(sandbox) {
@@ -104,6 +104,9 @@ async function dropTo(sandbox) {
   const own = path.join(sandbox.dir, 'bin', path.basename(binary));
   await mkdir(path.dirname(own));
   await copyFile(binary, own);
+  const extensions = path.join(path.dirname(binary), 'web-extensions');
+  if (await stat(extensions).catch(() => null))
+    await cp(extensions, path.join(path.dirname(own), 'web-extensions'), { recursive: true });
   if (process.env.XAUTHORITY) {
     env.XAUTHORITY = path.join(sandbox.dir, 'Xauthority');
     await copyFile(process.env.XAUTHORITY, env.XAUTHORITY);

@@ -24,36 +24,68 @@ function numberHeader(response: Response, name: string): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
+/**
+ * The page extension's hand-over: a read's text given to the page in one
+ * piece from memory the host filled, instead of the scheme's small pieces.
+ * Present only in the desktop host, and only when its extension is loaded.
+ */
+export interface Handover {
+  take(token: number): Uint8Array | null;
+}
+
+function pageHandover(): Handover | null {
+  const h = (globalThis as { __tolvaneHandover?: Handover }).__tolvaneHandover;
+  return h && typeof h.take === 'function' ? h : null;
+}
+
+/**
+ * A decoder for the document's own text: a U+FEFF at its start is a
+ * character of that text (the file's byte-order mark, if any, was taken off
+ * by the host), so it is kept, where response.text() and a default decoder
+ * would drop it.
+ */
+const decoder = () => new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+
 async function failure(response: Response): Promise<never> {
   throw await response.text();
 }
 
 /**
  * The body as text, decoded piece by piece as the pieces arrive rather than
- * all at the end, so that decoding overlaps the transfer. The body is the
- * document's own text: a U+FEFF at its start is a character of that text
- * (the file's byte-order mark, if any, was taken off by the host), so it is
- * kept, where response.text() and a default decoder would drop it.
+ * all at the end, so that decoding overlaps the transfer.
  */
 async function bodyText(response: Response): Promise<string> {
-  const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
-  if (!response.body) return decoder.decode(await response.arrayBuffer());
+  const pieces = decoder();
+  if (!response.body) return pieces.decode(await response.arrayBuffer());
   const reader = response.body.getReader();
   let text = '';
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
-    text += decoder.decode(value, { stream: true });
+    text += pieces.decode(value, { stream: true });
   }
-  return text + decoder.decode();
+  return text + pieces.decode();
 }
 
-export async function readThroughChannel(fetchDocument: FetchDocument, path: string): Promise<ReadResult> {
-  const response = await fetchDocument(path);
+/** The text of a read: handed over when the host says so, else the body. */
+async function readText(response: Response, handover: Handover | null): Promise<string> {
+  const token = response.headers.get('Tolvane-Handover');
+  if (token === null) return bodyText(response);
+  const bytes = handover?.take(Number(token));
+  if (!bytes) throw new Error('the text of the document did not arrive');
+  return decoder().decode(bytes);
+}
+
+export async function readThroughChannel(
+  fetchDocument: FetchDocument,
+  path: string,
+  handover: Handover | null = pageHandover(),
+): Promise<ReadResult> {
+  const response = await fetchDocument(path, handover ? { headers: { 'Tolvane-Delivery': 'handover' } } : undefined);
   if (!response.ok) return failure(response);
   const encoding = response.headers.get('Tolvane-Encoding') ?? '';
   const eol = response.headers.get('Tolvane-Eol');
-  const content = await bodyText(response);
+  const content = await readText(response, handover);
   const result: ReadResult = {
     content,
     encoding: (ENCODINGS.includes(encoding) ? encoding : 'utf-8') as Encoding,
