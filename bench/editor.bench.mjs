@@ -29,9 +29,10 @@ const text = block.repeat(Math.floor(bytes / block.length));
 const sandbox = await makeSandbox('bench-editor');
 const file = `${sandbox.files}/big.md`;
 writeFileSync(file, text);
-// The same bytes with one invalid byte at the very end: the host reads and
-// checks the whole file, then answers with a short refusal instead of the
-// text, so its round trip is the host's read without the text's transfer.
+// The same bytes with one invalid byte at the very end: a host that refuses
+// it reads and checks the whole file, then answers with a short refusal
+// instead of the text, so its round trip is the host's read without the
+// text's transfer.
 const refused = `${sandbox.files}/refused.md`;
 writeFileSync(refused, Buffer.concat([Buffer.from(text), Buffer.from([0xff])]));
 
@@ -91,10 +92,13 @@ for (let i = 0; i < runs; i++) {
       .then(() => performance.now() - t, () => -(performance.now() - t));`,
       path,
     );
-  const h = -(await roundTrip(refused));
-  if (!(h > 0)) throw new Error('the refused twin was read as text');
+  // A host that opens the twin after all (in a legacy encoding) leaves the
+  // round trip unsplit: the host's read is then unknown.
+  const twin = await roundTrip(refused);
+  const h = twin < 0 ? -twin : NaN;
   hostRead.push(h);
-  transfer.push((await roundTrip(file)) - h);
+  const whole = await roundTrip(file);
+  transfer.push(Number.isNaN(h) ? whole : whole - h);
   step('open');
   const t0 = Date.now();
   await app.invoke('event.emit', { event: 'ne:open-files', payload: [file] });
@@ -131,7 +135,9 @@ await sandbox.remove();
 
 const ms = (x) => `${x.toFixed(1)} ms`;
 console.log(
-  `${label} Markdown: host read (median): ${ms(median(hostRead))} | channel transfer of the text: ${ms(median(transfer))}`,
+  Number.isNaN(median(hostRead))
+    ? `${label} Markdown: host read and transfer of the text (median; the twin opened, so no split): ${ms(median(transfer))}`
+    : `${label} Markdown: host read (median): ${ms(median(hostRead))} | channel transfer of the text: ${ms(median(transfer))}`,
 );
 console.log(
   `${label} Markdown: command to editable editor (median): ${median(total)} ms | of which host read ${((median(hostRead) / median(total)) * 100).toFixed(0)}%, transfer ${((median(transfer) / median(total)) * 100).toFixed(0)}%, editor fill ${((median(fill) / median(total)) * 100).toFixed(0)}% (${ms(median(fill))}) | goal 2000 ms`,
