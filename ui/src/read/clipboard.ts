@@ -14,7 +14,7 @@ const ARTICLE_STYLE = [
 
 export async function htmlForClipboard(text: string): Promise<string> {
   // Math stays as written: the copy cannot carry KaTeX's style sheet along.
-  const { html } = await renderMarkdown(text, { math: false });
-  const unmarked = html.replace(/\s?data-line="\d+"/g, '');
-  return `<article style="${ARTICLE_STYLE}">${unmarked}</article>`;
+  // Nor the source-line marks, which mean nothing outside the reader.
+  const { html } = await renderMarkdown(text, { math: false, marks: false });
+  return `<article style="${ARTICLE_STYLE}">${html}</article>`;
 }

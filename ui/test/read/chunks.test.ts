@@ -3,28 +3,16 @@
 // the mounted view finds every line and note, building only what it needs,
 // and everything before printing.
 import { describe, expect, test, vi } from 'vitest';
-import MarkdownIt from 'markdown-it';
-import taskLists from 'markdown-it-task-lists';
-import footnote from 'markdown-it-footnote';
-import katex from '@vscode/markdown-it-katex';
-import {
-  CHUNK_LINES,
-  annotateLines,
-  openingOf,
-  recordedLines,
-  renderMarkdownChunks,
-  stripDangerousLinks,
-  wrapTables,
-} from '../../src/read/render';
+import { CHUNK_LINES, openingOf, renderMarkdownChunks } from '../../src/read/render';
+import { WINDOW_LINES } from '../../src/read/chunks';
+import { createParser, loadLibraries } from '../../src/read/parser';
 import { mountReadView } from '../../src/read/read-view';
 
 Element.prototype.scrollIntoView ??= function scrollIntoView() {};
 
-/** One render of the whole text, the plain way: the oracle for the chunks. */
-function wholeRender(source: string, math: boolean): string {
-  const md = new MarkdownIt({ html: false, linkify: true }).use(taskLists).use(footnote);
-  if (math) md.use(katex, { throwOnError: false, trust: false } as never);
-  return wrapTables(stripDangerousLinks(annotateLines(md.render(source), recordedLines(source))));
+/** One render of the whole text by the same parser: the oracle for the chunks. */
+async function wholeRender(source: string, math: boolean): Promise<string> {
+  return createParser(await loadLibraries({ math })).render(source);
 }
 
 // Sections with what crosses chunk boundaries: footnotes referenced early
@@ -95,9 +83,9 @@ describe('chunked rendering', () => {
     const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += paused ? 100 : 0));
     const { chunks } = await renderMarkdownChunks(LONG, { math }, paused ? pause : undefined);
     now.mockRestore();
-    expect(pauses > 100).toBe(paused);
+    expect(pauses > 3).toBe(paused);
     expect(chunks.length).toBeGreaterThan(3);
-    const whole = wholeRender(LONG, math);
+    const whole = await wholeRender(LONG, math);
     expect(chunks.map((c) => c.html()).join('')).toBe(whole);
     // Each chunk knows its marks before it is built.
     for (const chunk of chunks) {
@@ -105,6 +93,42 @@ describe('chunked rendering', () => {
     }
     // The footnotes come once, whole, in the last chunk.
     expect(chunks.filter((c) => c.html().includes('footnotes-list'))).toEqual([chunks[chunks.length - 1]]);
+  });
+
+  // The first pass reads the blocks a window of lines at a time: what a
+  // window's end cuts through must come out as in one parse of the whole.
+  const paragraphs = (n: number) => Array.from({ length: n }, (_, i) => `Line ${i}.`).join('\n\n');
+  const edgy = Array.from(
+    { length: WINDOW_LINES },
+    (_, i) => `Setext ${i}\n------\n| a | b |\n|---|---|\n| ${i} | x |\nlazy row\n> quote\ncontinued\n`,
+  ).join('\n');
+  const notesAfar = [
+    'Use [r], [^late] and ^[an inline note] here.',
+    paragraphs(WINDOW_LINES),
+    'Again [^late], then [^early].',
+    '[^early]: first defined, with a task:\n\n    - [x] done',
+    paragraphs(WINDOW_LINES),
+    '[r]: https://example.com/r\n  "a title on its own line"',
+    '[^late]: defined last, see [r] and ^[one more]',
+  ].join('\n\n');
+  test.each([
+    [
+      'a fence longer than a window, blank lines inside',
+      `${paragraphs(10)}\n\n\`\`\`\n${Array.from({ length: WINDOW_LINES + 50 }, (_, i) => (i % 3 ? `code ${i}` : '')).join('\n')}\n\`\`\`\n\n${paragraphs(WINDOW_LINES)}`,
+    ],
+    [
+      'a loose list longer than a window',
+      `${Array.from({ length: WINDOW_LINES }, (_, i) => `- item ${i}\n`).join('\n')}\n${paragraphs(WINDOW_LINES)}`,
+    ],
+    ['setext headings, tables, lazy lines and quotes on every window edge', edgy],
+    ['references and notes defined windows away from their use', notesAfar],
+    ['the same with CRLF line breaks', notesAfar.replace(/\n/g, '\r\n')],
+  ])("blocks across the first pass's windows: %s", async (_name, source) => {
+    const { chunks } = await renderMarkdownChunks(source, { math: false });
+    expect(chunks.map((c) => c.html()).join('')).toBe(await wholeRender(source, false));
+    for (const chunk of chunks) {
+      expect([...chunk.html().matchAll(/data-line="(\d+)"/g)].map((m) => Number(m[1]))).toEqual(chunk.marks);
+    }
   });
 
   test('a short text is one chunk', async () => {

@@ -1,6 +1,6 @@
 // Markdown to the reading view's HTML, as fixtures: source in, HTML out.
 import { afterEach, describe, expect, test } from 'vitest';
-import { mathFor, renderMarkdown, stripDangerousLinks } from '../../src/read/render';
+import { mathFor, renderMarkdown } from '../../src/read/render';
 import { htmlForClipboard } from '../../src/read/clipboard';
 
 /** What in a piece of HTML could run script or leave the page: elements, handlers, targets. */
@@ -22,7 +22,7 @@ function hazards(html: string): string[] {
   return found;
 }
 
-const TABLE = `<div class="ne-table-scroll"><table data-line="5">
+const TABLE = `<div class="ne-table-scroll"><table data-line="8">
 <thead>
 <tr>
 <th>a</th>
@@ -40,9 +40,9 @@ const TABLE = `<div class="ne-table-scroll"><table data-line="5">
 const fixtures: Array<[string, string, string]> = [
   ['empty source', '', ''],
   [
-    'twelve lines: heading, paragraph, list, table, paragraph',
+    'twelve lines: heading, paragraph, list, table, paragraph, each marked with the line it starts on',
     '# Title\nfirst line\nsecond line\n\n- one\n- two\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nlast',
-    `<h1 data-line="1">Title</h1>\n<p data-line="2">first line\nsecond line</p>\n<ul data-line="3">\n<li>one</li>\n<li>two</li>\n</ul>\n${TABLE}\n<p data-line="6">last</p>\n`,
+    `<h1 data-line="1">Title</h1>\n<p data-line="2">first line\nsecond line</p>\n<ul data-line="5">\n<li>one</li>\n<li>two</li>\n</ul>\n${TABLE}\n<p data-line="12">last</p>\n`,
   ],
   [
     'backtick fence, then text',
@@ -55,9 +55,9 @@ const fixtures: Array<[string, string, string]> = [
     '<p data-line="1">intro</p>\n<pre data-line="3"><code># not a heading\n</code></pre>\n<p data-line="7">end</p>\n',
   ],
   [
-    'tilde fence lines count as ordinary lines',
+    'tilde fence, then text',
     '~~~\ncode\n~~~\nafter',
-    '<pre data-line="1"><code>code\n</code></pre>\n<p data-line="2">after</p>\n',
+    '<pre data-line="1"><code>code\n</code></pre>\n<p data-line="4">after</p>\n',
   ],
   [
     'raw HTML is text',
@@ -71,14 +71,14 @@ const fixtures: Array<[string, string, string]> = [
   ],
   ['math off: dollars stay text', 'cost $x^2$ here', '<p data-line="1">cost $x^2$ here</p>\n'],
   [
-    'task list and footnote markup',
+    'task list and footnote markup; the notes list is not in the source, the note is',
     '- [x] done\n- [ ] open\n\nnote[^1]\n\n[^1]: the note',
     '<ul data-line="1" class="contains-task-list">\n' +
       '<li class="task-list-item"><input class="task-list-item-checkbox" checked="" disabled="" type="checkbox"> done</li>\n' +
       '<li class="task-list-item"><input class="task-list-item-checkbox" disabled="" type="checkbox"> open</li>\n</ul>\n' +
-      '<p data-line="2">note<sup class="footnote-ref"><a href="#fn1" id="fnref1">[1]</a></sup></p>\n' +
-      '<hr data-line="4" class="footnotes-sep">\n<section class="footnotes">\n<ol data-line="6" class="footnotes-list">\n' +
-      '<li id="fn1" class="footnote-item"><p>the note <a href="#fnref1" class="footnote-backref">↩︎</a></p>\n</li>\n</ol>\n</section>\n',
+      '<p data-line="4">note<sup class="footnote-ref"><a href="#fn1" id="fnref1">[1]</a></sup></p>\n' +
+      '<hr class="footnotes-sep">\n<section class="footnotes">\n<ol class="footnotes-list">\n' +
+      '<li id="fn1" class="footnote-item"><p data-line="6">the note <a href="#fnref1" class="footnote-backref">↩︎</a></p>\n</li>\n</ol>\n</section>\n',
   ],
   [
     'bare web address becomes a link; an unclosed fence swallows the rest',
@@ -144,16 +144,22 @@ describe('math', () => {
 });
 
 describe('dangerous link targets', () => {
+  // markdown-it's own check refuses script targets (the text stays as
+  // written); an embedded document loses its target and keeps its text.
   test.each([
-    ['<a href="javascript:alert(1)">x</a>', '<a>x</a>'],
-    ['<a href=\'VBScript:x\' title="t">x</a>', '<a title="t">x</a>'],
-    ['<a href=data:text/html,x>x</a>', '<a>x</a>'],
-    ['<a href="java&#115;cript&#x3A;alert(1)">x</a>', '<a>x</a>'],
-    ['<a href="&#x20;javascript&colon;x">x</a>', '<a>x</a>'],
-    ['<a href="https://example.com/javascript:">x</a>', '<a href="https://example.com/javascript:">x</a>'],
-    ['<a href="#fn1" id="r">x</a>', '<a href="#fn1" id="r">x</a>'],
-  ])('%s', (input, expected) => {
-    expect(stripDangerousLinks(input)).toBe(expected);
+    ['[x](javascript:alert(1))', '[x](javascript:alert(1))'],
+    ['[x](VBScript:x "t")', '[x](VBScript:x &quot;t&quot;)'],
+    ['[x](data:text/html,x)', '[x](data:text/html,x)'],
+    ['[x](DATA:image/png;base64,iVBORw0KGgo= "t")', '<a title="t">x</a>'],
+    ['[x](java&#115;cript&#x3A;alert(1))', '[x](javascript:alert(1))'],
+    ['[x](java&#9;script:x)', '<a href="java%09script:x">x</a>'],
+    [
+      '<https://example.com/javascript:>',
+      '<a href="https://example.com/javascript:">https://example.com/javascript:</a>',
+    ],
+    ['[x](#fn1 "t")', '<a href="#fn1" title="t">x</a>'],
+  ])('%s', async (source, expected) => {
+    expect((await renderMarkdown(source)).html).toBe(`<p data-line="1">${expected}</p>\n`);
   });
 
   test('hostile Markdown keeps no dangerous target', async () => {
