@@ -15,11 +15,14 @@
 import { attachKatexStylesheet } from './katex-stylesheet';
 import type { HtmlRulesEnv } from './html-rules';
 import { createParser, loadLibraries, type Libraries, type Parser, type RenderOptions, type Token } from './parser';
-import { markedLine, type SourceLinesEnv } from './source-lines';
+import { markedLine } from './source-lines';
+import type { FrontMatterEnv } from './front-matter';
 
 export interface ChunkOptions extends RenderOptions {
   /** False: the HTML carries no source-line marks. */
   marks?: boolean;
+  /** False: front matter is not shown. */
+  metadata?: boolean;
 }
 
 /** One stretch of whole top-level blocks of the article, rendered when asked for. */
@@ -63,7 +66,7 @@ interface FootnotesEnv {
   list?: FootnoteEntry[];
 }
 
-interface ChunkEnv extends SourceLinesEnv, HtmlRulesEnv {
+interface ChunkEnv extends FrontMatterEnv, HtmlRulesEnv {
   references?: Record<string, { href: string; title: string }>;
   footnotes?: FootnotesEnv;
   /** Where a chunk's parse leaves the footnotes' own blocks. */
@@ -268,12 +271,13 @@ export async function renderMarkdownChunks(
   const md = chunkParser(libs);
   const text = normalized(libs, source);
   const marks = options.marks !== false;
+  const metadata = options.metadata !== false;
   const { spans, defined } = await blockPass(md, text, marks, breathe);
 
   const labels = Object.keys(defined.footnotes?.refs ?? {});
   const references = defined.references;
   const envFor = (span: Span, list: FootnoteEntry[] | null): ChunkEnv => {
-    const env: ChunkEnv = { references, lineOffset: span.line, marks };
+    const env: ChunkEnv = { references, lineOffset: span.line, marks, metadata };
     if (list) {
       const refs: Record<string, number> = {};
       for (const label of labels) refs[label] = -1;

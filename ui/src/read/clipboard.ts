@@ -14,7 +14,8 @@ const ARTICLE_STYLE = [
 
 export async function htmlForClipboard(text: string): Promise<string> {
   // Math stays as written: the copy cannot carry KaTeX's style sheet along.
-  // Nor the source-line marks, which mean nothing outside the reader.
-  const { html } = await renderMarkdown(text, { math: false, marks: false });
+  // Nor the source-line marks, which mean nothing outside the reader, nor
+  // the front matter, which is about the file rather than part of its text.
+  const { html } = await renderMarkdown(text, { math: false, marks: false, metadata: false });
   return `<article style="${ARTICLE_STYLE}">${html}</article>`;
 }

@@ -3,6 +3,7 @@
 // with the plug-ins and this view's own rules.
 
 import type MarkdownIt from 'markdown-it';
+import { frontMatter } from './front-matter';
 import { htmlRules } from './html-rules';
 import { sourceLines } from './source-lines';
 
@@ -79,8 +80,9 @@ export async function loadLibraries(options: RenderOptions): Promise<Libraries> 
 
 /**
  * The reading view's parser: CommonMark without raw HTML, bare addresses
- * as links, task lists, footnotes and, with KaTeX loaded, math; every block
- * marked with its source line, tables in a scrolling box, links checked.
+ * as links, task lists, footnotes and, with KaTeX loaded, math; front
+ * matter as a metadata block, every block marked with its source line,
+ * tables in a scrolling box, links checked.
  */
 export function createParser(libs: Libraries): Parser {
   const md = new libs.MarkdownIt({ html: false, linkify: true });
@@ -90,5 +92,5 @@ export function createParser(libs: Libraries): Parser {
     // cannot parse shows its own source instead of an error message.
     md.use(libs.katex, { throwOnError: false, trust: false } as Parameters<KatexPlugin>[1]);
   }
-  return md.use(sourceLines).use(htmlRules);
+  return md.use(frontMatter).use(sourceLines).use(htmlRules);
 }

@@ -70,7 +70,8 @@ const LONG = [
   '',
 ].join('\n');
 
-describe('chunked rendering', () => {
+// Long texts, each rendered whole and in chunks: slow on a busy machine.
+describe('chunked rendering', { timeout: 30000 }, () => {
   test.each([
     [false, false],
     [true, false],
@@ -121,6 +122,10 @@ describe('chunked rendering', () => {
       `${Array.from({ length: WINDOW_LINES }, (_, i) => `- item ${i}\n`).join('\n')}\n${paragraphs(WINDOW_LINES)}`,
     ],
     ['setext headings, tables, lazy lines and quotes on every window edge', edgy],
+    [
+      'front matter at the top; further down, a rule pair is only rules',
+      `---\ntitle: x\n---\n\n${paragraphs(WINDOW_LINES)}\n\n---\ntitle: y\n---\n\n${paragraphs(10)}`,
+    ],
     ['references and notes defined windows away from their use', notesAfar],
     ['the same with CRLF line breaks', notesAfar.replace(/\n/g, '\r\n')],
   ])("blocks across the first pass's windows: %s", async (_name, source) => {
@@ -146,7 +151,7 @@ describe('chunked rendering', () => {
   });
 });
 
-describe('a chunked view', () => {
+describe('a chunked view', { timeout: 30000 }, () => {
   async function mountLong(firstLine: number | null) {
     const { chunks } = await renderMarkdownChunks(LONG, { math: false });
     const parent = document.createElement('div');

@@ -99,6 +99,48 @@ describe('renderMarkdown', () => {
   });
 });
 
+describe('front matter', () => {
+  // A block closing on line `closing`, then the body.
+  const closingOn = (closing: number) =>
+    ['---', ...Array.from({ length: closing - 2 }, (_, i) => `k${i}: v`), '---', '', '# Body'].join('\n');
+  test.each([
+    [
+      'shown as a muted block of its own text, escaped',
+      '---\ntitle: A <b>\nauthor: B\n---\n\n# Body',
+      '<pre data-line="1" class="ne-front-matter">title: A &lt;b&gt;\nauthor: B\n</pre>\n<h1 data-line="6">Body</h1>\n',
+    ],
+    [
+      'closed by three dots, empty',
+      '---\n...\ntext',
+      '<pre data-line="1" class="ne-front-matter"></pre>\n<p data-line="3">text</p>\n',
+    ],
+    [
+      'closing on line 100',
+      closingOn(100),
+      `<pre data-line="1" class="ne-front-matter">${Array.from({ length: 98 }, (_, i) => `k${i}: v\n`).join('')}</pre>\n<h1 data-line="102">Body</h1>\n`,
+    ],
+  ])('%s', async (_name, source, expected) => {
+    expect((await renderMarkdown(source)).html).toBe(expected);
+  });
+
+  test.each([
+    ['closing on line 101: too late', closingOn(101)],
+    ['not on the first line', '\n---\ntitle: x\n---\n'],
+    ['never closed', '---\ntitle: x\n'],
+    ['inside a quotation', '> ---\n> title: x\n> ---\n'],
+  ])('not front matter: %s', async (_name, source) => {
+    const { html } = await renderMarkdown(source);
+    expect(html).not.toContain('ne-front-matter');
+    expect(html).toMatch(/<hr|<blockquote|<p/);
+  });
+
+  test('Copy as HTML leaves it out', async () => {
+    const html = await htmlForClipboard('---\ntitle: x\n---\n\nText');
+    expect(html).not.toContain('title');
+    expect(html).toContain('<p>Text</p>');
+  });
+});
+
 describe('math', () => {
   afterEach(() => document.head.querySelectorAll('link[data-ne-katex]').forEach((l) => l.remove()));
 
