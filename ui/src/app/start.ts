@@ -178,7 +178,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     openExternal: (url) => platform.openExternal(url),
     setPrintTarget: (target) => shell.setPrintTarget(target),
     showFailure: (err) => toast(errorText(err)),
-    busy: (doc) => shell.trackBusy(strings.documents.rendering(doc.name)),
+    busy: (doc, share) =>
+      shell.trackBusy(
+        share === undefined
+          ? strings.documents.rendering(doc.name)
+          : strings.documents.renderingShare(doc.name, Math.floor(share * 100)),
+      ),
   });
   const accessory = platform.isMobile ? root.querySelector<HTMLElement>('.ne-accessory') : null;
   const workspace = createWorkspace({
@@ -224,7 +229,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     activeText: () => readView?.activeText() ?? null,
     ensureReadView: async () => readView?.ensureReadView(),
     preparePrint: async () => readView?.preparePrint(),
-    htmlForClipboard: async (text) => (await import('../read/clipboard')).htmlForClipboard(text),
+    htmlForClipboard: (text) => readView.htmlForClipboard(text),
     format: (id) =>
       runFormat(
         {

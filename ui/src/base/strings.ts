@@ -38,6 +38,8 @@ export const strings = {
     opening: (name: string) => `Opening ${name}\u2026`,
     saving: (name: string) => `Saving ${name}\u2026`,
     rendering: (name: string) => `Rendering ${name}\u2026`,
+    renderingShare: (name: string, percent: number) => `Rendering ${name}\u2026 ${percent}% (Esc stops)`,
+    renderStopped: 'Stopped.',
     noEditor: (name: string) => `Could not save ${name}: no editor is mounted`,
     saved: 'Saved',
     readOnly: 'Read-only: this file is over 50 MB',

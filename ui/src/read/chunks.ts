@@ -42,14 +42,21 @@ export interface ChunkedRender {
   chunks: ArticleChunk[];
 }
 
-/** Gives the page a moment between slices of a long render. */
+/** Gives the page a moment between slices of a long render; rejects when the work is to stop. */
 export type Pause = () => Promise<void>;
+
+/** How a long piece of work shares the page: it pauses now and then, and tells how far it is. */
+export interface Slices {
+  pause: Pause;
+  /** How much of the work is done, from 0 to 1. */
+  progress?(done: number): void;
+}
 
 /** A chunk closes at the first top-level block boundary past this many source lines. */
 export const CHUNK_LINES = 150;
 
 /** How long the work runs before it pauses, when it is asked to. */
-const SLICE_MS = 40;
+export const SLICE_MS = 30;
 
 /** Lines the block pass reads at a time (more when one block is longer). */
 export const WINDOW_LINES = 400;

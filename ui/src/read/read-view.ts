@@ -3,7 +3,7 @@
 
 import { fileUrlOf } from '../base/file-url';
 import { localImageUrl } from '../base/local-image';
-import type { ArticleChunk } from './render';
+import { SLICE_MS, type ArticleChunk, type Slices } from './chunks';
 
 export interface MountOptions {
   parent: HTMLElement;
@@ -28,9 +28,13 @@ export interface ReadViewHandle {
   destroy(): void;
   scrollToLine(line: number): void;
   lineAtTop(): number;
-  /** Builds whatever of the article is still to come; resolves once all of it is in the page. */
-  complete(): Promise<void>;
+  /**
+   * Builds whatever of the article is still to come; resolves once all of
+   * it is in the page. With `slices`, a little at a time between frames.
+   */
+  complete(slices?: Slices): Promise<void>;
 }
+
 
 /** A first guess at a chunk's height per source line, before it has been laid out. */
 const LINE_HEIGHT_GUESS = 18;
@@ -96,6 +100,8 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     finished = resolve;
   });
   let resized: ResizeObserver | null = null;
+  // Destroyed: nothing more is built.
+  let gone = false;
 
   // A long article: one box per chunk, holding its guessed height until it
   // is built; built boxes lay out only near the screen (the style sheet).
@@ -256,6 +262,7 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
 
   return {
     destroy() {
+      gone = true;
       finish();
       root.remove();
     },
@@ -295,8 +302,20 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
       const line = best ? parseInt(best.dataset.line ?? '', 10) : NaN;
       return Number.isFinite(line) && line >= 1 ? line : 1;
     },
-    complete() {
-      buildAll();
+    async complete(slices) {
+      if (slices && chunks) {
+        let deadline = performance.now() + SLICE_MS;
+        for (let i = 0; i < boxes.length; i++) {
+          if (gone) return done;
+          if (built[i]) continue;
+          build(i);
+          if (performance.now() < deadline) continue;
+          slices.progress?.((i + 1) / boxes.length);
+          await slices.pause();
+          deadline = performance.now() + SLICE_MS;
+        }
+      }
+      if (!gone) buildAll();
       finish();
       return done;
     },

@@ -4,6 +4,8 @@
 // Everything it needs from the workspace arrives as collaborators.
 
 import { afterPaint } from '../base/paint';
+import { strings } from '../base/strings';
+import type { Slices } from './chunks';
 import type { ReadViewHandle } from './read-view';
 
 export interface ReadingDocument {
@@ -24,6 +26,9 @@ export interface ReadingEditor {
 
 export type PrintTarget = 'article' | 'source';
 
+/** Ends a busy mark; `paint` shows it without waiting for its delay. */
+export type BusyEnd = (() => void) & { paint?(): Promise<void> };
+
 export interface ReadingOptions {
   /** Scroll container of the article; the view is mounted inside it. */
   scroller: HTMLElement;
@@ -42,8 +47,11 @@ export interface ReadingOptions {
   setPrintTarget(target: PrintTarget): void;
   /** Shows a failure's message. */
   showFailure(err: unknown): void;
-  /** Marks a render under way (shown only when it lasts); the result ends it. */
-  busy?(doc: ReadingDocument): () => void;
+  /**
+   * Marks a render under way (shown only when it lasts), with the share of
+   * it done when that is known; the result ends it, and may show it at once.
+   */
+  busy?(doc: ReadingDocument, share?: number): BusyEnd;
   /** Loads the render module; defaults to its own chunk. */
   loadArticle?: () => Promise<typeof import('./article')>;
 }
@@ -57,8 +65,12 @@ export interface Reading {
    */
   prepareReadView(): void;
   leaveReadView(): void;
-  ensureReadView(): Promise<void>;
+  /** Shows the whole article of the active document; with `slices`, built a little at a time. */
+  ensureReadView(slices?: Slices): Promise<void>;
+  /** Gets the page ready to print; a long article is built between frames, with progress, until Escape stops it. */
   preparePrint(): Promise<void>;
+  /** Copy as HTML of a text, made between frames, with progress, until Escape stops it. */
+  htmlForClipboard(text: string): Promise<string>;
   activeText(): string | null;
   /** Brings a source line's block to the top of the article (once it is built, when it is on its way). */
   scrollToLine(line: number): void;
@@ -70,6 +82,9 @@ export interface Reading {
 const OPENING_LINES = 120;
 
 const ABANDONED = new Error('abandoned');
+
+/** Long work tells its progress once it has lasted this long. */
+const PROGRESS_DELAY_MS = 300;
 
 /**
  * Resolves after the page's next frame is painted: a chain of plain timers
@@ -279,12 +294,59 @@ export function createReading(options: ReadingOptions): Reading {
     editor.focus();
   }
 
-  async function ensureReadView(): Promise<void> {
+  async function ensureReadView(slices?: Slices): Promise<void> {
     if (!activeEditor()) return;
     if (options.effectiveMode() !== 'read') options.setMode('read');
     await refreshReadView(false);
     // Printing and exporting take the whole article, not what is built so far.
-    await current?.complete();
+    await current?.complete(slices);
+  }
+
+  /**
+   * Runs long work for a document in slices between frames: its progress
+   * in the busy mark, and Escape stops it (the work then fails with a
+   * message saying so).
+   */
+  async function stoppable<T>(doc: ReadingDocument | null, work: (slices: Slices) => Promise<T>): Promise<T> {
+    const view = scroller.ownerDocument.defaultView;
+    let stopped = false;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      stopped = true;
+    };
+    view?.addEventListener('keydown', onKey, true);
+    let mark = doc ? options.busy?.(doc) : undefined;
+    let percentShown = -1;
+    // Work that is over quickly shows no progress, as the busy mark does not.
+    const quiet = performance.now() + PROGRESS_DELAY_MS;
+    const slices: Slices = {
+      pause: () =>
+        nextFrame().then(() => {
+          if (stopped) throw new Error(strings.documents.renderStopped);
+        }),
+      progress(done) {
+        const percent = Math.floor(done * 100);
+        if (!doc || !options.busy || percent === percentShown || performance.now() < quiet) return;
+        percentShown = percent;
+        const next = options.busy(doc, done);
+        void next.paint?.();
+        mark?.();
+        mark = next;
+      },
+    };
+    try {
+      return await work(slices);
+    } finally {
+      view?.removeEventListener('keydown', onKey, true);
+      mark?.();
+    }
+  }
+
+  async function htmlForClipboard(text: string): Promise<string> {
+    const clipboard = await import('./clipboard');
+    return stoppable(options.activeDocument(), (slices) => clipboard.htmlForClipboard(text, slices));
   }
 
   function activeText(): string | null {
@@ -301,7 +363,7 @@ export function createReading(options: ReadingOptions): Reading {
     const pre = listing.querySelector('pre') ?? listing;
     pre.textContent = asArticle || !doc ? '' : (activeText() ?? '');
     options.setPrintTarget(asArticle ? 'article' : 'source');
-    if (asArticle) await ensureReadView();
+    if (asArticle) await stoppable(doc, (slices) => ensureReadView(slices));
     // The menu that started this, and the article, are on screen before a
     // native dialog takes over.
     await afterPaint();
@@ -324,6 +386,7 @@ export function createReading(options: ReadingOptions): Reading {
     leaveReadView,
     ensureReadView,
     preparePrint,
+    htmlForClipboard,
     activeText,
     scrollToLine,
     lineAtTop,

@@ -6,7 +6,14 @@
 import { renderMarkdownChunks, type ChunkOptions } from './chunks';
 import { createParser, loadLibraries, type RenderOptions } from './parser';
 
-export { CHUNK_LINES, renderMarkdownChunks, type ArticleChunk, type ChunkedRender, type Pause } from './chunks';
+export {
+  CHUNK_LINES,
+  renderMarkdownChunks,
+  type ArticleChunk,
+  type ChunkedRender,
+  type Pause,
+  type Slices,
+} from './chunks';
 export { KATEX_STYLESHEET } from './katex-stylesheet';
 export type { RenderOptions } from './parser';
 

@@ -7,6 +7,7 @@ import { CHUNK_LINES, openingOf, renderMarkdownChunks } from '../../src/read/ren
 import { WINDOW_LINES } from '../../src/read/chunks';
 import { createParser, loadLibraries } from '../../src/read/parser';
 import { mountReadView } from '../../src/read/read-view';
+import { htmlForClipboard } from '../../src/read/clipboard';
 
 Element.prototype.scrollIntoView ??= function scrollIntoView() {};
 
@@ -186,6 +187,42 @@ describe('a chunked view', { timeout: 30000 }, () => {
     );
     handle.destroy();
     expect(parent.children).toHaveLength(0);
+  });
+
+  test('completes between frames, telling how far it is; a pause that fails stops it', async () => {
+    const { handle, article, chunks } = await mountLong(null);
+    // Every chunk takes a slice of its own.
+    let clock = 0;
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100));
+    const stop = new Error('stopped');
+    let pauses = 0;
+    await expect(
+      handle.complete({
+        pause: async () => {
+          if (++pauses === 2) throw stop;
+        },
+      }),
+    ).rejects.toBe(stop);
+    const partly = builtCount(article);
+    expect(partly).toBeLessThan(chunks.length);
+    const shares: number[] = [];
+    await handle.complete({ pause: async () => {}, progress: (done) => shares.push(done) });
+    now.mockRestore();
+    expect(builtCount(article)).toBe(chunks.length);
+    expect(shares.length).toBeGreaterThan(1);
+    expect(shares).toEqual([...shares].sort((a, b) => a - b));
+    expect(shares.every((share) => share > 0 && share <= 1)).toBe(true);
+    handle.destroy();
+  });
+
+  test('Copy as HTML made between frames is the same copy', async () => {
+    let clock = 0;
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100));
+    let pauses = 0;
+    const sliced = await htmlForClipboard(LONG, { pause: async () => void pauses++ });
+    now.mockRestore();
+    expect(pauses).toBeGreaterThan(3);
+    expect(sliced).toBe(await htmlForClipboard(LONG));
   });
 
   test('a view opened at a late line builds that chunk first', async () => {

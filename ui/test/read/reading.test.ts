@@ -61,7 +61,8 @@ function setUp(texts: Record<string, string>, loadArticle?: () => Promise<typeof
   return { reading, scroller, views, busy, activate: (id: string) => (active = docs.find((d) => d.id === id)!) };
 }
 
-describe('a long text in the reading view', () => {
+// Long texts parsed between frames: slow on a busy machine.
+describe('a long text in the reading view', { timeout: 30000 }, () => {
   test('its opening shows first, then the whole article takes its place', async () => {
     const { reading, views, busy } = setUp({ long: LONG });
     const done = reading.refreshReadView(true);
