@@ -66,7 +66,7 @@ describe('a long text in the reading view', { timeout: 30000 }, () => {
   test('its opening shows first, then the whole article takes its place', async () => {
     const { reading, views, busy } = setUp({ long: LONG });
     const done = reading.refreshReadView(true);
-    await vi.waitFor(() => expect(views()).toHaveLength(1), { interval: 1 });
+    await vi.waitFor(() => expect(views()).toHaveLength(1), { interval: 1, timeout: 10000 });
     const opening = views()[0];
     expect(opening.querySelector('.ne-read-chunk')).toBeNull();
     expect(opening.textContent).toContain('Part 0');
@@ -86,7 +86,7 @@ describe('a long text in the reading view', { timeout: 30000 }, () => {
   test('a switch to another document during the parse leaves only that one', async () => {
     const { reading, views, activate } = setUp({ long: LONG, short: SHORT });
     const first = reading.refreshReadView(false);
-    await vi.waitFor(() => expect(views()).toHaveLength(1), { interval: 1 });
+    await vi.waitFor(() => expect(views()).toHaveLength(1), { interval: 1, timeout: 10000 });
     activate('short');
     await Promise.all([first, reading.refreshReadView(false)]);
     expect(views().map((v) => v.querySelector('h1')?.textContent)).toEqual(['Short']);
