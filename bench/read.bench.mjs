@@ -1,12 +1,17 @@
 // Reading Markdown in the real app: from pressing Read to the article on
-// screen for a 1 MB and a 10 MB document (goal: 1 MB within 300 ms), split
-// into the render and the mount, and a PDF export of a document of about
-// twenty pages. Run under Xvfb with a D-Bus session:
+// screen for a 1 MB and a 10 MB document (goals: first content within
+// 300 ms; no frame gap over 50 ms while the rest builds or on a jump to the
+// middle; the web process at most 300 MB larger for Read), split into the
+// render and the mount; Copy as HTML and the page's part of a PDF export of
+// the same document (goal: no frame gap over 100 ms, progress shown); and a
+// PDF export of a document of about twenty pages. Run under Xvfb with a
+// D-Bus session:
 //   xvfb-run -a dbus-run-session -- node bench/read.bench.mjs
 // BENCH_RUNS sets the number of runs per size (median reported).
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { launch, makeSandbox, waitFor, attachDesktop } from '../tests/e2e/support/app.mjs';
+import { readFileSync } from 'node:fs';
+import { launch, makeSandbox, waitFor, attachDesktop, recordToasts, toasts, sleep } from '../tests/e2e/support/app.mjs';
 
 process.env.WEBKIT_DISABLE_COMPOSITING_MODE ??= '1';
 process.env.NO_AT_BRIDGE ??= '1';
@@ -38,8 +43,15 @@ function markdown(bytes) {
 // From the Read key (in the page): to the first task after the frame that
 // shows the first content (a long text's opening), and to the whole article
 // mounted (its chunks near the screen built).
+// Meanwhile the longest wait between two painted frames, until the article
+// is mounted.
 const probe = `window.__read = null; window.__t0 = 0; let t0 = 0;
-  window.addEventListener('keydown', (e) => { if (e.key === '3' && e.ctrlKey) window.__t0 = t0 = performance.now(); }, true);
+  window.__buildGap = 0;
+  const watchFrames = (last) => requestAnimationFrame((now) => {
+    window.__buildGap = Math.max(window.__buildGap, now - last);
+    if (!performance.getEntriesByName('tolvane:read-mount').length) watchFrames(now);
+  });
+  window.addEventListener('keydown', (e) => { if (e.key === '3' && e.ctrlKey) { window.__t0 = t0 = performance.now(); watchFrames(t0); } }, true);
   new MutationObserver(() => { if (!t0 || !document.querySelector('.ne-read-scroller .ne-article')) return;
     const s = t0; t0 = 0;
     requestAnimationFrame(() => setTimeout(() => { window.__read = performance.now() - s; })); })
@@ -63,6 +75,23 @@ const responsiveness = `const done = arguments[arguments.length - 1];
     requestAnimationFrame(() => setTimeout(() => done({ longest, jump: performance.now() - t })));
   };
   requestAnimationFrame(frame);`;
+
+/** The web process's proportional set size in MB: the largest WebKit web process of the app's session. */
+function webProcessMB(app) {
+  const mine = execFileSync('ps', ['-eo', 'pid=,pgid=,comm='])
+    .toString()
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/))
+    .filter(([, pgid, comm]) => Number(pgid) === app.driverProc.pid && comm?.startsWith('WebKitWebProces'));
+  let largest = 0;
+  for (const [pid] of mine) {
+    try {
+      const kb = Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      largest = Math.max(largest, kb / 1024);
+    } catch {}
+  }
+  return largest;
+}
 
 async function openIn(sandbox, file) {
   const app = await launch({ sandbox, args: [file] });
@@ -88,11 +117,16 @@ async function readTimes(bytes, math) {
     jump = [],
     render = [],
     mount = [],
-    loadMath = [];
+    loadMath = [],
+    buildGap = [],
+    memory = [];
   for (let r = 0; r < runs; r++) {
     const { app, desktop } = await openIn(sandbox, file);
     try {
       await app.exec(probe);
+      // Settled after the open, before Read.
+      await sleep(3000);
+      const before = webProcessMB(app);
       await desktop.key('ctrl+3');
       first.push(
         await waitFor(() => app.exec('return window.__read'), { timeout: 900000, interval: 250, what: 'the article' }),
@@ -100,9 +134,12 @@ async function readTimes(bytes, math) {
       whole.push(
         await waitFor(() => app.exec(mountedAt), { timeout: 900000, interval: 250, what: 'the whole article' }),
       );
+      buildGap.push(await app.exec('return window.__buildGap'));
       const answer = await app.driver.executeAsyncScript(responsiveness);
       longest.push(answer.longest);
       jump.push(answer.jump);
+      await sleep(1000);
+      memory.push(webProcessMB(app) - before);
       render.push(await app.exec(lastMeasure('tolvane:read-render')));
       mount.push(await app.exec(lastMeasure('tolvane:read-mount')));
       if (math) loadMath.push(await app.exec(lastMeasure('tolvane:read-load-math')));
@@ -114,7 +151,9 @@ async function readTimes(bytes, math) {
   const label = `${(bytes / 1048576).toFixed(0)} MB${math ? ' with math' : ''}`;
   console.log(
     `read ${label}: Read key to first content ${ms(median(first))}, to the whole article mounted ${ms(median(whole))} ` +
-      `(render ${ms(median(render))}, mount ${ms(median(mount))}${math ? `, loading KaTeX ${ms(median(loadMath))}` : ''}); then the longest frame gap over ${RESPONSIVE_MS / 1000} s ${ms(median(longest))}, a jump to the middle ${ms(median(jump))}; median of ${runs}`,
+      `(render ${ms(median(render))}, mount ${ms(median(mount))}${math ? `, loading KaTeX ${ms(median(loadMath))}` : ''}); ` +
+      `longest frame gap until mounted ${ms(median(buildGap))}, then over ${RESPONSIVE_MS / 1000} s ${ms(median(longest))}, a jump to the middle ${ms(median(jump))}; ` +
+      `web process ${median(memory).toFixed(0)} MB larger; median of ${runs}`,
   );
 }
 
@@ -149,6 +188,94 @@ async function pdfTimes() {
   console.log(`pdf export: ${pages} pages in ${ms(median(times))}, median of ${runs}`);
 }
 
+// Copy as HTML and the page's part of a PDF export (building the whole
+// article), each from its command to its end: the longest frame gap, the
+// time, and whether the busy mark showed how far it was. The host's own
+// export (laying out thousands of pages) is left out here: the bench takes
+// the host's export call as the end and answers it at once.
+const frames = `window.__gap = 0; window.__share = false; window.__stop = false;
+  let last = performance.now();
+  const frame = (now) => {
+    window.__gap = Math.max(window.__gap, now - last);
+    last = now;
+    const busy = document.querySelector('.ne-busy');
+    if (busy && !busy.hidden && /\\d+%/.test(busy.textContent)) window.__share = true;
+    if (!window.__stop) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
+
+async function buildTimes(bytes) {
+  const sandbox = await makeSandbox('bench-build');
+  const file = `${sandbox.files}/doc.md`;
+  writeFileSync(file, markdown(bytes));
+  const rows = { copy: [], pdf: [] };
+  for (let r = 0; r < runs; r++) {
+    for (const kind of ['copy', 'pdf']) {
+      const { app, desktop } = await openIn(sandbox, file);
+      try {
+        await recordToasts(app);
+        await app.exec(`const invoke = window.__TOLVANE__.invoke;
+          window.__TOLVANE__.invoke = (name, args) => {
+            if (name !== 'export_pdf') return invoke(name, args);
+            window.__exported = performance.now();
+            return Promise.resolve(null);
+          };`);
+        await sleep(2000);
+        await app.exec(frames);
+        const t0 = await app.exec('return performance.now()');
+        if (kind === 'copy') {
+          await desktop.key('ctrl+k');
+          await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), {
+            what: 'the palette',
+          });
+          execFileSync('xdotool', ['type', '--delay', '20', 'Copy as HTML']);
+          await sleep(200);
+          await desktop.key('Return');
+          await waitFor(async () => (await toasts(app)).length > 0, {
+            timeout: 900000,
+            interval: 250,
+            what: 'the copy',
+          });
+        } else {
+          await app.exec(`document.querySelector('.ne-overflow').click()`);
+          await app.exec(
+            `[...document.querySelectorAll('.ne-menu-item')].find((b) => b.textContent === 'Export as PDF...').click()`,
+          );
+          const dialog = await desktop.dialog('^Export|^Save');
+          await desktop.typeAndConfirm(dialog, `${sandbox.files}/out.pdf`);
+          await waitFor(() => app.exec('return window.__exported ?? null'), {
+            timeout: 900000,
+            interval: 250,
+            what: 'the export call',
+          });
+        }
+        const end = await app.exec(`window.__stop = true; return window.__exported ?? performance.now()`);
+        rows[kind].push({
+          gap: await app.exec('return window.__gap'),
+          time: end - t0,
+          share: await app.exec('return window.__share'),
+          said: (await toasts(app)).join(' / '),
+        });
+      } finally {
+        await app.close();
+      }
+    }
+  }
+  await sandbox.remove();
+  const label = `${(bytes / 1048576).toFixed(0)} MB`;
+  for (const [kind, name] of [
+    ['copy', 'Copy as HTML'],
+    ['pdf', 'PDF export, the page building the article'],
+  ]) {
+    const xs = rows[kind];
+    console.log(
+      `${name} on ${label}: longest frame gap ${ms(median(xs.map((x) => x.gap)))}, ` +
+        `${ms(median(xs.map((x) => x.time)))} in all (the dialog included for the export), ` +
+        `progress shown ${xs.filter((x) => x.share).length} of ${xs.length}${kind === 'copy' ? `, said "${xs[0].said}"` : ''}; median of ${runs}`,
+    );
+  }
+}
+
 // BENCH_SIZES: sizes in MB to read (default 1 and 10), each with math on
 // and off (BENCH_NOMATH=0: on only); BENCH_PDF=0 skips the export.
 const sizes = (process.env.BENCH_SIZES ?? '1,10').split(',').map(Number);
@@ -156,4 +283,6 @@ for (const mb of sizes) {
   await readTimes(mb * 1048576, true);
   if (process.env.BENCH_NOMATH !== '0') await readTimes(mb * 1048576, false);
 }
+// BENCH_BUILD=0 skips Copy as HTML and the export's build (on the last size).
+if (process.env.BENCH_BUILD !== '0') await buildTimes(sizes.at(-1) * 1048576);
 if (process.env.BENCH_PDF !== '0') await pdfTimes();

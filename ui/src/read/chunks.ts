@@ -15,7 +15,7 @@
 import { attachKatexStylesheet } from './katex-stylesheet';
 import type { HtmlRulesEnv } from './html-rules';
 import { createParser, loadLibraries, type Libraries, type Parser, type RenderOptions, type Token } from './parser';
-import { markedLine } from './source-lines';
+import { MARK, markedLine } from './source-lines';
 import type { FrontMatterEnv } from './front-matter';
 
 export interface ChunkOptions extends RenderOptions {
@@ -317,7 +317,7 @@ export async function renderMarkdownChunks(
       const tokens = footnoteList(libs, notes, env);
       const html = md.renderer.render(tokens, md.options, env);
       const noteMarks = tokens.flatMap((token) => {
-        const mark = token.attrGet('data-line');
+        const mark = token.attrGet(MARK);
         return mark === null ? [] : [Number(mark)];
       });
       const typeset = !!env.typeset;
