@@ -35,7 +35,6 @@ export interface ReadViewHandle {
   complete(slices?: Slices): Promise<void>;
 }
 
-
 /** A first guess at a chunk's height per source line, before it has been laid out. */
 const LINE_HEIGHT_GUESS = 18;
 
