@@ -25,6 +25,16 @@ namespace {
 
 enum class Kind { Ascii, Multilingual, Utf16Le };
 
+// The file a save writes for this text in UTF-16 LE.
+std::string utf16le_file(std::string_view text) {
+  std::string out;
+  write_encoded(text, Encoding::Utf16Le, Eol::Lf, [&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
+  return out;
+}
+
 const char* kind_name(Kind k) {
   switch (k) {
     case Kind::Ascii: return "utf8-ascii";
@@ -84,11 +94,11 @@ const Fixture& fixture(Kind kind, std::size_t size) {
   if (!slot) {
     slot = std::make_unique<Fixture>();
     slot->text = make_text(kind, size);
-    slot->bytes = kind == Kind::Utf16Le ? encode_document(slot->text, Encoding::Utf16Le) : slot->text;
+    slot->bytes = kind == Kind::Utf16Le ? utf16le_file(slot->text) : slot->text;
     if (kind == Kind::Utf16Le && slot->bytes.size() > size) {
       // UTF-16 of this mix is larger than its UTF-8 form: size the file, not the text.
       slot->text = make_text(kind, size * size / slot->bytes.size() - 256);
-      slot->bytes = encode_document(slot->text, Encoding::Utf16Le);
+      slot->bytes = utf16le_file(slot->text);
     }
     slot->path = bench_dir() + "/" + kind_name(kind) + "-" + std::to_string(size);
     if (!replace_file(slot->path, slot->bytes)) std::abort();

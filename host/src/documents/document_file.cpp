@@ -21,10 +21,6 @@ namespace {
 
 bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
-// Text is written in pieces of about this many bytes, each cut at a
-// character boundary.
-constexpr std::size_t kWritePiece = 64 * 1024;
-
 // Only regular files are read: a FIFO or a device would block the window or
 // never end.
 std::optional<Failure> refuse_kind(const struct stat& st) {
@@ -55,8 +51,41 @@ std::int64_t mtime_ms(const struct timespec& ts) {
   return static_cast<std::int64_t>(ms);
 }
 
-Status replace_file(const std::string& path, std::string_view bytes) {
-  return file_io::replace_file_streamed(path, [&](const file_io::PieceWriter& write) { write(bytes); });
+void write_encoded(std::string_view text, Encoding encoding, Eol eol, const file_io::PieceWriter& write,
+                   std::size_t piece_size) {
+  const bool as_is = eol == Eol::Lf && text.find('\r') == std::string_view::npos;
+  const bool utf16 = is_utf16(encoding);
+  const std::string_view mark = byte_order_mark(encoding);
+  if (!mark.empty() && !write(mark)) return;
+  // The common case (UTF-8 with line feeds only) is written as it stands.
+  if (as_is && !utf16) {
+    write(text);
+    return;
+  }
+  BreakShaper shaper(eol);
+  std::string shaped, encoded;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = std::min(pos + std::max<std::size_t>(piece_size, 4), text.size());
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string_view piece = text.substr(pos, end - pos);
+    pos = end;
+    if (!as_is) {
+      shaped.clear();
+      shaper.shape(piece, shaped);
+      piece = shaped;
+    }
+    if (utf16) {
+      encoded.clear();
+      utf::utf8_to_utf16(piece, encoding == Encoding::Utf16Be, encoded);
+      piece = encoded;
+    }
+    if (!write(piece)) return;
+  }
+}
+
+Status replace_file(const std::string& path, std::string_view bytes, file_io::InPlace in_place) {
+  return file_io::replace_file_streamed(
+      path, [&](const file_io::PieceWriter& write) { write(bytes); }, in_place);
 }
 
 Result<ReadResult> read_document(const std::string& path, std::optional<Encoding> as) {
@@ -130,43 +159,14 @@ Result<std::int64_t> write_document(const std::string& path, std::string_view co
     legacy_bytes = std::move(*bytes);
   }
 
-  const bool as_is = *style == Eol::Lf && content.find('\r') == std::string_view::npos;
-  const bool utf16 = is_utf16(*enc);
-  const Status written = file_io::replace_file_streamed(
-      path,
-      [&](const file_io::PieceWriter& write) {
-        if (is_legacy(*enc)) {
-          write(legacy_bytes);
-          return;
-        }
-        const std::string_view mark = byte_order_mark(*enc);
-        if (!mark.empty() && !write(mark)) return;
-        // The common case (UTF-8 with line feeds only) is written as it stands.
-        if (as_is && !utf16) {
-          write(content);
-          return;
-        }
-        BreakShaper shaper(*style);
-        std::string shaped, encoded;
-        for (std::size_t pos = 0; pos < content.size();) {
-          std::size_t end = std::min(pos + kWritePiece, content.size());
-          while (end < content.size() && (static_cast<unsigned char>(content[end]) & 0xC0) == 0x80) --end;
-          std::string_view piece = content.substr(pos, end - pos);
-          pos = end;
-          if (!as_is) {
-            shaped.clear();
-            shaper.shape(piece, shaped);
-            piece = shaped;
-          }
-          if (utf16) {
-            encoded.clear();
-            utf::utf8_to_utf16(piece, *enc == Encoding::Utf16Be, encoded);
-            piece = encoded;
-          }
-          if (!write(piece)) return;
-        }
-      },
-      file_io::FolderRefuses::WriteInPlace);
+  const Status written = file_io::replace_file_streamed(path, [&](const file_io::PieceWriter& write) {
+    // A legacy form was converted whole above; the others as they go.
+    if (is_legacy(*enc)) {
+      write(legacy_bytes);
+      return;
+    }
+    write_encoded(content, *enc, *style, write);
+  });
   if (!written) return fail(written.error());
 
   struct stat st {};

@@ -10,6 +10,7 @@
 
 #include "common/result.hpp"
 #include "documents/document_text.hpp"
+#include "documents/file_io.hpp"
 
 namespace tolvane::documents {
 
@@ -40,10 +41,23 @@ struct StatResult {
 // Milliseconds since the epoch, truncated toward zero and clamped to 64
 // bits; 0 for a sub-second part out of range.
 std::int64_t mtime_ms(const struct timespec& ts);
-// Replaces the file at path through a temporary sibling and a rename; a file
-// its user may not write is refused. The failure text is the page's whole
-// text ("file error: ...").
-Status replace_file(const std::string& path, std::string_view bytes);
+// Replaces the file at path as file_io::replace_file_streamed does (a file its
+// user may not write is refused); by default never in place, for the
+// program's own files. The failure text is the page's whole text
+// ("file error: ...").
+Status replace_file(const std::string& path, std::string_view bytes,
+                    file_io::InPlace in_place = file_io::InPlace::Refused);
+
+// UTF-8 text -> the file's bytes in a Unicode encoding (its byte-order mark
+// first) with every line break (CR LF, lone CR, lone LF) in the style's form,
+// handed
+// to write in pieces of about piece_size bytes (each cut at a character's
+// start) as they are made. This is what a save puts on disk in those
+// encodings (a legacy one is converted whole first, see encode_text); it
+// stops once write answers false.
+inline constexpr std::size_t kWritePiece = 64 * 1024;
+void write_encoded(std::string_view text, Encoding encoding, Eol eol, const file_io::PieceWriter& write,
+                   std::size_t piece_size = kWritePiece);
 
 // Only regular files are read (a folder, FIFO, device or socket is refused
 // before any read), and never more than kSizeLimit + 1 bytes of them. With
@@ -53,9 +67,7 @@ Result<ReadResult> read_document(const std::string& path, std::optional<Encoding
 // argument text.
 Result<ReadResult> read_document_as(const std::string& path, std::string_view encoding);
 // encoding and eol are the protocol's ids; wrong ids fail with the argument
-// texts. Answers the written file's modification time. Unlike replace_file,
-// a writable document in a folder that refuses the temporary sibling is
-// written in place: the user may write it, so the save must not fail.
+// texts. Answers the written file's modification time.
 Result<std::int64_t> write_document(const std::string& path, std::string_view content, std::string_view encoding,
                                     std::string_view eol);
 // A missing file (or folder on the way) is not an error: exists is false.

@@ -1,19 +1,21 @@
-// The low-level file side of saving: whole writes, chunked reads, temporary
-// siblings and their leftovers, and replacing a file through a rename.
+// The low-level file side of saving: whole writes, chunked reads, where a
+// write lands, and replacing a file through a temporary sibling and a rename
+// or in place.
 #include "documents/file_io.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "common/unique_fd.hpp"
 #include "documents/utf_codec.hpp"
@@ -108,56 +110,79 @@ std::optional<TargetName> split_target(std::string_view path) {
   return TargetName{folder.empty() ? std::string(".") : std::string(folder), std::string(name)};
 }
 
-std::string temp_path(const TargetName& target, long pid) {
+std::string temp_path(const TargetName& target, std::string_view suffix) {
   std::string out = target.folder;
   if (out.back() != '/') out += '/';
+  std::string name = utf::lossy_utf8(target.name);
+  // ".", the name, ".", the suffix, ".tmp".
+  const std::size_t room = kNameMax - std::min(kNameMax, 2 + suffix.size() + 4);
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
   out += '.';
-  out += utf::lossy_utf8(target.name);
-  out += ".tmp-";
-  out += std::to_string(pid);
+  out += name;
+  out += '.';
+  out += suffix;
+  out += ".tmp";
   return out;
 }
 
-bool process_running(long pid) {
-  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
-  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
-  // A process that was killed but not yet reaped writes nothing any more.
-  std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat_file, line)) return true;
-  const std::size_t close = line.rfind(')');
-  return !(close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z');
+mode_t replacement_mode(const struct stat& old, uid_t new_uid, gid_t new_gid) {
+  mode_t mode = old.st_mode & 07777;
+  if (new_uid != old.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+  if (new_gid != old.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+  return mode;
 }
 
-void remove_dead_leftovers(const TargetName& target, long own_pid) {
-  const std::string prefix = "." + utf::lossy_utf8(target.name) + ".tmp-";
-  DIR* dir = ::opendir(target.folder.c_str());
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view digits = name.substr(prefix.size());
-    // Only names this service makes: the id in plain decimal.
-    if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    const long pid = std::stol(std::string(digits));
-    // Our own leftover is replaced by the write itself; a running process
-    // may be writing its file right now.
-    if (pid == own_pid || process_running(pid)) continue;
-    (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+Result<WriteTarget> resolve_target(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return io_failure(EINVAL);
+  if (!split_target(path)) return io_failure(kNoFileName);
+  WriteTarget out;
+  out.path = path;
+  // As many links as the system itself follows in one lookup.
+  for (int hops = 0;; ++hops) {
+    if (::lstat(out.path.c_str(), &out.st) != 0) {
+      if (errno == ENOENT) {
+        out.exists = false;
+        return out;
+      }
+      return io_failure(errno);
+    }
+    if (!S_ISLNK(out.st.st_mode)) break;
+    if (hops == 40) return io_failure(ELOOP);
+    std::string link(static_cast<std::size_t>(out.st.st_size > 0 ? out.st.st_size : 256) + 1, '\0');
+    const ssize_t n = ::readlink(out.path.c_str(), link.data(), link.size());
+    if (n < 0) return io_failure(errno);
+    if (static_cast<std::size_t>(n) >= link.size()) return io_failure(ENAMETOOLONG);
+    link.resize(static_cast<std::size_t>(n));
+    if (link.empty()) return io_failure(ENOENT);
+    if (link.front() != '/') {
+      const auto at = split_target(out.path);
+      if (!at) return io_failure(kNoFileName);
+      link = at->folder + "/" + link;
+    }
+    if (!split_target(link)) return io_failure(kNoFileName);
+    out.path = std::move(link);
   }
-  ::closedir(dir);
+  out.exists = true;
+  if (S_ISDIR(out.st.st_mode)) return io_failure(EISDIR);
+  if (!S_ISREG(out.st.st_mode)) return io_failure(kNotRegular);
+  // The rename needs only the folder's permission; a file its user may not
+  // write is refused here rather than replaced behind its back.
+  if (::faccessat(AT_FDCWD, out.path.c_str(), W_OK, AT_EACCESS) != 0) return io_failure(errno);
+  return out;
 }
 
 namespace {
 
-// Writes the bytes into the file itself, for a file its user may write in a
-// folder they may not: there is no sibling to go through. The room for the
-// new text is taken before a byte of the old one is overwritten, so a full
-// disk refuses the save and leaves the file as it was; a failure of the
-// write itself part way still leaves the file mixed.
-Status write_in_place(const std::string& path, const std::function<void(const PieceWriter&)>& produce) {
+// Writes the bytes into the file itself: the only way when there is no
+// sibling to go through, or when the file must stay the same inode. The room
+// for the new text is taken before a byte of the old one is overwritten, so
+// a full disk refuses the save and leaves the file as it was; a failure of
+// the write itself part way still leaves the file mixed.
+Status write_in_place(const std::string& path, const Producer& produce) {
   // O_NONBLOCK: a path that is no longer a regular file is refused below
   // instead of blocking.
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -193,61 +218,162 @@ Status write_in_place(const std::string& path, const std::function<void(const Pi
   return Done{};
 }
 
+// Twelve letters and digits from the system's random source: a name nobody
+// can plant ahead of the write.
+std::string random_suffix() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
+  unsigned char bytes[12];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kAlphabet[b & 31];
+  return out;
+}
+
+std::vector<std::string> xattr_names(const std::function<ssize_t(char*, std::size_t)>& list) {
+  std::vector<std::string> names;
+  for (;;) {
+    const ssize_t size = list(nullptr, 0);
+    if (size <= 0) return names;
+    std::string buf(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = list(buf.data(), buf.size());
+    if (got < 0 && errno == ERANGE) continue;  // grew meanwhile
+    if (got < 0) return names;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const std::size_t end = buf.find('\0', at);
+      if (end == std::string::npos) break;
+      if (end > at) names.emplace_back(buf, at, end - at);
+      at = end + 1;
+    }
+    return names;
+  }
+}
+
+std::optional<std::string> xattr_value(const std::function<ssize_t(void*, std::size_t)>& get) {
+  for (;;) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = get(value.data(), value.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+  }
+}
+
+// Gives the replacement (open as fd) the old file's owner, group, permission
+// bits, ACL and extended attributes; answers 0, or the errno of the first
+// that could not be given.
+int keep_identity(int fd, const WriteTarget& old) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return errno;
+  // Owner first: a change of owner clears the set-ID bits and file
+  // capabilities, which the steps after it give back.
+  if (now.st_uid != old.st.st_uid || now.st_gid != old.st.st_gid) {
+    if (::fchown(fd, old.st.st_uid, old.st.st_gid) != 0) return errno;
+    if (::fstat(fd, &now) != 0) return errno;
+  }
+  if (::fchmod(fd, replacement_mode(old.st, now.st_uid, now.st_gid)) != 0) return errno;
+
+  // The ACL is the extended attribute system.posix_acl_access. What the new
+  // file got from its folder (a default ACL) and the old file lacks goes.
+  const char* path = old.path.c_str();
+  const auto wanted = xattr_names([&](char* b, std::size_t n) { return ::llistxattr(path, b, n); });
+  const auto got = xattr_names([&](char* b, std::size_t n) { return ::flistxattr(fd, b, n); });
+  for (const std::string& name : got) {
+    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) continue;
+    if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) return errno;
+  }
+  for (const std::string& name : wanted) {
+    const auto value = xattr_value([&](void* b, std::size_t n) { return ::lgetxattr(path, name.c_str(), b, n); });
+    if (!value) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return errno;
+    }
+    const auto have = xattr_value([&](void* b, std::size_t n) { return ::fgetxattr(fd, name.c_str(), b, n); });
+    if (have == value) continue;
+    if (::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) != 0) return errno;
+  }
+  return 0;
+}
+
 }  // namespace
 
-Status replace_file_streamed(const std::string& path, const std::function<void(const PieceWriter&)>& produce,
-                             FolderRefuses folder_refuses) {
-  if (path.find('\0') != std::string::npos) return io_failure(EINVAL);
-  const auto target = split_target(path);
-  if (!target) return io_failure(kNoFileName);
-  // The rename needs only the folder's permission; a file its user may not
-  // write is refused here rather than replaced behind its back.
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return io_failure(errno);
-  const long pid = static_cast<long>(::getpid());
-  remove_dead_leftovers(*target, pid);
-  const std::string temp = temp_path(*target, pid);
+Status replace_file_streamed(const std::string& path, const Producer& produce, InPlace in_place) {
+  auto resolved = resolve_target(path);
+  if (!resolved) return fail(resolved.error());
+  const WriteTarget& target = *resolved;
+  const auto names = split_target(target.path);
+  if (!names) return io_failure(kNoFileName);
+  // The way out where a replacement cannot keep the file what it was.
+  const auto in_place_or = [&](int err) {
+    return in_place == InPlace::Allowed ? write_in_place(target.path, produce) : io_failure(err);
+  };
+  // Every hard link must show the new text: they are one inode.
+  if (target.exists && target.st.st_nlink > 1) return in_place_or(EMLINK);
 
-  // The name is predictable: whatever stands there (our own leftover of a
-  // crashed save, or a link planted by someone who may write the folder) is
-  // removed, and a file made anew, never opened through a link. What cannot
-  // be removed makes the open fail.
-  (void)::unlink(temp.c_str());
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.get() < 0) {
-    const int err = errno;
-    // Another user's entry in a sticky folder, or a folder of that name.
-    if (err == EEXIST) return io_failure("the temporary file " + temp + " is in the way and cannot be removed");
-    // No sibling can be made in a folder the user may not write; the file
-    // itself was found writable above, so it is written where it is.
-    struct stat existing {};
-    if (err == EACCES && folder_refuses == FolderRefuses::WriteInPlace && ::stat(path.c_str(), &existing) == 0 &&
-        S_ISREG(existing.st_mode))
-      return write_in_place(path, produce);
+  // A new name each time, made with O_EXCL and never through a link: a
+  // name someone planted is skipped, never written. The replacement of an
+  // existing file is its owner's alone until it gets the old file's bits.
+  std::string temp;
+  int raw_fd = -1;
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
+    temp = temp_path(*names, random_suffix());
+    raw_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, target.exists ? 0600 : 0666);
+    err = raw_fd < 0 ? errno : 0;
+  }
+  UniqueFd fd(raw_fd);
+  // No sibling can be made in a folder the user may not write; the file
+  // itself was found writable above, so it is written where it is.
+  const auto refused = [](int e) { return e == EACCES || e == EPERM; };
+  if (err != 0) {
+    if (target.exists && (refused(err) || err == ENAMETOOLONG)) return in_place_or(err);
     return io_failure(err);
   }
-  auto abandon = [&](int err) {
+  auto drop_temp = [&] {
     fd.close();
     ::unlink(temp.c_str());
-    return io_failure(err);
   };
-  if (int err = write_produced(fd.get(), produce)) return abandon(err);
-  // An existing file keeps its permission bits; set before the flush so that
-  // they reach the disk together with the bytes.
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) (void)::fchmod(fd.get(), old.st_mode & 07777);
-  if (int err = flush_all(fd.get())) return abandon(err);
-  if (int err = fd.close()) {
-    ::unlink(temp.c_str());
-    return io_failure(err);
+  if (int e = write_produced(fd.get(), produce)) {
+    drop_temp();
+    return io_failure(e);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
+  // Set before the flush so that they reach the disk together with the
+  // bytes. What only the file's owner (or the system) may give is not
+  // given away: the file is written in place instead.
+  if (target.exists) {
+    if (int e = keep_identity(fd.get(), target)) {
+      drop_temp();
+      return in_place_or(e);
+    }
+  }
+  if (int e = flush_all(fd.get())) {
+    drop_temp();
+    return io_failure(e);
+  }
+  if (int e = fd.close()) {
     ::unlink(temp.c_str());
-    return io_failure(err);
+    return io_failure(e);
+  }
+  if (::rename(temp.c_str(), target.path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    // A sticky folder keeps another user's file from being replaced.
+    if (target.exists && refused(e)) return in_place_or(e);
+    return io_failure(e);
   }
   // Make the rename itself durable; a folder that cannot be flushed changes
   // nothing about the result.
-  UniqueFd folder(::open(target->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folder(::open(names->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) (void)flush_all(folder.get());
   return Done{};
 }

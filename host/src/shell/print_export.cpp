@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <memory>
 #include <utility>
+
+#include "common/unique_fd.hpp"
+#include "documents/document_file.hpp"
+#include "documents/file_io.hpp"
 
 namespace tolvane::shell {
 namespace {
@@ -17,17 +21,14 @@ using bridge::Json;
 constexpr guint kPrepareSeconds = 5;
 constexpr guint kSettleSeconds = 10;
 constexpr guint kCaptureSeconds = 60;
+// Far past any document's PDF; a capture this large is a fault, not a file.
+constexpr std::uint64_t kPdfLimit = std::uint64_t{1} << 30;
 
 // GTK's file printer; its name is the same whatever the locale.
 constexpr const char* kFilePrinter = "Print to File";
 
 // The choices of the last print dialog, offered again the next time.
 GtkPrintSettings* g_last_settings = nullptr;
-
-std::string folder_of(const std::string& path) {
-  g_autofree gchar* dir = g_path_get_dirname(path.c_str());
-  return dir;
-}
 
 std::string system_error(int err) { return g_strerror(err); }
 
@@ -142,24 +143,12 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
         keep);
   }
 
+  // The capture goes to a private scratch file first; the finished PDF is
+  // then written to the target as a document save writes its file.
   Status make_temp() {
-    const std::string folder = folder_of(target);
-    g_autofree gchar* base = g_path_get_basename(target.c_str());
-    std::string pattern = folder + "/." + base + ".XXXXXX";
+    std::string pattern = std::string(g_get_tmp_dir()) + "/tolvane-export-XXXXXX.pdf";
     int fd = g_mkstemp_full(pattern.data(), O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) return fail(system_error(errno));
-    // The finished file gets the mode of the one it replaces, or the usual
-    // mode of a new file.
-    struct stat existing {};
-    mode_t mode;
-    if (::stat(target.c_str(), &existing) == 0) {
-      mode = existing.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
     ::close(fd);
     temp = pattern;
     return Done{};
@@ -218,14 +207,19 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
   void place() {
     if (layout_changed) restore_layout(view);
     layout_changed = false;
-    char head[5] = {};
-    int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t got = fd >= 0 ? ::read(fd, head, sizeof head) : -1;
-    if (fd >= 0) ::close(fd);
-    if (got != sizeof head || std::memcmp(head, "%PDF-", sizeof head) != 0)
-      return finish(fail("the web view returned no PDF data"));
-    if (::rename(temp.c_str(), target.c_str()) != 0) return finish(fail(system_error(errno)));
+    std::string pdf;
+    {
+      UniqueFd in(::open(temp.c_str(), O_RDONLY | O_CLOEXEC));
+      if (in.get() < 0) return finish(fail(system_error(errno)));
+      auto read =
+          documents::file_io::read_chunks(in.get(), kPdfLimit, [&](std::string_view piece) { pdf.append(piece); });
+      if (!read) return finish(fail(read.error()));
+    }
+    if (!pdf.starts_with("%PDF-")) return finish(fail("the web view returned no PDF data"));
+    ::unlink(temp.c_str());
     temp.clear();
+    if (Status placed = documents::replace_file(target, pdf, documents::file_io::InPlace::Allowed); !placed)
+      return finish(fail(placed.error()));
     finish(Json(nullptr));
   }
 };
@@ -275,6 +269,9 @@ void print_page(GtkWindow* parent, WebKitWebView* view, bridge::Reply reply) {
 void export_page_pdf(WebKitWebView* view, const std::string& path, bridge::Reply reply) {
   if (!view) return reply(fail("the main window is gone"));
   if (path.empty()) return reply(fail("no file name was given for the PDF"));
+  // A target no save could write is refused before the capture, not a
+  // minute later.
+  if (auto target = documents::file_io::resolve_target(path); !target) return reply(fail(target.error()));
   auto job = std::make_shared<PdfExport>();
   job->view = WEBKIT_WEB_VIEW(g_object_ref(view));
   job->target = path;

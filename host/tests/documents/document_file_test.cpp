@@ -4,8 +4,10 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +18,10 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,29 @@ void give_to_nobody(const std::string& path) {
 }
 
 std::string outcome(const tolvane::Result<std::int64_t>& r) { return r ? "ok" : r.error(); }
+
+// What a save should put on disk for a UTF-8 text, worked out whole and
+// apart from the writer: every break (CR LF, lone CR, lone LF) as the
+// style's, then the encoding with its mark.
+std::string file_bytes(std::string_view text, Encoding e, Eol eol) {
+  std::string shaped;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      shaped += eol == Eol::Crlf ? "\r\n" : "\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      shaped += text[i];
+    }
+  }
+  switch (e) {
+    case Encoding::Utf8: return shaped;
+    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + shaped;
+    case Encoding::Utf16Le: return utf16_of(u32_of(shaped), false);
+    case Encoding::Utf16Be: return utf16_of(u32_of(shaped), true);
+    default: break;  // the legacy forms have tests of their own
+  }
+  return shaped;
+}
 
 // ---------------------------------------------------------------------------
 // Modification times
@@ -351,14 +379,15 @@ TEST(WriteDocument, LargeTextsWrittenInPiecesEqualTheWholeConverted) {
   put_at(262141, "\u20ac");      // three bytes across the fourth
   put_at(300000, "\n");
   ASSERT_TRUE(utf::valid_utf8(text));
-  const std::string lf = normalize_eol(text);
+  std::string lf = text;
+  normalize_eol_in_place(lf);
   for (const char* enc : {"utf-8", "utf-8-bom", "utf-16le", "utf-16be"}) {
     for (const char* eol : {"lf", "crlf"}) {
       SCOPED_TRACE(std::string(enc) + " " + eol);
       const std::string path = dir / "big.txt";
       auto w = write_document(path, text, enc, eol);
       ASSERT_TRUE(w) << w.error();
-      const std::string expected = encode_document(std::string(eol) == "crlf" ? to_crlf(lf) : lf, *parse_encoding(enc));
+      const std::string expected = file_bytes(text, *parse_encoding(enc), *parse_eol(eol));
       const std::string written = get(path);
       ASSERT_EQ(written.size(), expected.size());
       EXPECT_TRUE(written == expected);
@@ -409,13 +438,15 @@ TEST(WriteDocument, ReplacesThroughTheTemporaryFile) {
   TempDir dir;
   const std::string path = dir / "plan.md";
   put(path, "old");
-  // A leftover of a crashed write by a process with our id is overwritten.
-  const std::string leftover = dir / (".plan.md.tmp-" + std::to_string(::getpid()));
-  put(leftover, "junk from an earlier crash, longer than the new text");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  struct stat old {};
+  ASSERT_EQ(::stat(path.c_str(), &old), 0);
   auto w = write_document(path, "new", "utf-8", "lf");
   ASSERT_TRUE(w) << w.error();
   EXPECT_EQ(get(path), "new");
+  struct stat now {};
+  ASSERT_EQ(::stat(path.c_str(), &now), 0);
+  EXPECT_NE(now.st_ino, old.st_ino) << "a new file renamed over the old one";
   EXPECT_EQ(mode_of(path) & 07777, 0640u);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"plan.md"});
 
@@ -436,7 +467,9 @@ TEST(WriteDocument, ReplacesThroughTheTemporaryFile) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"new.md", "plan.md", "rel.md"}));
 }
 
-TEST(WriteDocument, SymbolicLinkIsReplacedByARegularFile) {
+// A link names where the text goes; it stays a link. A link to a missing
+// file makes that file (a dangling link is a file not yet written).
+TEST(WriteDocument, SymbolicLinksAreWrittenThrough) {
   TempDir dir;
   const std::string target = dir / "target.txt", link = dir / "link.txt";
   put(target, "target text");
@@ -444,10 +477,23 @@ TEST(WriteDocument, SymbolicLinkIsReplacedByARegularFile) {
   ASSERT_EQ(::symlink("target.txt", link.c_str()), 0);
   auto w = write_document(link, "through the link", "utf-8", "lf");
   ASSERT_TRUE(w) << w.error();
-  EXPECT_TRUE(S_ISREG(mode_of(link)));
-  EXPECT_EQ(mode_of(link) & 07777, 0604u);
-  EXPECT_EQ(get(link), "through the link");
-  EXPECT_EQ(get(target), "target text");
+  EXPECT_TRUE(S_ISLNK(mode_of(link)));
+  EXPECT_EQ(mode_of(target) & 07777, 0604u);
+  EXPECT_EQ(get(target), "through the link");
+
+  const std::string dangling = dir / "dangling.txt";
+  ASSERT_EQ(::symlink("made.txt", dangling.c_str()), 0);
+  auto made = write_document(dangling, "made", "utf-8", "lf");
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_TRUE(S_ISLNK(mode_of(dangling)));
+  EXPECT_EQ(get(dir / "made.txt"), "made");
+
+  const std::string loop = dir / "loop.txt";
+  ASSERT_EQ(::symlink("loop.txt", loop.c_str()), 0);
+  auto looped = write_document(loop, "x", "utf-8", "lf");
+  ASSERT_FALSE(looped);
+  EXPECT_EQ(looped.error(), "file error: Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"dangling.txt", "link.txt", "loop.txt", "made.txt", "target.txt"}));
 }
 
 TEST(WriteDocument, MissingFolderFailsAndCreatesNothing) {
@@ -594,103 +640,91 @@ TEST(WriteDocument, InPlaceWriteOnAFullDiskKeepsTheOldText) {
   }
 }
 
-// The temporary sibling's name is predictable. A link planted under it is
-// never written through: in a folder the saving user owns it is removed and
-// the save goes on; where it cannot be removed (another user's, in a sticky
-// folder anyone may write) the save fails and says why.
-TEST(WriteDocument, PlantedLinkAtTheTemporaryNameIsNotFollowed) {
-  {
-    TempDir dir;
-    const std::string path = dir / "doc.md", victim = dir / "victim";
-    put(path, "old");
-    put(victim, "the victim's own text");
-    const std::string temp = dir / (".doc.md.tmp-" + std::to_string(::getpid()));
-    ASSERT_EQ(::symlink(victim.c_str(), temp.c_str()), 0);
-    auto w = write_document(path, "new", "utf-8", "lf");
-    ASSERT_TRUE(w) << w.error();
-    EXPECT_EQ(get(path), "new");
-    EXPECT_TRUE(S_ISREG(mode_of(path)));
-    EXPECT_EQ(get(victim), "the victim's own text");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"doc.md", "victim"}));
+// A seeded random run of what a user does to one file: edits (line breaks
+// of every kind among them, and U+FEFF anywhere), saves in any of the
+// encodings and styles, and opening the file again. Each save's bytes are
+// checked against a model: the text as characters, its breaks turned into
+// the style's, encoded by the test's own encoders; each opening against the
+// model's text with line feeds.
+TEST(WriteDocument, RandomEditsSavesAndOpeningsFollowAModel) {
+  std::mt19937 rng(20261217);
+  const auto below = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng() % n); };
+  const char32_t pool[] = {U'a',      U'Z',      U' ',          U'\t',     U'\n',     U'\n',    U'\r',
+                           U'\u00e9', U'\u20ac', U'\U0001F600', U'\uFEFF', U'\u0800', U'\uFFFF'};
+  const Encoding encodings[] = {Encoding::Utf8, Encoding::Utf8Bom, Encoding::Utf16Le, Encoding::Utf16Be};
+  // Every break of the model (CR LF, lone CR, lone LF) as `brk`.
+  const auto shaped = [](const std::u32string& text, std::u32string_view brk) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == U'\r' || text[i] == U'\n') {
+        out += brk;
+        if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  };
+  const auto bytes_of = [&](const std::u32string& text, Encoding e, Eol eol) {
+    const std::u32string t = shaped(text, eol == Eol::Crlf ? U"\r\n" : U"\n");
+    switch (e) {
+      case Encoding::Utf8: return utf8_of(t);
+      case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + utf8_of(t);
+      case Encoding::Utf16Le: return utf16_of(t, false);
+      case Encoding::Utf16Be: return utf16_of(t, true);
+      default: break;
+    }
+    return std::string();
+  };
+
+  // Many saves, each flushed: in memory when the system offers it.
+  TempDir dir(fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+  const std::string path = dir / "model.txt";
+  std::u32string model = U"first line\nsecond\n";
+  Encoding encoding = Encoding::Utf8;
+  Eol eol = Eol::Lf;
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const std::size_t action = below(20);
+    if (action < 9) {
+      std::u32string run;
+      // Now and then a run longer than one of the writer's pieces.
+      const std::size_t length = action == 0 && model.size() < 150000 ? 40000 + below(40000) : 1 + below(12);
+      for (std::size_t i = 0; i < length; ++i) run += pool[below(std::size(pool))];
+      model.insert(below(model.size() + 1), run);
+    } else if (action < 13) {
+      const std::size_t at = below(model.size() + 1);
+      model.erase(at, below(std::min<std::size_t>(model.size() - at, 30) + 1));
+    } else if (action < 15) {
+      encoding = encodings[below(4)];
+      eol = below(2) ? Eol::Crlf : Eol::Lf;
+    } else {
+      auto w = write_document(path, utf8_of(model), encoding_id(encoding), eol_id(eol));
+      ASSERT_TRUE(w) << w.error();
+      const std::string expected = bytes_of(model, encoding, eol);
+      const std::string on_disk = get(path);
+      ASSERT_EQ(on_disk.size(), expected.size());
+      ASSERT_TRUE(on_disk == expected) << show(on_disk) << " against " << show(expected);
+      if (action < 18) continue;
+      // Opened again: the text with line feeds. A UTF-8 text without a mark
+      // that begins with U+FEFF cannot be told from one with a mark.
+      auto r = read_document(path);
+      ASSERT_TRUE(r) << r.error();
+      std::u32string text = shaped(model, U"\n");
+      Encoding read_as = encoding;
+      if (encoding == Encoding::Utf8 && text.starts_with(U'\uFEFF')) {
+        text.erase(0, 1);
+        read_as = Encoding::Utf8Bom;
+      }
+      ASSERT_TRUE(r->content == utf8_of(text)) << show(r->content);
+      EXPECT_EQ(r->encoding, read_as);
+      if (text.find(U'\n') != std::u32string::npos) {
+        EXPECT_EQ(r->eol, eol);
+      }
+      model = text;
+      encoding = read_as;
+    }
   }
-  if (!running_as_root()) GTEST_SKIP() << "another user's link in a sticky folder needs root to plant";
-  TempDir dir;
-  give_to_nobody(dir.path());
-  const std::string shared = dir / "shared";
-  fs::create_directory(shared);
-  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-  const std::string path = shared + "/doc.md", victim = dir / "victim";
-  put(path, "old");
-  give_to_nobody(path);
-  put(victim, "the victim's own text");
-  give_to_nobody(victim);
-  const auto plant = [&] {
-    const std::string temp = shared + "/.doc.md.tmp-" + std::to_string(::getpid());
-    if (::symlink(victim.c_str(), temp.c_str()) != 0) ::_exit(5);
-  };
-  const std::string answer =
-      as_unprivileged([&] { return outcome(write_document(path, "new", "utf-8", "lf")); }, plant);
-  EXPECT_EQ(answer.rfind("file error: the temporary file " + shared + "/.doc.md.tmp-", 0), 0u) << answer;
-  EXPECT_NE(answer.find(" is in the way and cannot be removed"), std::string::npos) << answer;
-  EXPECT_EQ(get(path), "old");
-  EXPECT_EQ(get(victim), "the victim's own text");
-}
-
-// Temporary siblings left by killed saves go with the next save of the same
-// file; those of a running process, of other files and names this service
-// never makes stay.
-TEST(WriteDocument, LeftoversOfSavesWhoseProcessEndedAreRemoved) {
-  // A process that ended and was reaped, one that ended but is not reaped
-  // yet, and one that runs until the end of the test.
-  const pid_t dead = ::fork();
-  if (dead == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
-  const pid_t zombie = ::fork();
-  if (zombie == 0) ::_exit(0);
-  siginfo_t info{};
-  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);
-  int hold[2];
-  ASSERT_EQ(::pipe(hold), 0);
-  const pid_t live = ::fork();
-  if (live == 0) {
-    ::close(hold[1]);
-    char c;
-    (void)!::read(hold[0], &c, 1);
-    ::_exit(0);
-  }
-  ::close(hold[0]);
-
-  const auto tmp = [](const char* name, long pid, const char* tail = "") {
-    return std::string(".") + name + ".tmp-" + std::to_string(pid) + tail;
-  };
-  struct Case {
-    std::string name;
-    bool kept;
-  };
-  const Case cases[] = {
-      {tmp("plan.md", dead), false},       {tmp("plan.md", zombie), false},
-      {tmp("plan.md", ::getpid()), false},  // overwritten and renamed by the save itself
-      {tmp("plan.md", live), true},        {tmp("plan.md", 1), true},
-      {tmp("other.md", dead), true},       {".plan.md.tmp-0" + std::to_string(dead), true},
-      {tmp("plan.md", dead, "x"), true},   {tmp("plan.md", dead).substr(1), true},
-  };
-  TempDir dir;
-  put(dir / "plan.md", "old");
-  std::vector<std::string> expected{"plan.md"};
-  for (const auto& c : cases) {
-    put(dir / c.name, "bytes of an earlier save");
-    if (c.kept) expected.push_back(c.name);
-  }
-  std::sort(expected.begin(), expected.end());
-
-  auto w = write_document(dir / "plan.md", "new", "utf-8", "lf");
-  EXPECT_TRUE(w) << w.error();
-  EXPECT_EQ(get(dir / "plan.md"), "new");
-  EXPECT_EQ(dir.names(), expected);
-
-  ::close(hold[1]);
-  ::waitpid(live, nullptr, 0);
-  ::waitpid(zombie, nullptr, 0);
 }
 
 TEST(WriteDocument, TextOverTheLimitIsNotWritten) {
@@ -706,6 +740,262 @@ TEST(WriteDocument, TextOverTheLimitIsNotWritten) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), kNotText);
   EXPECT_TRUE(dir.names().empty());
+}
+
+// ---------------------------------------------------------------------------
+// What a save keeps
+
+// Everything about a file but its bytes that others see: who owns it, its
+// bits, its extended attributes (the ACL among them) and its links.
+struct Identity {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;
+  nlink_t links = 0;
+  std::map<std::string, std::string> xattrs;
+  bool operator==(const Identity&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Identity& id) {
+  out << "uid " << id.uid << " gid " << id.gid << " mode " << std::oct << id.mode << std::dec << " links " << id.links;
+  for (const auto& [name, value] : id.xattrs) out << " " << name << "=" << show(value);
+  return out;
+}
+
+Identity identity_of(const std::string& path) {
+  Identity id;
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  id.uid = st.st_uid;
+  id.gid = st.st_gid;
+  id.mode = st.st_mode;
+  id.links = st.st_nlink;
+  char names[4096];
+  const ssize_t n = ::listxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[4096];
+    const ssize_t v = ::getxattr(path.c_str(), names + at, value, sizeof value);
+    if (v >= 0) id.xattrs[names + at] = std::string(value, static_cast<std::size_t>(v));
+  }
+  return id;
+}
+
+// An access ACL in the kernel's extended-attribute form: the owner, one
+// more user, the owning group, the mask and others.
+std::string acl_granting(uid_t user) {
+  std::string out;
+  const auto u16 = [&](unsigned v) { out += static_cast<char>(v & 0xFF), out += static_cast<char>(v >> 8); };
+  const auto entry = [&](unsigned tag, unsigned perm, std::uint32_t id) {
+    u16(tag), u16(perm), u16(id & 0xFFFF), u16(id >> 16);
+  };
+  constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  u16(2), u16(0);         // version 2
+  entry(0x01, 6, kNone);  // user::rw-
+  entry(0x02, 6, user);   // user:<user>:rw-
+  entry(0x04, 4, kNone);  // group::r--
+  entry(0x10, 6, kNone);  // mask::rw-
+  entry(0x20, 0, kNone);  // other::---
+  return out;
+}
+
+// The file stays the same file to everyone else, whoever saves it: root, or
+// the unprivileged user where they may write the file. Each case's file is
+// saved by both (the other user owning what the case says is "another's"),
+// through the path the case names; afterwards the file it names has the new
+// text and every property it had before.
+TEST(WriteDocument, KeepsOwnerGroupBitsAttributesAndLinks) {
+  if (!running_as_root()) GTEST_SKIP() << "files of another user need root to make";
+  struct Saver {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+    uid_t other;  // the other user of the case
+  };
+  const Saver savers[] = {{"root", 0, 0, kNobody}, {"nobody", kNobody, kNobody, 0}};
+  struct Paths {
+    std::string folder, saved, file;  // the folder, the path saved, the file it names
+    uid_t saver, other;
+  };
+  struct Case {
+    const char* name;
+    // Makes the file (old text "old\n") as root; answers the path to save
+    // and the file it names.
+    std::function<void(Paths&)> arrange;
+    const char* outcome;
+  };
+  const auto file = [](const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
+    put(path, "old\n");
+    ASSERT_EQ(::chown(path.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  };
+  const Case cases[] = {
+      {"the saver's own file", [&](Paths& p) { file(p.file, p.saver, p.saver, 0640); }, "ok"},
+      {"another user's file", [&](Paths& p) { file(p.file, p.other, p.other, 0606); }, "ok"},
+      {"another group, the saver's file", [&](Paths& p) { file(p.file, p.saver, p.other, 0664); }, "ok"},
+      {"setuid and setgid, another user's", [&](Paths& p) { file(p.file, p.other, p.other, 06757); }, "ok"},
+      {"an ACL",
+       [&](Paths& p) {
+         file(p.file, p.other, p.other, 0600);
+         const std::string acl = acl_granting(p.saver == 0 ? kNobody : p.saver);
+         ASSERT_EQ(::setxattr(p.file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+             << std::strerror(errno);
+       },
+       "ok"},
+      {"extended attributes",
+       [&](Paths& p) {
+         file(p.file, p.saver, p.saver, 0644);
+         ASSERT_EQ(::setxattr(p.file.c_str(), "user.origin", "kept", 4, 0), 0) << std::strerror(errno);
+         ASSERT_EQ(::setxattr(p.file.c_str(), "user.empty", "", 0, 0), 0) << std::strerror(errno);
+       },
+       "ok"},
+      {"a symbolic link to a file in another folder",
+       [&](Paths& p) {
+         fs::create_directory(p.folder + "/real");
+         p.file = p.folder + "/real/real.md";
+         file(p.file, p.saver, p.saver, 0644);
+         ASSERT_EQ(::symlink("real/real.md", p.saved.c_str()), 0);
+       },
+       "ok"},
+      {"a chain of two links, the last one absolute",
+       [&](Paths& p) {
+         p.file = p.folder + "/target.md";
+         file(p.file, p.saver, p.saver, 0644);
+         ASSERT_EQ(::symlink(p.file.c_str(), (p.folder + "/middle").c_str()), 0);
+         ASSERT_EQ(::symlink("middle", p.saved.c_str()), 0);
+       },
+       "ok"},
+      {"two hard links",
+       [&](Paths& p) {
+         p.file = p.folder + "/other-name.md";
+         file(p.file, p.saver, p.saver, 0644);
+         ASSERT_EQ(::link(p.file.c_str(), p.saved.c_str()), 0);
+       },
+       "ok"},
+      {"a FIFO",
+       [&](Paths& p) {
+         ASSERT_EQ(::mkfifo(p.file.c_str(), 0666), 0);
+         ASSERT_EQ(::chown(p.file.c_str(), p.saver, p.saver), 0);
+       },
+       "file error: not a regular file"},
+      {"a symbolic link to a FIFO",
+       [&](Paths& p) {
+         p.file = p.folder + "/pipe";
+         ASSERT_EQ(::mkfifo(p.file.c_str(), 0666), 0);
+         ASSERT_EQ(::symlink("pipe", p.saved.c_str()), 0);
+       },
+       "file error: not a regular file"},
+      {"a device", [&](Paths& p) { ASSERT_EQ(::mknod(p.file.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0); },
+       "file error: not a regular file"},
+      {"a name of 250 bytes",
+       [&](Paths& p) {
+         p.saved = p.file = p.folder + "/" + std::string(247, 'n') + ".md";
+         file(p.file, p.saver, p.saver, 0644);
+       },
+       "ok"},
+  };
+
+  for (const auto& saver : savers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", saved by " + saver.name);
+      TempDir dir;
+      Paths p;
+      p.folder = dir / "folder";
+      p.saved = p.file = p.folder + "/doc.md";
+      p.saver = saver.uid;
+      p.other = saver.other;
+      fs::create_directory(p.folder);
+      ASSERT_EQ(::chown(dir.path().c_str(), saver.uid, saver.gid), 0);
+      ASSERT_EQ(::chown(p.folder.c_str(), saver.uid, saver.gid), 0);
+      c.arrange(p);
+      if (::testing::Test::HasFatalFailure()) return;
+      const Identity before = identity_of(p.file);
+      struct stat st {};
+      ASSERT_EQ(::stat(p.file.c_str(), &st), 0);
+      const bool was_link = S_ISLNK(mode_of(p.saved));
+      const std::vector<std::string> names = dir.names();
+
+      const auto save = [&] { return outcome(write_document(p.saved, "new\n", "utf-8", "lf")); };
+      EXPECT_EQ(saver.uid == 0 ? save() : as_unprivileged(save), c.outcome);
+
+      Identity expected = before;
+      // The system itself clears the set-ID bits of a file written by
+      // someone without the right to keep them.
+      if (saver.uid != 0 && before.uid != saver.uid) expected.mode &= ~static_cast<mode_t>(06000);
+      EXPECT_EQ(identity_of(p.file), expected);
+      EXPECT_EQ(S_ISLNK(mode_of(p.saved)), was_link);
+      EXPECT_EQ(dir.names(), names);
+      if (std::string(c.outcome) == "ok") {
+        EXPECT_EQ(get(p.file), "new\n");
+        EXPECT_EQ(get(p.saved), "new\n");
+        std::vector<std::string> left;
+        for (auto& e : fs::recursive_directory_iterator(p.folder))
+          if (e.path().filename().string().ends_with(".tmp")) left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+      } else if (S_ISFIFO(st.st_mode)) {
+        EXPECT_TRUE(S_ISFIFO(mode_of(p.file)));
+      }
+    }
+  }
+}
+
+// In a folder everyone may write (sticky, as /tmp), another user may plant
+// names beside the file: links to their own files, and files that look like
+// leftovers of a killed save. The save neither stops at them nor writes
+// through them nor removes them: nothing proves they are its own. A file of
+// another user there may only be written in place, which the save does.
+TEST(WriteDocument, NamesPlantedInAStickyFolderNeitherBlockNorMislead) {
+  if (!running_as_root()) GTEST_SKIP() << "another user's names need root to plant";
+  struct Saver {
+    const char* name;
+    uid_t uid, other;
+  };
+  for (const Saver& saver : {Saver{"root", 0, kNobody}, Saver{"nobody", kNobody, 0}}) {
+    for (const bool own : {true, false}) {
+      SCOPED_TRACE(std::string("saved by ") + saver.name + (own ? ", own file" : ", another user's file"));
+      TempDir dir;
+      const std::string shared = dir / "shared", victim = dir / "victim";
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+      fs::create_directory(shared);
+      ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+      const std::string path = shared + "/doc.md";
+      put(path, "old\n");
+      const uid_t owner = own ? saver.uid : saver.other;
+      ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+      ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+      put(victim, "the victim's own text");
+      const Identity before = identity_of(path);
+
+      const auto plant = [&](long pid) {
+        // The names a save of this program has used and might use: a
+        // process id, and a random suffix.
+        const std::string link = shared + "/.doc.md.tmp-" + std::to_string(pid);
+        const std::string leftover = shared + "/.doc.md.tmp-999999";
+        const std::string random = shared + "/.doc.md.abcdefghijkl.tmp";
+        if (::symlink(victim.c_str(), link.c_str()) != 0 || ::lchown(link.c_str(), saver.other, saver.other) != 0)
+          return;
+        put(leftover, "another save's text");
+        if (::chown(leftover.c_str(), saver.other, saver.other) != 0) return;
+        if (::symlink(victim.c_str(), random.c_str()) != 0) return;
+        if (::lchown(random.c_str(), saver.other, saver.other) != 0) return;
+      };
+      const auto save = [&] { return outcome(write_document(path, "new\n", "utf-8", "lf")); };
+      std::string answer;
+      if (saver.uid == 0) {
+        plant(::getpid());
+        answer = save();
+      } else {
+        // The child's own id is the one it would have used.
+        answer = as_unprivileged(save, [&] { plant(::getpid()); });
+      }
+      EXPECT_EQ(answer, "ok");
+      EXPECT_EQ(get(path), "new\n");
+      EXPECT_EQ(identity_of(path), before);
+      EXPECT_EQ(get(victim), "the victim's own text");
+      std::size_t entries = 0;
+      for ([[maybe_unused]] auto& e : fs::directory_iterator(shared)) ++entries;
+      EXPECT_EQ(entries, 4u) << "doc.md and the three planted names, nothing more or less";
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

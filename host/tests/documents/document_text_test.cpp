@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/document_file.hpp"
 #include "documents/document_text.hpp"
 #include "test_support.hpp"
 
@@ -13,43 +14,19 @@ using namespace tolvane::documents::test_support;
 
 namespace {
 
-std::string utf8_of(const std::u32string& cps) {
+// The writer's pieces for a text, gathered.
+std::string written(std::string_view text, Encoding e, Eol eol = Eol::Lf) {
   std::string out;
-  for (char32_t c : cps) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  write_encoded(text, e, eol, [&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
   return out;
 }
 
-std::string utf16_of(const std::u32string& cps, bool big_endian) {
-  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-  auto unit = [&](unsigned u) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    out += big_endian ? hi : lo;
-    out += big_endian ? lo : hi;
-  };
-  for (char32_t c : cps) {
-    if (c < 0x10000) {
-      unit(c);
-    } else {
-      unit(0xD800 + ((c - 0x10000) >> 10));
-      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
+std::string normalized(std::string_view text) {
+  std::string out(text);
+  normalize_eol_in_place(out);
   return out;
 }
 
@@ -180,14 +157,14 @@ TEST(Decode, Utf16BothWaysMatchReferenceEncoders) {
     SCOPED_TRACE(be ? "utf-16be" : "utf-16le");
     const std::string utf16 = utf16_of(text, be);
     const Encoding enc = be ? Encoding::Utf16Be : Encoding::Utf16Le;
-    EXPECT_EQ(encode_document(utf8, enc), utf16);
+    EXPECT_EQ(written(utf8, enc), utf16);
     auto back = decode_document(utf16);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->text, utf8);
     EXPECT_EQ(back->encoding, enc);
   }
-  EXPECT_EQ(encode_document(utf8, Encoding::Utf8), utf8);
-  EXPECT_EQ(encode_document(utf8, Encoding::Utf8Bom), hex("EF BB BF") + utf8);
+  EXPECT_EQ(written(utf8, Encoding::Utf8), utf8);
+  EXPECT_EQ(written(utf8, Encoding::Utf8Bom), hex("EF BB BF") + utf8);
 }
 
 // ---------------------------------------------------------------------------
@@ -220,7 +197,7 @@ TEST(LineEndings, StyleIsWeighedFromTheCounts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(show(c.text));
     EXPECT_EQ(eol_id(detect_eol(c.text)), eol_id(c.eol));
-    EXPECT_EQ(normalize_eol(c.text), c.normalized);
+    EXPECT_EQ(normalized(c.text), c.normalized);
   }
 }
 
@@ -233,10 +210,9 @@ TEST(LineEndings, LongTextsCountPastTheVectorSteps) {
   for (int i = 0; i < 299; ++i) lf_lines += std::string(static_cast<std::size_t>(i % 17), 'w') + "\n";
   EXPECT_EQ(detect_eol(text + lf_lines), Eol::Crlf);
   EXPECT_EQ(detect_eol(text + lf_lines + "\n\n"), Eol::Lf);
-  const std::string normalized = normalize_eol(text + lf_lines);
-  EXPECT_EQ(normalized.find('\r'), std::string::npos);
-  EXPECT_EQ(normalized.size(), text.size() - 300 + lf_lines.size());
-  EXPECT_EQ(to_crlf("a\n\nb\n"), "a\r\n\r\nb\r\n");
+  const std::string lf = normalized(text + lf_lines);
+  EXPECT_EQ(lf.find('\r'), std::string::npos);
+  EXPECT_EQ(lf.size(), text.size() - 300 + lf_lines.size());
 }
 
 }  // namespace
