@@ -4,7 +4,19 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFile, mkdir, readFile, symlink, writeFile } from 'node:fs/promises';
+import {
+  chmod,
+  chown,
+  copyFile,
+  lchown,
+  lstat,
+  mkdir,
+  readdir,
+  readFile,
+  stat,
+  symlink,
+  writeFile,
+} from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
@@ -367,6 +379,42 @@ story(
     assert.equal(await mode(app), 'source');
   },
 );
+
+test('Export as PDF treats its target as a save does: a locked file is refused, a link is written through', async () => {
+  const sandbox = await start({ 'notes.md': '# Notes\n\nExported through a link.\n' });
+  // As an ordinary user: root may write any file.
+  const app = await launch({ sandbox, args: [path.join(sandbox.files, 'notes.md')], unprivilegedUser: true });
+  const file = (f) => path.join(sandbox.files, f);
+  try {
+    await recordToasts(app);
+    const desktop = await attachDesktop(app);
+    await waitFor(() => app.exec(`return !!document.querySelector('.cm-editor:not([hidden]) .cm-content')`), {
+      what: 'an editor',
+    });
+    await writeFile(file('locked.pdf'), 'an export the user may not write');
+    await chown(file('locked.pdf'), 65534, 65534);
+    await chmod(file('locked.pdf'), 0o444);
+    await exportPdf(app, desktop, file('locked'));
+    await waitToast(app, /Permission denied/);
+    assert.equal(await readFile(file('locked.pdf'), 'utf8'), 'an export the user may not write');
+    assert.equal((await stat(file('locked.pdf'))).mode & 0o777, 0o444);
+
+    await mkdir(file('real'));
+    await writeFile(file('real/out.pdf'), 'an older export');
+    await symlink('real/out.pdf', file('out.pdf'));
+    await chown(file('real'), 65534, 65534);
+    await lchown(file('out.pdf'), 65534, 65534);
+    await chown(file('real/out.pdf'), 65534, 65534);
+    await exportPdf(app, desktop, file('out'));
+    await waitToast(app, 'Exported out.pdf');
+    assert.ok((await lstat(file('out.pdf'))).isSymbolicLink(), 'the link stays a link');
+    assert.ok(pdfText(file('real/out.pdf')).includes('Exported through a link.'));
+    assert.deepEqual((await readdir(file('real'))).sort(), ['out.pdf']);
+  } finally {
+    await app.close();
+    await sandbox.remove();
+  }
+});
 
 story(
   'Copy as HTML puts the styled article on the system clipboard',
