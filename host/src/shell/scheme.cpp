@@ -5,16 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gio/gunixinputstream.h>
+
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <optional>
+#include <deque>
 #include <string>
-#include <string_view>
+#include <utility>
 
 #include "bridge/document_route.hpp"
+#include "bridge/picture_route.hpp"
 #include "bundle/bundle.hpp"
 #include "shell/document_channel.hpp"
 
@@ -32,120 +33,108 @@ constexpr const char* kContentPolicy =
     "object-src 'none'; frame-src 'none'; base-uri 'self'; form-action 'none'";
 
 // ---- pictures next to a document ----------------------------------------
-// The page cannot load file: URLs, so the host hands it the pictures a
-// document shows: only regular files the user can read, whose name ends in
-// an image extension and whose first bytes say they are that kind of image.
-// Everything else answers 404, whatever the file is.
+// The route's rules are in bridge/picture_route. Here the file is looked at,
+// opened and checked on a worker thread, then streamed to the page from
+// there (WebKit reads the stream off the main thread), within a budget of
+// bytes handed over at once; requests past the budget wait their turn.
 
-constexpr std::string_view kLocalImageRoute = "/local-image/";
-constexpr off_t kLargestImage = 64 * 1024 * 1024;
-
-enum class ImageKind { Png, Jpeg, Gif, Webp, Bmp, Ico, Svg };
-
-struct ImageType {
-  std::string_view extension;
-  ImageKind kind;
-  const char* content_type;
+struct PictureJob {
+  WebKitURISchemeRequest* request;
+  bridge::PictureFile file;
+  int fd = -1;
+  std::int64_t size = 0;
 };
 
-constexpr std::array<ImageType, 9> kImageTypes{{
-    {".png", ImageKind::Png, "image/png"},
-    {".jpg", ImageKind::Jpeg, "image/jpeg"},
-    {".jpeg", ImageKind::Jpeg, "image/jpeg"},
-    {".gif", ImageKind::Gif, "image/gif"},
-    {".webp", ImageKind::Webp, "image/webp"},
-    {".bmp", ImageKind::Bmp, "image/bmp"},
-    {".ico", ImageKind::Ico, "image/x-icon"},
-    {".svg", ImageKind::Svg, "image/svg+xml"},
-    {".apng", ImageKind::Png, "image/apng"},
-}};
+bridge::PictureBudget g_picture_budget;
+std::deque<PictureJob*> g_waiting_pictures;
 
-std::optional<ImageType> image_type_for(std::string_view path) {
-  std::string lower(path.substr(path.find_last_of('/') + 1));
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const auto& type : kImageTypes)
-    if (lower.size() > type.extension.size() && lower.ends_with(type.extension)) return type;
-  return std::nullopt;
+void answer_not_found(WebKitURISchemeRequest* request) {
+  answer_page_request(request, 404, "not found", "text/plain; charset=utf-8");
 }
 
-bool starts_with(std::string_view bytes, std::string_view magic) { return bytes.substr(0, magic.size()) == magic; }
-
-// SVG is text: after white space, a byte-order mark, an XML declaration,
-// comments or a doctype, the first element must be <svg. Loaded as an
-// image its scripts never run.
-bool looks_like_svg(std::string_view bytes) {
-  size_t i = starts_with(bytes, "\xEF\xBB\xBF") ? 3 : 0;
-  const auto skip_space = [&] {
-    while (i < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[i]))) ++i;
-  };
-  for (int guard = 0; guard < 64; ++guard) {
-    skip_space();
-    const std::string_view rest = bytes.substr(std::min(i, bytes.size()));
-    if (starts_with(rest, "<?")) {
-      i = bytes.find("?>", i);
-      if (i == std::string_view::npos) return false;
-      i += 2;
-    } else if (starts_with(rest, "<!--")) {
-      i = bytes.find("-->", i);
-      if (i == std::string_view::npos) return false;
-      i += 3;
-    } else if (starts_with(rest, "<!")) {
-      i = bytes.find('>', i);
-      if (i == std::string_view::npos) return false;
-      i += 1;
-    } else {
-      return starts_with(rest, "<svg") && rest.size() > 4 &&
-             (std::isspace(static_cast<unsigned char>(rest[4])) || rest[4] == '>' || rest[4] == '/');
-    }
-  }
-  return false;
+void end_picture_job(PictureJob* job) {
+  if (job->fd >= 0) ::close(job->fd);
+  g_object_unref(job->request);
+  delete job;
 }
 
-bool content_matches(ImageKind kind, std::string_view bytes) {
-  switch (kind) {
-    case ImageKind::Png: return starts_with(bytes, "\x89PNG\r\n\x1a\n");
-    case ImageKind::Jpeg: return starts_with(bytes, "\xFF\xD8\xFF");
-    case ImageKind::Gif: return starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a");
-    case ImageKind::Webp: return starts_with(bytes, "RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP";
-    case ImageKind::Bmp: return starts_with(bytes, "BM") && bytes.size() >= 26;
-    case ImageKind::Ico: return bytes.size() >= 6 && starts_with(bytes, std::string_view("\0\0\1\0", 4));
-    case ImageKind::Svg: return looks_like_svg(bytes);
-  }
-  return false;
-}
-
-// The picture behind a route path, or nothing when it must not be served.
-std::optional<std::pair<std::string, const char*>> read_local_image(std::string_view route_path) {
-  // The route keeps the file: URL's path, percent-encoded; "%00" or a bad
-  // escape gives nothing.
-  const std::string encoded(route_path.substr(kLocalImageRoute.size() - 1));
-  g_autofree gchar* decoded = g_uri_unescape_string(encoded.c_str(), nullptr);
-  if (!decoded || decoded[0] != '/') return std::nullopt;
-  const std::string path(decoded);
-  const auto type = image_type_for(path);
-  if (!type) return std::nullopt;
-  // Opened first and checked after, so that what is checked is what is read;
-  // O_NONBLOCK keeps a FIFO from holding the page up.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
+// Runs on a worker: the file must be a regular file before it is opened
+// (a device or a FIFO is never opened), still the same one once open, of a
+// size the route serves, and begin as its kind of picture.
+void open_picture(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* job = static_cast<PictureJob*>(data);
+  const char* path = job->file.path.c_str();
+  struct stat before {};
+  if (::stat(path, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0 ||
+      before.st_size > bridge::kLargestPicture)
+    return g_task_return_boolean(task, FALSE);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return g_task_return_boolean(task, FALSE);
   struct stat info {};
-  std::string bytes;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kLargestImage;
+  std::string head(std::min<std::size_t>(bridge::kPictureHead, static_cast<std::size_t>(before.st_size)), '\0');
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == before.st_dev &&
+            info.st_ino == before.st_ino && info.st_size > 0 && info.st_size <= bridge::kLargestPicture;
   if (ok) {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t have = 0;
-    while (have < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      have += static_cast<size_t>(n);
-    }
-    bytes.resize(have);
-    ok = have > 0 && content_matches(type->kind, bytes);
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    ok = got > 0 &&
+         bridge::picture_content_matches(job->file.kind, std::string_view(head.data(), static_cast<std::size_t>(got)));
   }
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return std::make_pair(std::move(bytes), type->content_type);
+  if (!ok) {
+    ::close(fd);
+    return g_task_return_boolean(task, FALSE);
+  }
+  job->fd = fd;
+  job->size = info.st_size;
+  g_task_return_boolean(task, TRUE);
+}
+
+void hand_over_picture(PictureJob* job);
+
+// A picture's stream is gone (read to the end, or dropped with its page).
+// What was read from it may still wait in the queue to the web process,
+// which the main loop drains before it goes idle: only then do its bytes
+// leave the budget and the next waiting picture go.
+void picture_stream_done(gpointer size, GObject*) {
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer p) {
+        g_picture_budget.give_back(*static_cast<std::int64_t*>(p));
+        while (!g_waiting_pictures.empty() && g_picture_budget.take(g_waiting_pictures.front()->size)) {
+          PictureJob* next = g_waiting_pictures.front();
+          g_waiting_pictures.pop_front();
+          hand_over_picture(next);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      size, [](gpointer p) { delete static_cast<std::int64_t*>(p); });
+}
+
+// Answers with a stream over the open file; its bytes are already in the budget.
+void hand_over_picture(PictureJob* job) {
+  GInputStream* stream = g_unix_input_stream_new(std::exchange(job->fd, -1), TRUE);
+  g_object_weak_ref(G_OBJECT(stream), picture_stream_done, new std::int64_t(job->size));
+  answer_page_stream(job->request, 200, stream, job->size, job->file.content_type);
+  g_object_unref(stream);
+  end_picture_job(job);
+}
+
+void picture_opened(GObject*, GAsyncResult* result, gpointer data) {
+  auto* job = static_cast<PictureJob*>(data);
+  if (!g_task_propagate_boolean(G_TASK(result), nullptr)) {
+    answer_not_found(job->request);
+    return end_picture_job(job);
+  }
+  if (g_picture_budget.take(job->size)) return hand_over_picture(job);
+  g_waiting_pictures.push_back(job);
+}
+
+void serve_picture(WebKitURISchemeRequest* request, const std::string& route_path) {
+  auto file = bridge::picture_file_for(route_path);
+  if (!file) return answer_not_found(request);
+  auto* job = new PictureJob{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), std::move(*file)};
+  g_autoptr(GTask) task = g_task_new(nullptr, nullptr, picture_opened, job);
+  g_task_set_task_data(task, job, nullptr);
+  g_task_run_in_thread(task, open_picture);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -160,13 +149,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     serve_document_request(request, *static_cast<const DocumentChannel*>(data));
     return;
   }
-  if (p.starts_with(kLocalImageRoute)) {
-    auto image = read_local_image(p);
-    if (!image) {
-      answer_page_request(request, 404, "not found", "text/plain; charset=utf-8");
-      return;
-    }
-    answer_page_request(request, 200, std::move(image->first), image->second);
+  if (p.starts_with(bridge::kPictureRoute)) {
+    serve_picture(request, p);
     return;
   }
   if (p == "/") p = "/index.html";
@@ -190,6 +174,12 @@ void answer_page_request(WebKitURISchemeRequest* request, int status, std::strin
       owned->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
+  answer_page_stream(request, status, stream, static_cast<std::int64_t>(size), content_type, headers);
+  g_object_unref(stream);
+}
+
+void answer_page_stream(WebKitURISchemeRequest* request, int status, GInputStream* stream, std::int64_t size,
+                        const char* content_type, const std::vector<std::pair<std::string, std::string>>& headers) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, status, soup_status_get_phrase(status));
   webkit_uri_scheme_response_set_content_type(response, content_type);
@@ -202,7 +192,6 @@ void answer_page_request(WebKitURISchemeRequest* request, int status, std::strin
   webkit_uri_scheme_response_set_http_headers(response, all);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
-  g_object_unref(stream);
 }
 
 void record_served_paths(bool on) { g_record = on; }

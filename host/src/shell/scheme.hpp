@@ -1,6 +1,7 @@
 #pragma once
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,11 @@ void register_page_scheme(WebKitWebContext* context, const DocumentChannel& chan
 // and the given ones.
 void answer_page_request(WebKitURISchemeRequest* request, int status, std::string body, const char* content_type,
                          const std::vector<std::pair<std::string, std::string>>& headers = {});
+
+// The same with a body read from a stream of `size` bytes (WebKit reads it
+// off the main thread when it can).
+void answer_page_stream(WebKitURISchemeRequest* request, int status, GInputStream* stream, std::int64_t size,
+                        const char* content_type, const std::vector<std::pair<std::string, std::string>>& headers = {});
 
 // Under automation the benchmarks ask which page files were served, in order.
 void record_served_paths(bool on);
