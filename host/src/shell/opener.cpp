@@ -2,21 +2,15 @@
 
 #include <gio/gio.h>
 
+#include "bridge/link_handoff.hpp"
 #include "shell/graphics_environment.hpp"
 
 namespace tolvane::shell {
 
-bool is_openable_url(const std::string& url) {
-  g_autofree gchar* scheme = g_uri_parse_scheme(url.c_str());
-  if (!scheme) return false;
-  g_autofree gchar* lower = g_ascii_strdown(scheme, -1);
-  return g_str_equal(lower, "http") || g_str_equal(lower, "https") || g_str_equal(lower, "mailto") ||
-         g_str_equal(lower, "tel");
-}
-
-void open_url(GtkWindow* parent, const std::string& url, bridge::Reply reply) {
-  if (!is_openable_url(url))
-    return reply(fail("refused to open " + url + ": only http, https, mailto and tel links can be opened"));
+void open_url(GtkWindow* parent, const std::string& link, bridge::Reply reply) {
+  const Result<std::string> handed = bridge::link_for_handoff(link);
+  if (!handed.ok()) return reply(fail(handed.error()));
+  const std::string& url = handed.value();
   // What gtk_show_uri_on_window does, with the environment we were started in.
   GdkDisplay* display = parent ? gtk_widget_get_display(GTK_WIDGET(parent)) : gdk_display_get_default();
   g_autoptr(GdkAppLaunchContext) context = display ? gdk_display_get_app_launch_context(display) : nullptr;

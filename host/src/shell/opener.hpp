@@ -9,9 +9,9 @@
 
 namespace tolvane::shell {
 
-// Only http, https, mailto and tel links are opened; anything else (file:,
-// javascript:, custom schemes) is refused with a text saying so.
-bool is_openable_url(const std::string& url);
+// Opens a link as bridge/link_handoff allows (http, https, mailto and tel;
+// mail links trimmed to their plain fields); anything else is refused with a
+// text saying so.
 void open_url(GtkWindow* parent, const std::string& url, bridge::Reply reply);
 void reveal_item(const std::string& path, bridge::Reply reply);
 

@@ -1,8 +1,7 @@
 // The reading view's article: rendered HTML mounted inside a container the
 // caller owns, with its link clicks, its pictures and its scroll positions.
 
-import { fileUrlOf } from '../base/file-url';
-import { localImageUrl } from '../base/local-image';
+import { linkTarget, pictureAddress, pictureUrl } from '../base/addresses';
 import { SLICE_MS, type ArticleChunk, type Slices } from './chunks';
 
 export interface MountOptions {
@@ -44,16 +43,9 @@ function inDesktopHost(): boolean {
   return typeof window !== 'undefined' && (window as { __TOLVANE__?: unknown }).__TOLVANE__ !== undefined;
 }
 
-/** The source a picture is shown from, or null when it has nowhere to come from. */
+/** The source a picture is shown from, or null when it is not loaded (the live preview's rule too). */
 export function readImageSource(src: string, baseDir: string | null | undefined, inHost: boolean): string | null {
-  if (src.startsWith('http') || src.startsWith('data:')) return src;
-  if (!baseDir) return null;
-  if (!inHost) return baseDir.endsWith('/') ? baseDir + src : `${baseDir}/${src}`;
-  // The source is already URL-encoded by the parser; the folder is a plain
-  // path and is encoded here. The page cannot load file: URLs itself, so
-  // the host's image route stands in for them.
-  const folder = fileUrlOf(baseDir);
-  return localImageUrl(folder.endsWith('/') ? folder + src : `${folder}/${src}`, true);
+  return pictureUrl(pictureAddress(src, baseDir), inHost);
 }
 
 function resolveImages(article: ParentNode, baseDir: string | null | undefined, inHost: boolean): void {
@@ -172,11 +164,12 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     if (href === null) return;
     // The page itself never navigates: it holds unsaved text.
     event.preventDefault();
-    if (href.startsWith('http') || href.startsWith('mailto:')) {
-      onLinkClick(href);
-    } else if (href.startsWith('#')) {
+    const link = linkTarget(href);
+    if (link?.kind === 'external') {
+      onLinkClick(link.url);
+    } else if (link?.kind === 'anchor') {
       // Footnotes and their way back move within the article.
-      findId(decodeURIComponent(href.slice(1)))?.scrollIntoView({ block: 'start' });
+      findId(link.id)?.scrollIntoView({ block: 'start' });
     }
   });
 

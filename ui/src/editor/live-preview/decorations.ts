@@ -7,7 +7,7 @@ import { type EditorState, type Range } from '@codemirror/state';
 import { Decoration, type DecorationSet } from '@codemirror/view';
 import { syntaxTree } from '@codemirror/language';
 import type { SyntaxNode, SyntaxNodeRef } from '@lezer/common';
-import { imageSourceKind, isDecoratableLinkUrl, resolveImageSource } from './addresses';
+import { isShownLink, parsedDestination, pictureAddress } from '../../base/addresses';
 import { findFrontMatter } from './front-matter';
 import { ImagePlaceholderWidget, ImageWidget, RuleWidget, TaskCheckboxWidget } from './widgets';
 
@@ -169,7 +169,7 @@ export function buildDecorations(
   function decorateLink(node: SyntaxNode): boolean | void {
     if (node.getChild('Image')) return false;
     const url = node.getChild('URL');
-    if (!url || !isDecoratableLinkUrl(doc.sliceString(url.from, url.to))) return false;
+    if (!url || !isShownLink(parsedDestination(doc.sliceString(url.from, url.to)))) return false;
     const brackets = node.getChildren('LinkMark');
     const open = brackets[0];
     const close = brackets[1];
@@ -183,11 +183,12 @@ export function buildDecorations(
     const url = node.getChild('URL');
     if (!url) return;
     const written = doc.sliceString(url.from, url.to);
-    if (imageSourceKind(written) === 'unsafe' || overlapsSelection(node.from, node.to)) return;
+    const address = pictureAddress(parsedDestination(written), context.baseDir);
+    if (address.kind === 'refused' || overlapsSelection(node.from, node.to)) return;
     if (!sameLine(node.from, node.to)) return;
     const brackets = node.getChildren('LinkMark');
     const alt = brackets[0] && brackets[1] ? doc.sliceString(brackets[0].to, brackets[1].from) : '';
-    const resolved = resolveImageSource(written, context.baseDir);
+    const resolved = address.kind === 'no-folder' ? null : address.url;
     const widget = resolved
       ? new ImageWidget(resolved, alt, context.imageUrl(resolved), written.trim())
       : new ImagePlaceholderWidget(written.trim(), alt);

@@ -2,7 +2,7 @@
 
 import type { EditorState } from '@codemirror/state';
 import { syntaxTree } from '@codemirror/language';
-import { openableUrl } from './addresses';
+import { linkTarget, parsedDestination } from '../../base/addresses';
 
 /** The destination of the link at `pos` when it may be opened, else null. */
 export function linkUrlAt(state: EditorState, pos: number): string | null {
@@ -18,7 +18,8 @@ export function linkUrlAt(state: EditorState, pos: number): string | null {
       if (node.name !== 'Link' || node.from > at || node.to < at) return undefined;
       done = true;
       const dest = node.node.getChild('URL');
-      if (dest) url = openableUrl(state.doc.sliceString(dest.from, dest.to));
+      const target = dest ? linkTarget(parsedDestination(state.doc.sliceString(dest.from, dest.to))) : null;
+      if (target?.kind === 'external') url = target.url;
       return false;
     },
   });

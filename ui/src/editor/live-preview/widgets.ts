@@ -109,6 +109,8 @@ export class TaskCheckboxWidget extends WidgetType {
       if (view.state.readOnly) return;
       const change = toggleTaskAt(view.state, view.posAtDOM(wrap));
       if (change) view.dispatch({ changes: change, userEvent: 'input' });
+      // The keys (Ctrl+Z first) go on to the text, not to the box.
+      view.focus();
     });
     wrap.append(box);
     return wrap;
