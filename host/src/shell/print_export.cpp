@@ -1,11 +1,15 @@
 #include "shell/print_export.hpp"
 
+#include <gtk/gtkunixprint.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -24,8 +28,32 @@ constexpr guint kCaptureSeconds = 60;
 // Far past any document's PDF; a capture this large is a fault, not a file.
 constexpr std::uint64_t kPdfLimit = std::uint64_t{1} << 30;
 
-// GTK's file printer; its name is the same whatever the locale.
-constexpr const char* kFilePrinter = "Print to File";
+// GTK's file printer, by name. WebKit looks the printer up by its name,
+// which GTK translates ("In Datei drucken"), so the name is learnt from the
+// printer itself: the one virtual printer that takes PDF.
+std::string g_file_printer;
+
+using PrinterFound = std::function<void(const std::string& name)>;
+
+void find_file_printer(PrinterFound found) {
+  if (!g_file_printer.empty()) return found(g_file_printer);
+  struct Search {
+    PrinterFound found;
+  };
+  gtk_enumerate_printers(
+      +[](GtkPrinter* printer, gpointer) -> gboolean {
+        if (!gtk_printer_is_virtual(printer) || !gtk_printer_accepts_pdf(printer)) return FALSE;
+        g_file_printer = gtk_printer_get_name(printer);
+        return TRUE;
+      },
+      new Search{std::move(found)},
+      // Called once the search is over, found or not.
+      [](gpointer p) {
+        std::unique_ptr<Search> search(static_cast<Search*>(p));
+        search->found(g_file_printer);
+      },
+      FALSE);
+}
 
 // The choices of the last print dialog, offered again the next time.
 GtkPrintSettings* g_last_settings = nullptr;
@@ -106,6 +134,9 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
   // Switches the page to its print layout.
   void prepare() {
     step_cancel = g_cancellable_new();
+    // Counted as changed from now: a script that does not answer in time
+    // may still run later, and the layout must come back whatever happens.
+    layout_changed = true;
     arm(kPrepareSeconds, "the web view did not answer in time");
     auto* keep = new std::shared_ptr<PdfExport>(shared_from_this());
     run_script(
@@ -119,7 +150,6 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
           if (!value)
             return (*self)->finish(
                 fail(error && error->message ? error->message : "the web view did not answer in time"));
-          (*self)->layout_changed = true;
           (*self)->settle();
         },
         keep);
@@ -155,12 +185,22 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
   }
 
   void capture() {
+    arm(kCaptureSeconds, "the PDF capture did not finish in time");
+    auto self = shared_from_this();
+    find_file_printer([self](const std::string& printer) {
+      if (self->answered) return;
+      if (printer.empty()) return self->finish(fail("no printer that writes PDF files is installed"));
+      self->capture_with(printer);
+    });
+  }
+
+  void capture_with(const std::string& printer) {
     if (Status made = make_temp(); !made.ok()) return finish(fail(made.error()));
     g_autofree gchar* uri = g_filename_to_uri(temp.c_str(), nullptr, nullptr);
     if (!uri) return finish(fail("the export path is not a valid file name"));
 
     g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, kFilePrinter);
+    gtk_print_settings_set_printer(settings, printer.c_str());
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     g_autoptr(GtkPageSetup) page = gtk_page_setup_new();
@@ -169,7 +209,6 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
     webkit_print_operation_set_print_settings(operation, settings);
     webkit_print_operation_set_page_setup(operation, page);
 
-    arm(kCaptureSeconds, "the PDF capture did not finish in time");
     auto* keep = new std::shared_ptr<PdfExport>(shared_from_this());
     g_signal_connect_data(
         operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {

@@ -341,17 +341,18 @@ export async function attachDesktop(app) {
 /**
  * The editor launched on a fresh sandbox (or the one given): `files` (name →
  * text) written into its folder, `prefs` in its store file, opened with
- * `args` (the files' names, relative to the sandbox folder, by default);
+ * `args` (the files' names, relative to the sandbox folder, by default) and
+ * `env` added to its environment;
  * its toasts recorded and its desktop side attached.
  */
-export async function startApp({ name = 'tolvane', sandbox, files = {}, args = Object.keys(files), prefs } = {}) {
+export async function startApp({ name = 'tolvane', sandbox, files = {}, args = Object.keys(files), prefs, env } = {}) {
   sandbox ??= await makeSandbox(name);
   for (const [file, text] of Object.entries(files)) await writeFile(path.join(sandbox.files, file), text);
   if (prefs) {
     await mkdir(path.dirname(sandbox.prefsFile), { recursive: true });
     await writeFile(sandbox.prefsFile, JSON.stringify({ prefs }));
   }
-  const app = await launch({ sandbox, args });
+  const app = await launch({ sandbox, args, env });
   await recordToasts(app);
   const desktop = await attachDesktop(app);
   return { app, desktop, sandbox, file: (file) => path.join(sandbox.files, file) };

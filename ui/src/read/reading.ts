@@ -295,11 +295,17 @@ export function createReading(options: ReadingOptions): Reading {
   }
 
   async function ensureReadView(slices?: Slices): Promise<void> {
-    if (!activeEditor()) return;
+    const active = activeEditor();
+    if (!active) return;
     if (options.effectiveMode() !== 'read') options.setMode('read');
     await refreshReadView(false);
+    // A render that failed or gave way leaves no article, or an older one:
+    // printing that would give a blank or stale page reported as done.
+    const { doc, editor } = active;
+    if (!current || shown?.id !== doc.id || shown.text !== editor.getText())
+      throw new Error(strings.commands.articleNotReady(doc.name));
     // Printing and exporting take the whole article, not what is built so far.
-    await current?.complete(slices);
+    await current.complete(slices);
   }
 
   /**

@@ -18,7 +18,13 @@ const LONG = [
 ].join('\n');
 const SHORT = '# Short\n\nJust this.\n';
 
-function setUp(texts: Record<string, string>, loadArticle?: () => Promise<typeof import('../../src/read/article')>) {
+function setUp(
+  texts: Record<string, string>,
+  loadArticle?: () => Promise<typeof import('../../src/read/article')>,
+  showFailure: (err: unknown) => void = (err) => {
+    throw err;
+  },
+) {
   const scroller = document.createElement('div');
   scroller.className = 'ne-read-scroller';
   const listing = document.createElement('div');
@@ -51,9 +57,7 @@ function setUp(texts: Record<string, string>, loadArticle?: () => Promise<typeof
     math: () => false,
     openExternal: async () => {},
     setPrintTarget: () => {},
-    showFailure: (err) => {
-      throw err;
-    },
+    showFailure,
     busy,
     loadArticle,
   });
@@ -111,5 +115,35 @@ describe('getting ready for Read', () => {
     await reading.refreshReadView(false);
     expect(scroller.querySelector('h1')?.textContent).toBe('Short');
     expect(loads).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('printing and exporting', () => {
+  test('a render that failed leaves nothing to print, and says so instead of printing a blank page', async () => {
+    const failures: unknown[] = [];
+    const broken = () => Promise.reject(new Error('the render module did not load'));
+    const { reading } = setUp({ short: SHORT }, broken, (err) => failures.push(err));
+    await expect(reading.ensureReadView()).rejects.toThrow(
+      'Nothing to print or export: the reading view of short.md could not be built',
+    );
+    expect(failures.map(String)).toEqual(['Error: the render module did not load']);
+  });
+
+  test('an article of an older text is not printed as the current one', async () => {
+    const texts = { notes: SHORT };
+    const mod = await import('../../src/read/article');
+    let release: (() => void) | null = null;
+    const stalled = setUp(texts, async () => ({
+      ...mod,
+      renderMarkdownChunks: async (...args: Parameters<typeof mod.renderMarkdownChunks>) => {
+        await new Promise<void>((resolve) => (release = resolve));
+        return mod.renderMarkdownChunks(...args);
+      },
+    }));
+    const first = stalled.reading.ensureReadView();
+    await vi.waitFor(() => expect(release).not.toBeNull(), { interval: 1 });
+    texts.notes = '# Changed again\n';
+    release!();
+    await expect(first).rejects.toThrow('Nothing to print or export');
   });
 });
