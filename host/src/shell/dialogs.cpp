@@ -55,6 +55,19 @@ void add_filters(GtkFileChooser* chooser, const std::vector<bridge::FileChooser:
   }
 }
 
+// The folder of the last file picked in a chooser: a new document's save
+// dialog starts there.
+std::string g_last_folder;
+
+// Where a save dialog starts without a folder of its own: the folder used
+// last, else the user's documents folder, else home.
+std::string save_folder_fallback() {
+  if (!g_last_folder.empty() && g_file_test(g_last_folder.c_str(), G_FILE_TEST_IS_DIR)) return g_last_folder;
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (documents && g_file_test(documents, G_FILE_TEST_IS_DIR)) return documents;
+  return g_get_home_dir();
+}
+
 struct PendingChooser {
   bridge::Reply reply;
   bool multiple;
@@ -66,6 +79,10 @@ void on_chooser_response(GtkNativeDialog* native, int response, gpointer data) {
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
     Json list = Json::array();
+    if (files) {
+      g_autofree gchar* folder = g_path_get_dirname(static_cast<gchar*>(files->data));
+      g_last_folder = folder;
+    }
     for (GSList* l = files; l; l = l->next) {
       gchar* name = static_cast<gchar*>(l->data);
       g_autofree gchar* text = g_filename_display_name(name);
@@ -121,16 +138,17 @@ void show_file_chooser(GtkWindow* parent, const bridge::FileChooser& options, br
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   add_filters(chooser, options.filters);
-  if (options.default_path) {
-    const std::string& def = *options.default_path;
-    if (g_path_is_absolute(def.c_str())) {
-      g_autofree gchar* folder = g_path_get_dirname(def.c_str());
-      g_autofree gchar* base = g_path_get_basename(def.c_str());
-      gtk_file_chooser_set_current_folder(chooser, folder);
-      if (save) gtk_file_chooser_set_current_name(chooser, base);
-    } else if (save && !def.empty()) {
-      gtk_file_chooser_set_current_name(chooser, def.c_str());
-    }
+  const std::string def = options.default_path.value_or("");
+  if (g_path_is_absolute(def.c_str())) {
+    g_autofree gchar* folder = g_path_get_dirname(def.c_str());
+    g_autofree gchar* base = g_path_get_basename(def.c_str());
+    gtk_file_chooser_set_current_folder(chooser, folder);
+    if (save) gtk_file_chooser_set_current_name(chooser, base);
+  } else if (save) {
+    // Never the folder the program was started from, which the user did
+    // not choose.
+    gtk_file_chooser_set_current_folder(chooser, save_folder_fallback().c_str());
+    if (!def.empty()) gtk_file_chooser_set_current_name(chooser, def.c_str());
   }
   auto* pending = new PendingChooser{std::move(reply), multiple};
   g_signal_connect(native, "response", G_CALLBACK(on_chooser_response), pending);

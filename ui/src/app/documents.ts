@@ -10,7 +10,7 @@ import { detectLanguage, isOpenableName, languageById, sampleLines } from '../ed
 import { indentationFor } from '../editor/indentation';
 import { applySettings, settingsFor } from '../editor/editorconfig';
 import { addRecent, savePrefs } from './prefs';
-import { baseName, errorText } from '../base/names';
+import { baseName, errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
 
 export type { DocumentRecord } from '../base/types';
@@ -92,6 +92,15 @@ export function suggestedSaveName(doc: DocumentRecord): string {
   if (doc.path !== null || doc.name.includes('.')) return doc.name;
   const ext = languageById(doc.languageId)?.exts[0] || 'txt';
   return `${doc.name}.${ext}`;
+}
+
+/**
+ * The folder the save dialog starts in for a document: its file's, or for a
+ * recovered one the folder it was recovered from; null for a new document
+ * (the host then offers the folder used last, else the documents folder).
+ */
+export function saveFolder(doc: DocumentRecord): string | null {
+  return folderOf(doc.path ?? doc.recoveredFrom);
 }
 
 function fail(message: string): Error {
@@ -336,7 +345,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     const doc = find(id);
     if (!doc) return;
     if (doc.path === null) {
-      const target = await platform.pickSave(suggestedSaveName(doc));
+      const target = await platform.pickSave(suggestedSaveName(doc), 'text', saveFolder(doc));
       if (target === null) return;
       await writeTo(doc, target);
       return;
@@ -354,6 +363,9 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     const doc = find(id);
     if (!doc) return 'closed';
     if (doc.dirty) {
+      // The question is about the document on screen: a quit or a close
+      // from elsewhere shows it first.
+      setActive(id);
       const choice = await dialogs.confirmUnsaved(doc.name);
       if (choice === 'save') {
         await save(id);

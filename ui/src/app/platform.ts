@@ -157,11 +157,13 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
       for (const { path, name } of named) imported.push(await platform.importDocument(path, name));
       return imported;
     },
-    async pickSave(suggestedName, kind) {
+    async pickSave(suggestedName, kind, folder) {
       // Phone-sized: no dialog, a free name in the documents folder.
       if (mobile) return uniquePathIn(bridge(), await documentsFolder(bridge()), suggestedName);
       const filters = kind === 'pdf' ? [{ name: strings.app.pdfFiles, extensions: ['pdf'] }] : textAndCodeFilter();
-      const picked = await invoke<unknown>('dialog.save', { defaultPath: suggestedName, filters });
+      // A bare name leaves the starting folder to the host.
+      const defaultPath = folder ? `${folder.replace(/\/+$/, '')}/${suggestedName}` : suggestedName;
+      const picked = await invoke<unknown>('dialog.save', { defaultPath, filters });
       return typeof picked === 'string' ? picked : null;
     },
     async readDocument(path) {

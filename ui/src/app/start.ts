@@ -26,7 +26,7 @@ import { outlineOf } from '../editor/outline';
 import { createReading } from '../read/reading';
 import { showAbout } from './about';
 import { hostBridge } from './bridge';
-import { createDocumentStore, suggestedSaveName } from './documents';
+import { createDocumentStore, saveFolder, suggestedSaveName } from './documents';
 import { installReadFindKey, openEditorSearch } from './find-while-reading';
 import { createFlows } from './flows';
 import { createUnsavedQuestion } from './flows/close';
@@ -115,7 +115,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       {
         store: platform.prefs,
         prefs,
-        applyFontSize: () => applyFontSize(editorArea.area, prefs),
+        applyFontSize: () => applyFontSize(editorArea.area, prefs, workspace.allEditors()),
         applyTheme: () => theme.applyTheme(),
         watchSystemTheme: () => theme.watchSystemTheme(),
         remountEditor: () => workspace.remountEditor(),
@@ -218,6 +218,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     recentFiles: () => prefs.recentFiles,
     openRecentFile: (path) => flows.openRecentFile(path),
     saveName: suggestedSaveName,
+    saveFolder,
     openFiles: () => flows.openFiles(),
     saveActive: () => flows.saveActive(),
     saveActiveAs: () => flows.saveActiveAs(),
@@ -265,6 +266,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       resumeEditor: () => shell.resumeEditor(),
     },
     toast,
+    busy: (text) => shell.trackBusy(text),
   });
   const runCommand = createRunCommand(table);
   const keymap = commandKeymap(table.commands, runCommand);

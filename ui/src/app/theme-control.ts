@@ -76,7 +76,16 @@ export function createThemeControl(target: ThemeTarget): ThemeControl {
   return { resolvedTheme: current, applyTheme, watchSystemTheme };
 }
 
-/** The editor font size, as the style variable the style sheet reads. */
-export function applyFontSize(editorArea: HTMLElement, prefs: Pick<Prefs, 'fontSize'>): void {
+/**
+ * The editor font size, as the style variable the style sheet reads. The
+ * editors measure their lines again: CodeMirror sees no resize when only
+ * the font changes, and its gutter would keep the old line heights.
+ */
+export function applyFontSize(
+  editorArea: HTMLElement,
+  prefs: Pick<Prefs, 'fontSize'>,
+  editors: readonly { view: { requestMeasure(): void } }[] = [],
+): void {
   editorArea.style.setProperty('--ne-editor-font-size', `${prefs.fontSize}px`);
+  for (const editor of editors) editor.view.requestMeasure();
 }

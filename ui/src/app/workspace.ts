@@ -12,7 +12,7 @@ import type { Prefs } from './prefs';
 import type { DocumentStore } from './documents';
 import { isReadOnly } from './documents';
 import { windowTitle } from './window-title';
-import { errorText } from '../base/names';
+import { errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
 import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
 import { languageById } from '../editor/language-detection';
@@ -100,18 +100,7 @@ export interface Workspace {
   allEditors(): EditorHandle[];
 }
 
-/**
- * The folder of a document's path: none without a path or separator, "/"
- * when the only separator is the first character, else the text before the
- * last "/" or "\".
- */
-export function folderOf(path: string | null | undefined): string | null {
-  if (!path) return null;
-  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-  if (cut < 0) return null;
-  if (cut === 0) return '/';
-  return path.slice(0, cut);
-}
+export { folderOf };
 
 const isMarkdown = (doc: DocumentRecord | null | undefined): boolean => doc?.languageId === 'markdown';
 

@@ -37,3 +37,16 @@ export function errorText(error: unknown): string {
   if (error instanceof Error) return error.message;
   return String(error);
 }
+
+/**
+ * The folder of a document's path: none without a path or separator, "/"
+ * when the only separator is the first character, else the text before the
+ * last "/" or "\".
+ */
+export function folderOf(path: string | null | undefined): string | null {
+  if (!path) return null;
+  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  if (cut < 0) return null;
+  if (cut === 0) return '/';
+  return path.slice(0, cut);
+}

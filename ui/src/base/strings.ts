@@ -181,6 +181,8 @@ export const strings = {
     markdownOnly: 'Formatting works in Markdown files',
     untitledPdf: 'untitled',
     exported: (name: string) => `Exported ${name}`,
+    exporting: (name: string) => `Exporting ${name}…`,
+    articleNotReady: (name: string) => `Nothing to print or export: the reading view of ${name} could not be built`,
     htmlCopied: 'Article HTML copied',
     noClipboard: 'the clipboard is not available',
   },

@@ -49,8 +49,12 @@ export type SaveKind = 'text' | 'pdf';
 
 export interface Platform {
   pickOpen(): Promise<string[]>;
-  /** `kind` chooses the dialog's file-type filter: text and code files unless `pdf`. */
-  pickSave(suggestedName: string, kind?: SaveKind): Promise<string | null>;
+  /**
+   * `kind` chooses the dialog's file-type filter: text and code files unless
+   * `pdf`. The dialog starts in `folder`, or without one where the platform
+   * sees fit (the folder used last, else the user's documents folder).
+   */
+  pickSave(suggestedName: string, kind?: SaveKind, folder?: string | null): Promise<string | null>;
   readDocument(path: string): Promise<ReadResult>;
   writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }): Promise<WriteResult>;
   statDocument(path: string): Promise<StatResult>;

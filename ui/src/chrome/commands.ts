@@ -70,6 +70,8 @@ export interface CommandContext {
   openRecentFile(path: string): Promise<void> | void;
   /** The file name the save dialog offers for a document. */
   saveName(doc: DocumentRecord): string;
+  /** The folder the save dialog starts in for a document (null: the platform's choice). */
+  saveFolder(doc: DocumentRecord): string | null;
   /** Pick files and open them. */
   openFiles(): Promise<void> | void;
   /** Save, Save As, Close and Share of the active document; each reports its own failures. */
@@ -101,6 +103,8 @@ export interface CommandContext {
   /** The recents screen that stands in for the editor while nothing is open. */
   recents: { isShowing(): boolean; show(recentFiles: readonly string[]): void; resumeEditor(): void };
   toast(text: string): void;
+  /** Marks long work under way (shown when it lasts, or at once by `paint`); the result ends it. */
+  busy?(text: string): { (): void; paint?(): Promise<void> };
   /**
    * The clipboard module's article HTML for a Markdown text, loaded on first
    * use. Until the reading view provides it, Copy as HTML does nothing.
@@ -158,11 +162,22 @@ async function exportPdf(ctx: CommandContext): Promise<void> {
   try {
     // The menu that started this is gone from the screen before the dialog.
     await afterPaint();
-    const picked = await ctx.platform.pickSave(pdfSaveName(doc ? ctx.saveName(doc) : null), 'pdf');
+    const picked = await ctx.platform.pickSave(
+      pdfSaveName(doc ? ctx.saveName(doc) : null),
+      'pdf',
+      doc ? ctx.saveFolder(doc) : null,
+    );
     if (!picked) return;
     const path = /\.pdf$/i.test(picked) ? picked : `${picked}.pdf`;
-    await ctx.preparePrint();
-    await ctx.platform.exportPdf(path);
+    // An export can take a while (a long article is built whole first).
+    const working = ctx.busy?.(t.exporting(baseName(path)));
+    try {
+      await working?.paint?.();
+      await ctx.preparePrint();
+      await ctx.platform.exportPdf(path);
+    } finally {
+      working?.();
+    }
     // Only a write the host confirmed is reported as exported.
     ctx.toast(t.exported(baseName(path)));
   } catch (err) {
@@ -264,7 +279,7 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'indent.pick', action: (ctx) => ctx.openPalette('indentation') },
   { id: 'go.line', keys: 'Mod-g', action: (ctx) => ctx.openPalette('commands') },
   { id: 'go.symbol', keys: 'Mod-Shift-o', anywhere: true, action: (ctx) => ctx.openPalette('outline') },
-  { id: 'palette.toggle', keys: 'Mod-k', action: (ctx) => ctx.togglePalette() },
+  { id: 'palette.toggle', keys: 'Mod-k', anywhere: true, action: (ctx) => ctx.togglePalette() },
   { id: 'edit.find', keys: 'Mod-f', action: (ctx) => ctx.openSearch?.(false) },
   { id: 'edit.replace', keys: 'Mod-h', action: (ctx) => ctx.openSearch?.(true) },
   { id: 'tab.next', keys: 'Ctrl-Tab', moreKeys: ['Ctrl-PageDown'], anywhere: true, action: cycleTab(1) },

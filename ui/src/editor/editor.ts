@@ -59,6 +59,19 @@ export interface EditorHandle {
   focus(): void;
 }
 
+/**
+ * After "replace all" the text has the keyboard again, so that the next
+ * Ctrl+Z (or Edit > Undo) undoes the replacement; the panel's button would
+ * otherwise keep it, and the editor's keys would not be heard.
+ */
+const backToTextAfterReplaceAll = EditorView.updateListener.of((update) => {
+  if (!update.transactions.some((tr) => tr.isUserEvent('input.replace.all'))) return;
+  // Not while the update is still being applied.
+  setTimeout(() => {
+    if (!update.view.hasFocus) update.view.focus();
+  }, 0);
+});
+
 /** The fixed part of every editor, in this order. */
 export const baseEditorExtensions: readonly Extension[] = [
   history(),
@@ -70,6 +83,7 @@ export const baseEditorExtensions: readonly Extension[] = [
   closeBrackets(),
   highlightActiveLine(),
   search({ top: true }),
+  backToTextAfterReplaceAll,
   keymap.of(indentKeymap),
   keymap.of(editorKeymap),
   Prec.high(keymap.of(editorPriorityKeymap)),

@@ -86,6 +86,7 @@ function harness(
     recentFiles: () => prefs.recentFiles,
     openRecentFile: async (path) => void calls.push(`recent ${path}`),
     saveName: (doc) => doc.name,
+    saveFolder: () => null,
     openFiles: nothing,
     saveActive: nothing,
     saveActiveAs: nothing,

@@ -5,7 +5,7 @@
 
 import { createFlows, type Flows } from '../../src/app/flows';
 import { createPreferenceActions, updatePrefs } from '../../src/app/prefs';
-import { suggestedSaveName } from '../../src/app/documents';
+import { saveFolder, suggestedSaveName } from '../../src/app/documents';
 import { resolvedTheme } from '../../src/app/theme-control';
 import { createCommandTable, type CommandContext, type CommandTable } from '../../src/chrome/commands';
 import { createHarness, type Harness } from './document-harness';
@@ -69,6 +69,7 @@ export async function createCommandsFixture(
     recentFiles: () => prefs.recentFiles,
     openRecentFile: (path) => flows.openRecentFile(path),
     saveName: suggestedSaveName,
+    saveFolder,
     openFiles: () => flows.openFiles(),
     saveActive: () => flows.saveActive(),
     saveActiveAs: () => flows.saveActiveAs(),

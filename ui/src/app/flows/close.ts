@@ -1,6 +1,7 @@
 // Closing a document, and the question asked before unsaved changes are lost:
 // the host's message box with Save, Don't Save and Cancel, or two confirm
 // boxes in a browser.
+import { afterPaint } from '../../base/paint';
 import { strings } from '../../base/strings';
 import type { HostBridge } from '../bridge';
 import type { DocumentStore, UnsavedChoice } from '../documents';
@@ -18,6 +19,9 @@ export function createUnsavedQuestion(options: UnsavedQuestionOptions): (name: s
   const confirmBox = options.confirm ?? ((text: string) => window.confirm(text));
   return async function confirmUnsaved(name: string): Promise<UnsavedChoice> {
     const message = t.confirmUnsaved(name);
+    // The document asked about was just brought to the front: it is drawn
+    // before a box covers the window.
+    await afterPaint();
     if (bridge) {
       const buttons = [t.save, t.dontSave, t.cancel];
       // The host answers with the chosen button's index, null when the box was dismissed.

@@ -2,7 +2,7 @@
 // says so; "Saved" is shown only when the text on disk is the text on screen.
 import { strings } from '../../base/strings';
 import type { DocumentRecord, Platform } from '../../base/types';
-import { isReadOnly, suggestedSaveName, type DocumentStore } from '../documents';
+import { isReadOnly, saveFolder, suggestedSaveName, type DocumentStore } from '../documents';
 
 export interface SavingOptions {
   platform: Pick<Platform, 'pickSave' | 'shareDocument'>;
@@ -48,7 +48,7 @@ export function createSaving({ platform, docs, toast, report }: SavingOptions): 
     const doc = savableActive();
     if (!doc) return;
     try {
-      const target = await platform.pickSave(suggestedSaveName(doc));
+      const target = await platform.pickSave(suggestedSaveName(doc), 'text', saveFolder(doc));
       if (target === null) return;
       await docs.saveAs(doc.id, target);
     } catch (err) {
