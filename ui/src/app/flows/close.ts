@@ -19,9 +19,6 @@ export function createUnsavedQuestion(options: UnsavedQuestionOptions): (name: s
   const confirmBox = options.confirm ?? ((text: string) => window.confirm(text));
   return async function confirmUnsaved(name: string): Promise<UnsavedChoice> {
     const message = t.confirmUnsaved(name);
-    // The document asked about was just brought to the front: it is drawn
-    // before a box covers the window.
-    await afterPaint();
     if (bridge) {
       const buttons = [t.save, t.dontSave, t.cancel];
       // The host answers with the chosen button's index, null when the box was dismissed.
@@ -36,6 +33,9 @@ export function createUnsavedQuestion(options: UnsavedQuestionOptions): (name: s
       if (label === t.dontSave) return 'discard';
       return 'cancel';
     }
+    // The document asked about was just brought to the front; a browser's
+    // box stops the page from drawing, so it is drawn first.
+    await afterPaint();
     if (confirmBox(message)) return 'save';
     return confirmBox(t.closeWithoutSaving(name)) ? 'discard' : 'cancel';
   };
