@@ -105,9 +105,9 @@ TEST(PercentDecoding, EscapesDecodeAndBrokenOnesGiveNothing) {
     const char* in;
     std::optional<std::string> out;
   } cases[] = {
-      {"a%20b", "a b"},     {"%41%62", "Ab"},  {"a+b", "a+b"},          {"%", std::nullopt},
-      {"%4", std::nullopt}, {"a%4", std::nullopt}, {"%g0", std::nullopt}, {"%2f%2F", "//"},
-      {"", ""},
+      {"a%20b", "a b"},      {"%41%62", "Ab"},     {"a+b", "a+b"},
+      {"%", std::nullopt},   {"%4", std::nullopt}, {"a%4", std::nullopt},
+      {"%g0", std::nullopt}, {"%2f%2F", "//"},     {"", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
