@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import {
   chmod,
   chown,
@@ -441,3 +442,51 @@ story(
     assert.ok(!html.includes('data-line'));
   },
 );
+
+// A long document: Copy as HTML and Export as PDF build it between frames,
+// show how far they are, and stop on Escape without a copy or a file.
+const longMarkdown = Array.from(
+  { length: 24000 },
+  (_, i) =>
+    `## Section ${i}\n\nSome *markdown* text with \`code\` and a [link](https://example.org/${i}).\n\n` +
+    `- an item\n- [x] a done task\n\n| a | b |\n|---|---|\n| ${i} | ${i * 2} |\n\n> A quoted remark.\n\n`,
+).join('');
+for (const [action, begin] of [
+  [
+    'Copy as HTML',
+    async ({ desktop, app }) => {
+      // xclip stays behind to hold the selection: it must not hold our pipes.
+      execFileSync('xclip', ['-selection', 'clipboard'], { input: 'before', stdio: ['pipe', 'ignore', 'ignore'] });
+      await desktop.key('ctrl+k');
+      await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), {
+        what: 'the palette',
+      });
+      execFileSync('xdotool', ['type', '--delay', '20', 'Copy as HTML']);
+      await sleep(200);
+      await desktop.key('Return');
+    },
+  ],
+  ['Export as PDF', async ({ desktop, app, file }) => exportPdf(app, desktop, file('long.pdf'))],
+]) {
+  story(
+    `${action} of a long document shows its progress, and Escape stops it`,
+    { files: { 'long.md': longMarkdown }, open: ['long.md'] },
+    async ({ app, desktop, file }) => {
+      await begin({ app, desktop, file });
+      await waitFor(
+        () =>
+          app.exec(`const b = document.querySelector('.ne-busy'); return !b.hidden && /\\d+%/.test(b.textContent);`),
+        { what: 'the share done in the busy mark', timeout: 120000, interval: 50 },
+      );
+      await desktop.key('Escape');
+      await waitToast(app, 'Stopped.');
+      assert.equal(await app.exec(`return document.querySelector('.ne-busy').hidden`), true);
+      if (action === 'Copy as HTML') {
+        assert.equal(execFileSync('xclip', ['-o', '-selection', 'clipboard']).toString(), 'before');
+      } else {
+        await sleep(500);
+        assert.equal(existsSync(file('long.pdf')), false);
+      }
+    },
+  );
+}
