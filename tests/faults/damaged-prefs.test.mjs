@@ -48,6 +48,12 @@ test('a damaged prefs.json gives the defaults silently, and the next change writ
 
       await runCommand(app, 'view.theme');
       await waitFor(async () => (await theme()) === 'ink', { what: `${name}: ink theme` });
+      // A FIFO or a device is never replaced by a regular file: the setting
+      // holds for this run and the odd file is left as it is.
+      if (typeof damaged === 'function') {
+        assert.ok(!(await lstat(sandbox.prefsFile)).isFile(), `${name}: left as it is`);
+        continue;
+      }
       const written = await waitFor(
         async () => {
           if (!(await lstat(sandbox.prefsFile)).isFile()) return null;

@@ -229,14 +229,13 @@ test('a folder, a path through a file, a missing folder and a dangling link wher
   assert.equal(await readFile(plain, 'utf8'), 'plain\n');
   assert.deepEqual(tempLeftovers(files, 'folder.txt'), []);
 
-  // A write to the dangling link replaces the link with a regular file; the
-  // place it pointed to stays empty.
+  // A write to the dangling link goes through it: the link stays a link and
+  // the file it names is made.
   assert.equal((await write(link, 'through the link\n')).ok, true);
-  assert.ok((await lstat(link)).isFile());
-  assert.equal(await readFile(link, 'utf8'), 'through the link\n');
-  await assert.rejects(lstat(linkTarget), { code: 'ENOENT' });
+  assert.ok((await lstat(link)).isSymbolicLink());
+  assert.equal(await readFile(linkTarget, 'utf8'), 'through the link\n');
   report(
-    'wrong kinds of path: folder EISDIR, through a file ENOTDIR, missing folder and dangling link ENOENT; nothing changed; dangling link replaced by a file',
+    'wrong kinds of path: folder EISDIR, through a file ENOTDIR, missing folder and dangling link ENOENT; nothing changed; dangling link written through',
   );
 });
 

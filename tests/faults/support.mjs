@@ -137,8 +137,8 @@ export function bindReadOnly(target) {
 }
 
 export function tempLeftovers(dir, name) {
-  const prefix = `.${name}.tmp-`;
-  return readdirSync(dir).filter((f) => f.startsWith(prefix));
+  const prefix = `.${name}.`;
+  return readdirSync(dir).filter((f) => f.startsWith(prefix) && f.endsWith('.tmp'));
 }
 
 // ---- the page ----
