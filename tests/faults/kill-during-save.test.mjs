@@ -99,9 +99,9 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
     }
   }
 
-  const counts = { old: 0, new: 0, torn: 0, leftovers: 0, removed: 0 };
+  const counts = { old: 0, new: 0, torn: 0, leftovers: 0 };
   const leftoverSizes = [];
-  let previous = null; // the leftover of the run before, which this run's save must remove
+  const known = new Set(); // leftovers of killed saves so far
   const firstTempAfterMs = [];
   for (let i = 1; i <= RUNS; i++) {
     const app = await launch({ sandbox });
@@ -145,13 +145,13 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
       left.every((f) => isTempName(f)),
       `run ${i}: only this run's temporary file may be left, found ${left}`,
     );
-    if (previous) counts.removed++;
-    previous = null;
-    if (left.length === 1) {
-      assert.equal(outcome, 'old', 'a leftover temporary file means the rename did not happen');
+    const fresh = left.filter((f) => !known.has(f));
+    assert.ok(fresh.length <= 1, `run ${i}: one save leaves at most one temporary file, found ${fresh}`);
+    if (fresh.length === 1) {
+      assert.equal(outcome, 'old', 'a new leftover temporary file means the rename did not happen');
       counts.leftovers++;
-      previous = path.join(sandbox.files, left[0]);
-      leftoverSizes.push((await stat(previous)).size);
+      known.add(fresh[0]);
+      leftoverSizes.push((await stat(path.join(sandbox.files, fresh[0]))).size);
     }
     assert.notEqual(
       outcome,
@@ -166,20 +166,20 @@ test(`kill -9 at random moments of a 50 MB save (${RUNS} runs)`, async () => {
     `kill during save: write window ${writeWindow.toFixed(0)} ms, temporary file after ${Math.min(...firstTempAfterMs).toFixed(0)}-${Math.max(...firstTempAfterMs).toFixed(0)} ms of the call`,
   );
   report(
-    `kill during save: ${counts.leftovers} runs left a temporary file (sizes ${leftoverSizes.join(', ') || 'none'}), ${counts.removed} removed by the next run's save`,
+    `kill during save: ${counts.leftovers} runs left a temporary file (sizes ${leftoverSizes.join(', ') || 'none'})`,
   );
 
-  // A save that runs to its end, by a new process, leaves no temporary file
-  // of any earlier one.
-  assert.ok(previous, 'the last, immediate kill left its temporary file');
+  // A save that runs to its end, by a new process, leaves no temporary file of
+  // its own, and touches no earlier one (nothing proves those are its own).
+  assert.ok(known.size > 0, 'the last, immediate kill left its temporary file');
   const app = await launch({ sandbox });
   try {
     const content = contentOf(RUNS + 1);
     const result = await startSave(app, file, content);
     assert.equal(result.ok, true, result.error);
     assert.ok((await readFile(file)).equals(bytesOf(content)));
-    assert.deepEqual(tempLeftovers(sandbox.files, NAME), []);
-    report(`kill during save: a complete save removed the leftover ${path.basename(previous)} of a killed save`);
+    assert.deepEqual(tempLeftovers(sandbox.files, NAME).sort(), [...known].sort());
+    report(`kill during save: a complete save left no temporary file of its own`);
   } finally {
     await app.close();
   }
