@@ -8,6 +8,7 @@ add_custom_command(
   COMMENT "Packing the interface page into the program"
   VERBATIM)
 
+tolvane_layer_root(bundle)
 add_library(tolvane_bundle STATIC ${CMAKE_SOURCE_DIR}/host/src/bundle/bundle.cpp ${TOLVANE_BUNDLE_CPP})
-target_include_directories(tolvane_bundle PUBLIC ${CMAKE_SOURCE_DIR}/host/src)
+target_include_directories(tolvane_bundle PUBLIC ${bundle_ROOT})
 target_link_libraries(tolvane_bundle PUBLIC PkgConfig::BROTLI)
