@@ -33,6 +33,12 @@ struct ArgRule {
 // null is a value.
 Status check_args(std::string_view op, const Json& args, const ArgRule* rules, std::size_t count);
 
+// The checks' failure texts, for a road that reads an operation's arguments
+// elsewhere (the document route's query), so that the page shows the same
+// message whichever road a call took.
+std::string missing_argument(std::string_view op, std::string_view name);
+std::string wrong_argument_type(std::string_view op, std::string_view name, ArgType type);
+
 // An argument name as a template argument.
 template <std::size_t N>
 struct ArgName {

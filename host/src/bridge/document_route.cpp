@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "bridge/arguments.hpp"
 #include "bridge/percent.hpp"
 #include "documents/document_file.hpp"
 
@@ -15,11 +16,7 @@ namespace {
 
 DocumentAnswer refusal(int status, std::string text) { return {status, std::move(text), {}}; }
 
-// The same texts as the bridge's argument checks, so that the page shows
-// the same message whichever road a call took.
-DocumentAnswer missing(std::string_view op, std::string_view name) {
-  return refusal(400, "invalid arguments for " + std::string(op) + ": missing `" + std::string(name) + "`");
-}
+DocumentAnswer missing(std::string_view op, std::string_view name) { return refusal(400, missing_argument(op, name)); }
 
 // The value of one query parameter, still encoded; nothing when absent.
 std::optional<std::string_view> query_value(std::string_view query, std::string_view name) {
@@ -103,7 +100,7 @@ DocumentAnswer answer_document_request(const DocumentRequest& request, std::stri
   const auto encoded = query_value(request.query, "path");
   if (!encoded) return missing(op, "path");
   const auto path = percent_decoded(*encoded);
-  if (!path) return refusal(400, "invalid arguments for " + std::string(op) + ": `path` must be a string");
+  if (!path) return refusal(400, wrong_argument_type(op, "path", ArgType::String));
   return reads ? read(*path, request) : write(*path, request, read_body);
 }
 
