@@ -106,13 +106,13 @@ describe('layout', () => {
     await close();
   });
 
-  test('the accessory row shows only narrow, with content, beside an editor', async () => {
+  test('the formatting bar shows only narrow, with content, beside an editor', async () => {
     const fill = (page) =>
       page.evaluate(() => {
         const bar = document.createElement('div');
-        bar.className = 'ne-accessory-bar';
-        bar.innerHTML = '<button type="button" class="ne-accessory-button">B</button>';
-        document.querySelector('.ne-accessory').appendChild(bar);
+        bar.className = 'ne-formatting-buttons';
+        bar.innerHTML = '<button type="button" class="ne-formatting-button">B</button>';
+        document.querySelector('.ne-formatting-bar').appendChild(bar);
       });
     for (const [width, scene, filled, expected] of [
       [600, 'source', false, false],
@@ -122,9 +122,13 @@ describe('layout', () => {
     ]) {
       const { page, close } = await openScene({ scene, platform: 'mobile' }, { width, height: 800 });
       if (filled) await fill(page);
-      assert.equal(await shown(page, '.ne-accessory'), expected, `${width}px ${scene} ${filled ? 'filled' : 'empty'}`);
+      assert.equal(
+        await shown(page, '.ne-formatting-bar'),
+        expected,
+        `${width}px ${scene} ${filled ? 'filled' : 'empty'}`,
+      );
       if (expected) {
-        const row = await box(page, '.ne-accessory');
+        const row = await box(page, '.ne-formatting-bar');
         const status = await box(page, '.ne-statusbar');
         assert.equal(row.bottom, status.top, 'the row sits on the status bar');
       }

@@ -89,7 +89,7 @@ describe('plain browser', () => {
     );
     assert.deepEqual(status, ['UTF-16 LE', 'CRLF']);
     // The formatting row belongs to phones only.
-    assert.equal(await page.evaluate(() => document.querySelector('.ne-accessory').childElementCount), 0);
+    assert.equal(await page.evaluate(() => document.querySelector('.ne-formatting-bar').childElementCount), 0);
 
     await page.click('.cm-content');
     await page.keyboard.press('Control+End');
@@ -302,13 +302,13 @@ describe('phone-sized', () => {
     assert.deepEqual(errors, []);
   });
 
-  test('accessory bar: Undo and Redo on the editor, only beside Markdown', async (t) => {
+  test('formatting bar: Undo and Redo on the editor, only beside Markdown', async (t) => {
     const { page, errors } = await phonePage(t);
     await putFile(page, 'notes.md', Buffer.from('# Notes\n'));
     await putFile(page, 'data.json', Buffer.from('{"a": 1}\n'));
     await pickAndOpen(page, 'notes.md');
 
-    const buttons = await page.$$eval('.ne-accessory-bar .ne-accessory-button', (els) =>
+    const buttons = await page.$$eval('.ne-formatting-buttons .ne-formatting-button', (els) =>
       els.map((e) => [e.textContent, e.getAttribute('aria-label'), e.title, e.type]),
     );
     assert.deepEqual(buttons.slice(-2), [
@@ -330,8 +330,8 @@ describe('phone-sized', () => {
         '↷ Redo',
       ],
     );
-    assert.equal(await shown(page, '.ne-accessory'), true);
-    const row = await box(page, '.ne-accessory');
+    assert.equal(await shown(page, '.ne-formatting-bar'), true);
+    const row = await box(page, '.ne-formatting-bar');
     const status = await box(page, '.ne-statusbar');
     assert.equal(row.bottom, status.top);
 
@@ -339,11 +339,11 @@ describe('phone-sized', () => {
     await page.keyboard.press('Control+End');
     await page.keyboard.type('typed');
     assert.equal(await editorText(page), '# Notes\ntyped');
-    await page.tap('.ne-accessory-button[aria-label="Undo"]');
+    await page.tap('.ne-formatting-button[aria-label="Undo"]');
     assert.equal(await editorText(page), '# Notes\n');
     // The buttons never take the focus: the caret (and a phone's keyboard) stays.
     assert.equal(await focusInEditor(page), true);
-    await page.tap('.ne-accessory-button[aria-label="Redo"]');
+    await page.tap('.ne-formatting-button[aria-label="Redo"]');
     assert.equal(await editorText(page), '# Notes\ntyped');
     assert.equal(await focusInEditor(page), true);
 
@@ -352,12 +352,12 @@ describe('phone-sized', () => {
     await page.focus('.cm-editor:not([hidden]) .cm-content');
     await page.keyboard.press('Control+End');
     await page.keyboard.press('Shift+Home');
-    await page.tap('.ne-accessory-button[aria-label="Bold"]');
+    await page.tap('.ne-formatting-button[aria-label="Bold"]');
     assert.equal(await editorText(page), '# Notes\n**typed**');
-    await page.tap('.ne-accessory-button[aria-label="Bulleted list"]');
+    await page.tap('.ne-formatting-button[aria-label="Bulleted list"]');
     assert.equal(await editorText(page), '# Notes\n- **typed**');
     assert.equal(await focusInEditor(page), true);
-    await page.tap('.ne-accessory-button[aria-label="Undo"]');
+    await page.tap('.ne-formatting-button[aria-label="Undo"]');
     assert.equal(await editorText(page), '# Notes\n**typed**');
 
     // Not for other languages.
@@ -365,7 +365,7 @@ describe('phone-sized', () => {
     await page.tap('.ne-newfile');
     await page.tap('.ne-newsheet-primary');
     await page.waitForFunction(() => document.querySelector('.ne-topbar-mobile .ne-name')?.textContent === 'data.json');
-    assert.equal(await shown(page, '.ne-accessory'), false);
+    assert.equal(await shown(page, '.ne-formatting-bar'), false);
     assert.deepEqual(errors, []);
   });
 
@@ -387,7 +387,7 @@ describe('phone-sized', () => {
     );
     assert.equal(inset, '300px');
     assert.equal(
-      Math.round((await box(page, '.ne-accessory')).bottom),
+      Math.round((await box(page, '.ne-formatting-bar')).bottom),
       844 - 300 - Math.round((await box(page, '.ne-statusbar')).height),
     );
 

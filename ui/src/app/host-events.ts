@@ -1,6 +1,6 @@
-// What the host sends the page: its menu's commands, the close and quit
-// requests with the exit hand-shake, and files dropped on the window (or on
-// the page, in a browser).
+// What the host sends the page: its menu's commands, and the close and quit
+// requests with the exit hand-shake. Files dropped on the window arrive
+// through drop-target.ts.
 import type { HostBridge } from './bridge';
 
 export interface HostEventTargets {
@@ -47,37 +47,4 @@ export async function subscribeHostEvents(t: HostEventTargets): Promise<void> {
       // an event we cannot hear is one the user cannot send
     }
   }
-}
-
-export interface DropTargets {
-  root: HTMLElement;
-  bridge: HostBridge | null;
-  isMobile: boolean;
-  /** Paths dropped on the host's window. */
-  importAndOpen(paths: string[]): unknown;
-  /** File names dropped on the page in a browser. */
-  openPaths(paths: string[]): unknown;
-}
-
-export function installDropTarget(t: DropTargets): void {
-  if (t.bridge) {
-    if (t.isMobile) return;
-    // The host reads the dropped files itself and sends their paths; the
-    // page's own drop event fires as well and is left alone.
-    t.bridge
-      .listen<unknown>('window:drop', (payload) => {
-        if (Array.isArray(payload)) {
-          const paths = payload.filter((p): p is string => typeof p === 'string');
-          if (paths.length > 0) Promise.resolve(t.importAndOpen(paths)).catch(() => {});
-        }
-      })
-      .catch(() => {});
-    return;
-  }
-  t.root.addEventListener('dragover', (event) => event.preventDefault());
-  t.root.addEventListener('drop', (event) => {
-    event.preventDefault();
-    const names = Array.from(event.dataTransfer?.files ?? [], (file) => file.name);
-    if (names.length > 0) Promise.resolve(t.openPaths(names)).catch(() => {});
-  });
 }

@@ -5,6 +5,7 @@ import { strings } from '../base/strings';
 import type { KeyValueStore } from '../base/types';
 import type { PreferenceActions } from '../chrome/commands';
 import type { ThemeId, ThemePref } from '../editor/themes';
+import { clampFontSize } from '../editor/font-size';
 
 export interface Prefs {
   theme: ThemePref;
@@ -18,8 +19,6 @@ export interface Prefs {
 }
 
 export const PREFS_KEY = 'prefs';
-export const MIN_FONT_SIZE = 11;
-export const MAX_FONT_SIZE = 24;
 export const DEFAULT_FONT_SIZE = 15;
 export const MAX_RECENT_FILES = 20;
 
@@ -40,10 +39,6 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
   const proto = Object.getPrototypeOf(value);
   return proto === Object.prototype || proto === null;
-}
-
-function clampFontSize(size: number): number {
-  return Math.min(MAX_FONT_SIZE, Math.max(MIN_FONT_SIZE, size));
 }
 
 /** Any stored value to a valid record: a field that does not fit takes its default. */

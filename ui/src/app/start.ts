@@ -18,7 +18,7 @@ import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
 import { showToast } from '../chrome/toast';
 import { attachWheelZoom } from '../chrome/wheel-zoom';
 import { installWindowKeys } from '../chrome/window-keys';
-import { mountFormattingBar } from '../editor/accessory-bar';
+import { mountFormattingBar } from '../editor/formatting-bar';
 import { format as runFormat } from '../editor/formatting';
 import { attachPinchZoom } from '../editor/pinch';
 import { createWordCounter } from '../editor/word-counter';
@@ -30,7 +30,8 @@ import { createDocumentStore, saveFolder, suggestedSaveName } from './documents'
 import { installReadFindKey, openEditorSearch } from './find-while-reading';
 import { createFlows } from './flows';
 import { createUnsavedQuestion } from './flows/close';
-import { installDropTarget, subscribeHostEvents } from './host-events';
+import { installDropTarget } from './drop-target';
+import { subscribeHostEvents } from './host-events';
 import { platform as chosenPlatform } from './platform';
 import {
   changeFontSize,
@@ -44,7 +45,8 @@ import { installPrintLayout } from './print-layout';
 import { installTestHook } from './test-hook';
 import { offerRecovery } from './recovery';
 import { createSnapshotStore } from './snapshots';
-import { applyFontSize, createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
+import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
+import { setEditorFontSize } from '../editor/font-size';
 import { createUnsavedWorkReport } from './unsaved-work';
 import { createWorkspace, folderOf } from './workspace';
 
@@ -115,7 +117,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       {
         store: platform.prefs,
         prefs,
-        applyFontSize: () => applyFontSize(editorArea.area, prefs, workspace.allEditors()),
+        applyFontSize: () => setEditorFontSize(editorArea.area, prefs.fontSize, workspace.allEditors()),
         applyTheme: () => theme.applyTheme(),
         watchSystemTheme: () => theme.watchSystemTheme(),
         remountEditor: () => workspace.remountEditor(),
@@ -185,7 +187,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           : strings.documents.renderingShare(doc.name, Math.floor(share * 100)),
       ),
   });
-  const accessory = platform.isMobile ? root.querySelector<HTMLElement>('.ne-accessory') : null;
+  const formattingBar = platform.isMobile ? root.querySelector<HTMLElement>('.ne-formatting-bar') : null;
   const workspace = createWorkspace({
     docs,
     prefs,
@@ -194,7 +196,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     editorArea: editorArea.area,
     readScroller: editorArea.readScroller,
     readOnlyBadge: editorArea.badge,
-    accessory: () => accessory,
+    formattingBar: () => formattingBar,
     showToast: toast,
     wordCounter: createWordCounter(),
     resolvedTheme: () => theme.resolvedTheme(),
@@ -203,8 +205,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     readView,
     imageUrl: (url) => localImageUrl(url, bridge !== null),
   });
-  // The accessory bar of phone-sized screens.
-  if (accessory) mountFormattingBar(accessory, () => workspace.activeEditor());
+  // The formatting bar of phone-sized screens.
+  if (formattingBar) mountFormattingBar(formattingBar, () => workspace.activeEditor());
 
   // What the user does with files: open, save, close, autosave, changes on disk, quit.
   const flows = createFlows({ platform, prefs, docs, workspace, shell, snapshots, bridge, toast });
@@ -368,7 +370,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   installTestHook();
 
   // Font size and theme; pinch and Ctrl with the wheel change the size (not in Read).
-  applyFontSize(editorArea.area, prefs);
+  setEditorFontSize(editorArea.area, prefs.fontSize);
   theme.applyTheme();
   attachPinchZoom({
     element: editorArea.area,

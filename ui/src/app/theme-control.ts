@@ -1,6 +1,6 @@
-// The theme on screen and the editor font size: the root's data-theme, every
-// editor's theme, the native window's colour, and the system scheme followed
-// while the preference is `system`.
+// The theme on screen: the root's data-theme, every editor's theme, the
+// native window's colour, and the system scheme followed while the
+// preference is `system`.
 import type { Platform } from '../base/types';
 import type { ThemeId, ThemePref } from '../editor/themes';
 import type { Prefs } from './prefs';
@@ -74,18 +74,4 @@ export function createThemeControl(target: ThemeTarget): ThemeControl {
   }
 
   return { resolvedTheme: current, applyTheme, watchSystemTheme };
-}
-
-/**
- * The editor font size, as the style variable the style sheet reads. The
- * editors measure their lines again: CodeMirror sees no resize when only
- * the font changes, and its gutter would keep the old line heights.
- */
-export function applyFontSize(
-  editorArea: HTMLElement,
-  prefs: Pick<Prefs, 'fontSize'>,
-  editors: readonly { view: { requestMeasure(): void } }[] = [],
-): void {
-  editorArea.style.setProperty('--ne-editor-font-size', `${prefs.fontSize}px`);
-  for (const editor of editors) editor.view.requestMeasure();
 }

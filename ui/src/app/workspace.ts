@@ -20,9 +20,7 @@ import { encodingLabel, eolLabel, type StatusRecord } from '../chrome/shell/stat
 import type { TabRecord } from '../chrome/shell/tabs';
 import { wordCountDelta } from '../editor/word-counter';
 import { DEFAULT_INDENTATION, indentationLabel, sameIndentation } from '../editor/indentation';
-
-/** Markdown texts longer than this (UTF-16 code units) are never shown in Live. */
-export const LIVE_SIZE_LIMIT = 2097152;
+import { LIVE_PREVIEW_LIMIT } from '../editor/live-preview/limit';
 
 export type { StatusRecord, TabRecord };
 
@@ -64,8 +62,8 @@ export interface WorkspaceOptions {
   readScroller: HTMLElement;
   /** The status bar's read-only label. */
   readOnlyBadge?: HTMLElement | null;
-  /** The accessory bar, when the page has one. */
-  accessory?: () => HTMLElement | null;
+  /** The formatting bar, when the page has one. */
+  formattingBar?: () => HTMLElement | null;
   showToast(text: string): void;
   wordCounter: WorkspaceWordCounter;
   resolvedTheme(): ThemeId;
@@ -132,7 +130,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   function effectiveMode(): ViewMode {
     const doc = docs.getActive();
     if (!doc || !isMarkdown(doc)) return 'source';
-    if (mode === 'live' && textLength(doc) > LIVE_SIZE_LIMIT) return 'source';
+    if (mode === 'live' && textLength(doc) > LIVE_PREVIEW_LIMIT) return 'source';
     return mode;
   }
 
@@ -149,7 +147,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
 
   function applyLive(editor: EditorHandle, doc: DocumentRecord): void {
     const wanted = mode === 'live' && isMarkdown(doc);
-    const tooLarge = wanted && editor.view.state.doc.length > LIVE_SIZE_LIMIT;
+    const tooLarge = wanted && editor.view.state.doc.length > LIVE_PREVIEW_LIMIT;
     if (tooLarge && !liveWarned.has(doc.id)) {
       liveWarned.add(doc.id);
       toast(text.tooLargeForLive);
@@ -162,8 +160,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     const reading = effectiveMode() === 'read';
     readScroller.hidden = !reading;
     for (const [id, editor] of editors) editor.view.dom.hidden = reading || id !== doc?.id;
-    const accessory = options.accessory?.();
-    if (accessory) accessory.hidden = reading || !doc || !isMarkdown(doc);
+    const formattingBar = options.formattingBar?.();
+    if (formattingBar) formattingBar.hidden = reading || !doc || !isMarkdown(doc);
     chrome.setModeAvailable(isMarkdown(doc));
   }
 
@@ -223,7 +221,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
         applyMode();
         return;
       }
-      if (requested === 'live' && textLength(doc) > LIVE_SIZE_LIMIT) {
+      if (requested === 'live' && textLength(doc) > LIVE_PREVIEW_LIMIT) {
         liveWarned.add(doc.id);
         toast(text.tooLargeForLive);
         applyMode();
@@ -331,8 +329,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       chrome.setTitle(windowTitle(null));
       chrome.setModeAvailable(false);
       chrome.renderEmptyState(prefs.recentFiles);
-      const accessory = options.accessory?.();
-      if (accessory) accessory.hidden = true;
+      const formattingBar = options.formattingBar?.();
+      if (formattingBar) formattingBar.hidden = true;
       if (options.readOnlyBadge) options.readOnlyBadge.hidden = true;
       return;
     }
@@ -370,7 +368,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   function checkLiveSize(doc: DocumentRecord): void {
     const editor = editors.get(doc.id);
     if (!editor || mode !== 'live' || !isMarkdown(doc) || liveWarned.has(doc.id)) return;
-    if (editor.view.state.doc.length <= LIVE_SIZE_LIMIT) return;
+    if (editor.view.state.doc.length <= LIVE_PREVIEW_LIMIT) return;
     liveWarned.add(doc.id);
     toast(text.tooLargeForLive);
     applyMode();

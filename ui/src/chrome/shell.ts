@@ -8,7 +8,7 @@
 import { strings } from '../base/strings';
 import type { ViewMode } from '../base/types';
 import { createIcon } from './icons';
-import { formatKeys, usesMacLabels } from './keys';
+import { formatKeys, usesMacLabels } from './key-labels';
 import { createBusyIndicator, type BusyMark } from './shell/busy-mark';
 import { el, iconButton, keepFocus, setLabel, setText } from './shell/dom';
 import { followNarrowQuery, placeForLayout } from './shell/layout';
@@ -87,8 +87,8 @@ export function createShell(options: ShellOptions): Shell {
   const body = el(doc, 'div', 'ne-body');
   const editorArea = el(doc, 'main', 'ne-editor-area');
   const recents = createRecentsScreen(doc, options.platform.isMobile, onCommand);
-  const accessory = el(doc, 'div', 'ne-accessory');
-  body.append(editorArea, recents.element, accessory, sheet.sheet);
+  const formattingBar = el(doc, 'div', 'ne-formatting-bar');
+  body.append(editorArea, recents.element, formattingBar, sheet.sheet);
 
   const status = createStatusBar(doc, onCommand);
   const statusbar = status.element;

@@ -16,7 +16,7 @@ export interface FormatEdit {
 
 export interface FormatTransform {
   id: string;
-  /** Text of its accessory-bar button. */
+  /** Text of its formatting-bar button. */
   glyph: string;
   /** Accessible label, button title and command title. */
   label: string;
@@ -77,7 +77,7 @@ const surround =
 
 const labels = strings.editor.formatLabels;
 
-/** In the accessory bar's order. */
+/** In the formatting bar's order. */
 export const formatTransforms: readonly FormatTransform[] = [
   { id: 'bold', glyph: 'B', label: labels.bold, apply: (t, r) => wrapSelection(t, r, '**') },
   { id: 'italic', glyph: 'I', label: labels.italic, apply: (t, r) => wrapSelection(t, r, '*') },

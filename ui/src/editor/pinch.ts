@@ -1,7 +1,5 @@
 // Two-finger pinch on the editor area changes the editor font size.
-
-export const minFontSize = 11;
-export const maxFontSize = 24;
+import { clampFontSize } from './font-size';
 
 export interface PinchZoomOptions {
   element: HTMLElement;
@@ -14,7 +12,7 @@ export interface PinchZoomOptions {
 export function pinchSize(startSize: number, startDistance: number, distance: number): number {
   if (!(startDistance > 0) || !Number.isFinite(distance)) return startSize;
   const size = Math.round((startSize * distance) / startDistance);
-  return Math.min(maxFontSize, Math.max(minFontSize, size));
+  return clampFontSize(size);
 }
 
 function touchDistance(touches: TouchList): number {

@@ -1,52 +1,7 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { installDropTarget, subscribeHostEvents } from '../../src/app/host-events';
+import { describe, expect, it } from 'vitest';
+import { subscribeHostEvents } from '../../src/app/host-events';
 import { listenHost } from '../../src/app/platform';
-import type { HostBridge, Unlisten } from '../../src/app/bridge';
-
-/**
- * An event bridge in memory, like the host's: listen() registers the handler
- * and answers with its unlisten function once the host acknowledges, which
- * here happens when the test says so (or at once).
- */
-class EventBridge implements HostBridge {
-  readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
-  private pending: Array<() => void> = [];
-  acknowledgeAtOnce = true;
-  failing = new Set<string>();
-  readonly order: string[] = [];
-
-  invoke<T>(): Promise<T> {
-    return Promise.reject('no commands here');
-  }
-
-  listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
-    this.order.push(event);
-    if (this.failing.has(event)) return Promise.reject(`cannot listen to ${event}`);
-    return new Promise((resolve) => {
-      const complete = () => {
-        const set = this.handlers.get(event) ?? new Set();
-        this.handlers.set(event, set);
-        const h = handler as (payload: unknown) => void;
-        set.add(h);
-        resolve(() => void set.delete(h));
-      };
-      if (this.acknowledgeAtOnce) complete();
-      else this.pending.push(complete);
-    });
-  }
-
-  acknowledge(): void {
-    for (const complete of this.pending.splice(0)) complete();
-  }
-
-  emit(event: string, payload: unknown = null): void {
-    for (const h of [...(this.handlers.get(event) ?? [])]) h(payload);
-  }
-
-  count(event: string): number {
-    return this.handlers.get(event)?.size ?? 0;
-  }
-}
+import { EventBridge } from '../support/event-bridge';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -135,63 +90,5 @@ describe('subscribeHostEvents', () => {
     const bridge = new EventBridge();
     await subscribeHostEvents(targets(bridge, true).targets);
     expect(bridge.order).toEqual([]);
-  });
-});
-
-describe('installDropTarget', () => {
-  afterEach(() => {
-    document.body.innerHTML = '';
-  });
-
-  function dropEvent(names: string[]): Event {
-    const event = new Event('drop', { bubbles: true, cancelable: true });
-    Object.defineProperty(event, 'dataTransfer', { value: { files: names.map((name) => new File(['x'], name)) } });
-    return event;
-  }
-
-  function setup(bridge: EventBridge | null, isMobile = false) {
-    const root = document.createElement('div');
-    document.body.appendChild(root);
-    const imported: string[][] = [];
-    const opened: string[][] = [];
-    installDropTarget({
-      root,
-      bridge,
-      isMobile,
-      importAndOpen: (paths) => imported.push(paths),
-      openPaths: (paths) => opened.push(paths),
-    });
-    return { root, imported, opened };
-  }
-
-  it('opens the paths the host reports and leaves the page drop alone', async () => {
-    const bridge = new EventBridge();
-    const { root, imported, opened } = setup(bridge);
-    await settle();
-    bridge.emit('window:drop', ['/home/me/a.md', 7, '/home/me/b.py']);
-    bridge.emit('window:drop', []);
-    const drop = dropEvent(['a.md']);
-    root.dispatchEvent(drop);
-    expect(imported).toEqual([['/home/me/a.md', '/home/me/b.py']]);
-    expect(opened).toEqual([]);
-    expect(drop.defaultPrevented).toBe(false);
-  });
-
-  it('on a phone-sized host drops are not watched', () => {
-    const bridge = new EventBridge();
-    setup(bridge, true);
-    expect(bridge.order).toEqual([]);
-  });
-
-  it('in a browser opens the dropped file names and allows dropping', () => {
-    const { root, opened } = setup(null);
-    const over = new Event('dragover', { cancelable: true });
-    root.dispatchEvent(over);
-    expect(over.defaultPrevented).toBe(true);
-    const drop = dropEvent(['notes.md', 'todo.txt']);
-    root.dispatchEvent(drop);
-    root.dispatchEvent(dropEvent([]));
-    expect(drop.defaultPrevented).toBe(true);
-    expect(opened).toEqual([['notes.md', 'todo.txt']]);
   });
 });

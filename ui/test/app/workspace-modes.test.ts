@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { ViewMode } from '../../src/base/types';
-import { LIVE_SIZE_LIMIT } from '../../src/app/workspace';
+import { LIVE_PREVIEW_LIMIT } from '../../src/editor/live-preview/limit';
 import { createWorkspaceFixture, markdownOfLength, type WorkspaceFixture } from '../support/workspace-fixture';
 
 const READ_ONLY_BYTES = 52428801;
@@ -26,9 +26,9 @@ describe('setMode', () => {
     ['python', 20, 'source', 'live', 'Live mode is for Markdown files', 'source', 'source'],
     ['markdown', READ_ONLY_BYTES, 'source', 'live', READ_ONLY, 'source', 'source'],
     ['markdown', READ_ONLY_BYTES, 'live', 'read', null, 'read', 'read'],
-    ['markdown', LIVE_SIZE_LIMIT + 1, 'source', 'live', TOO_LARGE, 'source', 'source'],
-    ['markdown', LIVE_SIZE_LIMIT + 1, 'live', 'read', null, 'read', 'read'],
-    ['markdown', LIVE_SIZE_LIMIT, 'source', 'live', null, 'live', 'live'],
+    ['markdown', LIVE_PREVIEW_LIMIT + 1, 'source', 'live', TOO_LARGE, 'source', 'source'],
+    ['markdown', LIVE_PREVIEW_LIMIT + 1, 'live', 'read', null, 'read', 'read'],
+    ['markdown', LIVE_PREVIEW_LIMIT, 'source', 'live', null, 'live', 'live'],
     ['markdown', 20, 'live', 'read', null, 'read', 'read'],
     ['markdown', 20, 'read', 'source', null, 'source', 'source'],
     [null, 0, 'live', 'read', null, 'read', 'source'],
@@ -89,7 +89,7 @@ describe('effective mode across documents', () => {
   });
 
   it('a Live document that grows past the limit warns once and falls back to source', async () => {
-    const doc = await fx.open('grow.md', markdownOfLength(LIVE_SIZE_LIMIT - 10));
+    const doc = await fx.open('grow.md', markdownOfLength(LIVE_PREVIEW_LIMIT - 10));
     expect(fx.ws.effectiveMode()).toBe('live');
     const view = fx.ws.activeEditor()!.view;
 

@@ -9,20 +9,18 @@ import { syntaxTree } from '@codemirror/language';
 import type { SyntaxNode, SyntaxNodeRef } from '@lezer/common';
 import { isShownLink, parsedDestination, pictureAddress } from '../../base/addresses';
 import { findFrontMatter } from './front-matter';
+import { LIVE_PREVIEW_LIMIT } from './limit';
 import { ImagePlaceholderWidget, ImageWidget, RuleWidget, TaskCheckboxWidget } from './widgets';
 
-/** Above this many characters a document gets no decorations at all. */
-export const livePreviewLimit = 2097152;
-
 /** Inline constructs: the class of the whole node and the markers hidden away from the cursor. */
-export const inlineMarkupRules: Readonly<Record<string, { cls: string; marker: string }>> = {
+const inlineMarkupRules: Readonly<Record<string, { cls: string; marker: string }>> = {
   Emphasis: { cls: 'ne-md-emph', marker: 'EmphasisMark' },
   StrongEmphasis: { cls: 'ne-md-strong', marker: 'EmphasisMark' },
   Strikethrough: { cls: 'ne-md-strike', marker: 'StrikethroughMark' },
   InlineCode: { cls: 'ne-md-code', marker: 'CodeMark' },
 };
 
-export const headingClasses: Readonly<Record<string, string>> = {
+const headingClasses: Readonly<Record<string, string>> = {
   ATXHeading1: 'ne-md-h1',
   ATXHeading2: 'ne-md-h2',
   ATXHeading3: 'ne-md-h3',
@@ -34,9 +32,9 @@ export const headingClasses: Readonly<Record<string, string>> = {
 };
 
 /** Line spans (first and last line number) touched by the selection. */
-export type CursorLines = ReadonlyArray<readonly [number, number]>;
+type CursorLines = ReadonlyArray<readonly [number, number]>;
 
-export function cursorLines(state: EditorState): CursorLines {
+function cursorLines(state: EditorState): CursorLines {
   return state.selection.ranges.map((r) => [state.doc.lineAt(r.from).number, state.doc.lineAt(r.to).number] as const);
 }
 
@@ -59,7 +57,7 @@ export function buildDecorations(
   context: LiveContext,
 ): DecorationSet {
   const doc = state.doc;
-  if (doc.length > livePreviewLimit) return Decoration.none;
+  if (doc.length > LIVE_PREVIEW_LIMIT) return Decoration.none;
   const frontMatter = findFrontMatter(doc);
   const touched = cursorLines(state);
   const selection = state.selection.ranges;

@@ -1,36 +1,26 @@
-// The formatting row of phone-sized screens: one button per Markdown
+// The formatting bar of phone-sized screens: one button per Markdown
 // transform, then Undo and Redo. Buttons never take the focus, so the
 // editor keeps its caret and selection (and the on-screen keyboard stays up).
 import { redo, undo } from '@codemirror/commands';
 import type { EditorView } from '@codemirror/view';
 import { strings } from '../base/strings';
-import { applyTransform, formatTransforms } from './formatting';
+import { applyTransform, formatTransforms, type FormatTransform } from './formatting';
 
-/** What the bar needs of a transform: its button text and its label. */
-export interface AccessoryTransform {
-  id: string;
-  glyph: string;
-  label: string;
-}
-
-export interface AccessoryBarOptions<T extends AccessoryTransform> {
+interface FormattingBarOptions {
   /** In button order. */
-  transforms: readonly T[];
-  onTransform(transform: T): void;
+  transforms: readonly FormatTransform[];
+  onTransform(transform: FormatTransform): void;
   onUndo(): void;
   onRedo(): void;
 }
 
-export function buildAccessoryBar<T extends AccessoryTransform>(
-  options: AccessoryBarOptions<T>,
-  doc: Document = document,
-): HTMLElement {
+function buildFormattingBar(options: FormattingBarOptions, doc: Document): HTMLElement {
   const bar = doc.createElement('div');
-  bar.className = 'ne-accessory-bar';
+  bar.className = 'ne-formatting-buttons';
   const add = (glyph: string, label: string, run: () => void) => {
     const b = doc.createElement('button');
     b.type = 'button';
-    b.className = 'ne-accessory-button';
+    b.className = 'ne-formatting-button';
     b.textContent = glyph;
     b.setAttribute('aria-label', label);
     b.title = label;
@@ -60,11 +50,14 @@ export function mountFormattingBar(
     editor.focus();
   };
   container.appendChild(
-    buildAccessoryBar({
-      transforms: formatTransforms,
-      onTransform: (transform) => applyTransform(activeEditor()?.view, transform),
-      onUndo: onEditor(undo),
-      onRedo: onEditor(redo),
-    }),
+    buildFormattingBar(
+      {
+        transforms: formatTransforms,
+        onTransform: (transform) => applyTransform(activeEditor()?.view, transform),
+        onUndo: onEditor(undo),
+        onRedo: onEditor(redo),
+      },
+      container.ownerDocument,
+    ),
   );
 }
