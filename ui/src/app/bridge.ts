@@ -44,6 +44,20 @@ export interface AskBox {
 }
 
 /** A native warning box with two answers; true when the OK answer was chosen. */
-export async function askHost(bridge: HostBridge, box: AskBox): Promise<boolean> {
+async function askHost(bridge: HostBridge, box: AskBox): Promise<boolean> {
   return (await bridge.invoke<boolean>('dialog.ask', { ...box, kind: 'warning' })) === true;
+}
+
+/** The page's own question box, where there is no host to ask. */
+export function windowConfirm(text: string): boolean {
+  return window.confirm(text);
+}
+
+/** A question with two answers: the host's box, or in a plain browser the page's confirm box with the message alone. */
+export async function askOrConfirm(
+  bridge: HostBridge | null,
+  box: AskBox,
+  confirm: (text: string) => boolean = windowConfirm,
+): Promise<boolean> {
+  return bridge ? askHost(bridge, box) : confirm(box.message);
 }

@@ -6,9 +6,9 @@
 
 import { errorText } from '../base/names';
 import type { DocumentRecord, Platform } from '../base/types';
-import type { HostBridge } from './bridge';
+import { windowConfirm, type HostBridge } from './bridge';
 import type { DocumentStore, UnsavedChoice } from './documents';
-import { createEditFollowUp } from './flows/autosave';
+import { createEditFollowUp } from './flows/edit-follow-up';
 import { createClosing, createUnsavedQuestion } from './flows/close';
 import { createDiskChanges, type ConflictChoice } from './flows/disk-changes';
 import { createOpening } from './flows/open';
@@ -17,7 +17,7 @@ import { createSaving } from './flows/save';
 import type { Prefs } from './prefs';
 import type { SnapshotStore } from './snapshots';
 
-export { AUTOSAVE_DELAY_MS, GUESS_INTERVAL_MS } from './flows/autosave';
+export { AUTOSAVE_DELAY_MS, GUESS_INTERVAL_MS } from './flows/edit-follow-up';
 export type { ConflictChoice } from './flows/disk-changes';
 
 export interface FlowsOptions {
@@ -73,7 +73,7 @@ export interface Flows {
 
 export function createFlows(options: FlowsOptions): Flows {
   const { platform, prefs, docs, workspace, shell, snapshots, bridge, toast } = options;
-  const confirm = options.confirm ?? ((text: string) => window.confirm(text));
+  const confirm = options.confirm ?? windowConfirm;
   const report = (err: unknown) => toast(errorText(err));
 
   const opening = createOpening({ platform, docs, workspace, shell, report });

@@ -4,7 +4,7 @@
 import { errorText } from '../base/names';
 import { strings } from '../base/strings';
 import type { SnapshotRecord } from '../base/types';
-import { askHost, hostBridge } from './bridge';
+import { askOrConfirm, hostBridge } from './bridge';
 import type { SnapshotStore } from './snapshots';
 
 export type RecoveryAnswer = 'restore' | 'discard';
@@ -13,17 +13,13 @@ export type RecoveryAnswer = 'restore' | 'discard';
 export async function recoveryPrompt(names: string[]): Promise<RecoveryAnswer> {
   const s = strings.snapshots;
   const message = names.length === 1 ? s.recoveryOne(names[0]) : s.recoveryMany(names.length);
-  const bridge = hostBridge();
-  if (bridge) {
-    const restore = await askHost(bridge, {
-      title: s.recoveryTitle,
-      message,
-      okLabel: s.restore,
-      cancelLabel: s.discard,
-    });
-    return restore ? 'restore' : 'discard';
-  }
-  return window.confirm(message) ? 'restore' : 'discard';
+  const restore = await askOrConfirm(hostBridge(), {
+    title: s.recoveryTitle,
+    message,
+    okLabel: s.restore,
+    cancelLabel: s.discard,
+  });
+  return restore ? 'restore' : 'discard';
 }
 
 export interface RecoveryOptions {

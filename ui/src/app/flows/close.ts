@@ -3,7 +3,7 @@
 // boxes in a browser.
 import { afterPaint } from '../../base/paint';
 import { strings } from '../../base/strings';
-import type { HostBridge } from '../bridge';
+import { windowConfirm, type HostBridge } from '../bridge';
 import type { DocumentStore, UnsavedChoice } from '../documents';
 
 export interface UnsavedQuestionOptions {
@@ -16,7 +16,7 @@ export interface UnsavedQuestionOptions {
 export function createUnsavedQuestion(options: UnsavedQuestionOptions): (name: string) => Promise<UnsavedChoice> {
   const { bridge } = options;
   const t = strings.documents;
-  const confirmBox = options.confirm ?? ((text: string) => window.confirm(text));
+  const confirmBox = options.confirm ?? windowConfirm;
   return async function confirmUnsaved(name: string): Promise<UnsavedChoice> {
     const message = t.confirmUnsaved(name);
     if (bridge) {

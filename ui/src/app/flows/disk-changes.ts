@@ -2,7 +2,7 @@
 // over silently when the page holds no unsaved text, asked about otherwise.
 import { strings } from '../../base/strings';
 import type { DocumentRecord, Platform } from '../../base/types';
-import { askHost, type HostBridge } from '../bridge';
+import { askOrConfirm, type HostBridge } from '../bridge';
 import type { DocumentStore } from '../documents';
 
 export type ConflictChoice = 'reload' | 'keep';
@@ -30,16 +30,12 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
 
   async function conflictPrompt(name: string): Promise<ConflictChoice> {
     const message = t.changedOnDisk(name);
-    if (bridge) {
-      const reload = await askHost(bridge, {
-        title: t.dialogTitle,
-        message,
-        okLabel: t.reload,
-        cancelLabel: t.keepMine,
-      });
-      return reload ? 'reload' : 'keep';
-    }
-    return options.confirm(message) ? 'reload' : 'keep';
+    const reload = await askOrConfirm(
+      bridge,
+      { title: t.dialogTitle, message, okLabel: t.reload, cancelLabel: t.keepMine },
+      (text) => options.confirm(text),
+    );
+    return reload ? 'reload' : 'keep';
   }
 
   async function checkExternalChange(): Promise<void> {

@@ -183,3 +183,29 @@ describe('autosave after another program changed the file', () => {
     expect(fx.bridge!.names()).toEqual(['dialog.ask']);
   });
 });
+
+describe('the changed-on-disk question', () => {
+  it('with the host: Reload confirms, anything else keeps', async () => {
+    fx.bridge!.answer('dialog.ask', true, false);
+    expect(await fx.flows.conflictPrompt('notes.md')).toBe('reload');
+    expect(await fx.flows.conflictPrompt('notes.md')).toBe('keep');
+    expect(fx.bridge!.calls[0].args).toEqual({
+      title: 'Tolvane',
+      message: 'notes.md changed on disk. Reload it?',
+      kind: 'warning',
+      okLabel: 'Reload',
+      cancelLabel: 'Keep Mine',
+    });
+  });
+
+  it('in a browser: OK reloads, Cancel keeps', async () => {
+    const page = await createFlowsFixture({ browser: true });
+    try {
+      page.confirmAnswers.push(true, false);
+      expect(await page.flows.conflictPrompt('a.md')).toBe('reload');
+      expect(await page.flows.conflictPrompt('a.md')).toBe('keep');
+    } finally {
+      await page.dispose();
+    }
+  });
+});

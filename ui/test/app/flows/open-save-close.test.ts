@@ -1,9 +1,9 @@
 /// <reference types="node" />
-// Opening from every route, Save and Save As, closing a tab, and the two
-// questions with the host's dialogs and with the page's confirm boxes.
+// Opening from every route, Save and Save As, and closing a tab. The
+// questions asked before a close and after a change on disk are tested
+// beside their flows (close.test.ts, disk-changes.test.ts).
 import { promises as fs } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { UnsavedChoice } from '../../../src/app/documents';
 import { createFlowsFixture, type FlowsFixture } from '../../support/flows-fixture';
 
 let fx: FlowsFixture;
@@ -155,67 +155,5 @@ describe('closing', () => {
 
     await fx.flows.closeDocument(a.id);
     expect(names()).toEqual(['b.md']);
-  });
-});
-
-describe('questions', () => {
-  it('unsaved changes with the host: three buttons, the chosen index gives the answer', async () => {
-    const cases: Array<[number | null, UnsavedChoice]> = [
-      [0, 'save'],
-      [1, 'discard'],
-      [2, 'cancel'],
-      [null, 'cancel'],
-    ];
-    for (const [index, expected] of cases) {
-      fx.bridge!.answer('dialog.message', index);
-      expect(await fx.flows.confirmUnsaved('notes.md')).toBe(expected);
-    }
-    expect(fx.bridge!.calls[0]).toEqual({
-      name: 'dialog.message',
-      args: {
-        title: 'Tolvane',
-        message: 'Save changes to notes.md before closing?',
-        kind: 'warning',
-        buttons: ['Save', "Don't Save", 'Cancel'],
-      },
-    });
-  });
-
-  it('changed on disk with the host: Reload confirms, anything else keeps', async () => {
-    fx.bridge!.answer('dialog.ask', true, false);
-    expect(await fx.flows.conflictPrompt('notes.md')).toBe('reload');
-    expect(await fx.flows.conflictPrompt('notes.md')).toBe('keep');
-    expect(fx.bridge!.calls[0].args).toEqual({
-      title: 'Tolvane',
-      message: 'notes.md changed on disk. Reload it?',
-      kind: 'warning',
-      okLabel: 'Reload',
-      cancelLabel: 'Keep Mine',
-    });
-  });
-});
-
-describe('questions in a browser', () => {
-  let page: FlowsFixture;
-  beforeEach(async () => {
-    page = await createFlowsFixture({ browser: true });
-  });
-  afterEach(() => page.dispose());
-
-  it('unsaved changes: OK saves; else a second box decides between discarding and keeping', async () => {
-    const cases: Array<[boolean[], UnsavedChoice, string[]]> = [
-      [[true], 'save', ['Save changes to a.md before closing?']],
-      [[false, true], 'discard', ['Save changes to a.md before closing?', 'Close a.md without saving?']],
-      [[false, false], 'cancel', ['Save changes to a.md before closing?', 'Close a.md without saving?']],
-    ];
-    for (const [answers, expected, texts] of cases) {
-      page.confirms.length = 0;
-      page.confirmAnswers.push(...answers);
-      expect(await page.flows.confirmUnsaved('a.md')).toBe(expected);
-      expect(page.confirms).toEqual(texts);
-    }
-    page.confirmAnswers.push(true, false);
-    expect(await page.flows.conflictPrompt('a.md')).toBe('reload');
-    expect(await page.flows.conflictPrompt('a.md')).toBe('keep');
   });
 });
