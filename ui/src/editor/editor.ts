@@ -22,6 +22,7 @@ import { editorKeymap, editorPriorityKeymap } from './keymaps';
 import { themeHighlighting, themeRules } from './themes';
 import { livePreviewExtension, type LivePreviewOptions } from './live-preview/extension';
 import { DEFAULT_INDENTATION, indentationExtension, indentKeymap, type Indentation } from './indentation';
+import { lazyChunk } from '../base/lazy-chunk';
 
 export interface EditorOptions {
   parent: HTMLElement;
@@ -73,7 +74,7 @@ const backToTextAfterReplaceAll = EditorView.updateListener.of((update) => {
 });
 
 /** The fixed part of every editor, in this order. */
-export const baseEditorExtensions: readonly Extension[] = [
+const baseEditorExtensions: readonly Extension[] = [
   history(),
   drawSelection(),
   dropCursor(),
@@ -90,12 +91,11 @@ export const baseEditorExtensions: readonly Extension[] = [
 ];
 
 type MarkdownSetup = typeof import('./markdown-setup');
-let markdownSetup: Promise<MarkdownSetup | null> | null = null;
+const markdownSetup = lazyChunk(() => import('./markdown-setup'));
 
-// Loaded once and shared; a failed load stays failed for this page life.
+// Null while the chunk cannot be loaded.
 function loadMarkdownSetup(): Promise<MarkdownSetup | null> {
-  markdownSetup ??= import('./markdown-setup').catch(() => null);
-  return markdownSetup;
+  return markdownSetup().catch(() => null);
 }
 
 export function createEditor(options: EditorOptions): EditorHandle {

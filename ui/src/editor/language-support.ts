@@ -3,28 +3,23 @@
 import { LanguageDescription, LanguageSupport, StreamLanguage } from '@codemirror/language';
 import { languageByExtension, languageById } from './language-detection';
 import { codeFenceAliases, hasLoader } from './language-registry';
+import { lazyChunk } from '../base/lazy-chunk';
 
-const supportCache = new Map<string, Promise<LanguageSupport | null>>();
+const supportLoaders = new Map<string, () => Promise<LanguageSupport | null>>();
 const descriptionCache = new Map<string, LanguageDescription>();
 
-/** The editor support of a language, loaded at most once while the page
- *  lives. Never fails: a missing or failing chunk gives null. */
+/** The editor support of a language, loaded once and shared (a failed load
+ *  is tried again on the next call). Never fails: a missing or failing
+ *  chunk gives null. */
 export function loadLanguageSupport(id: string): Promise<LanguageSupport | null> {
-  const cached = supportCache.get(id);
-  if (cached) return cached;
   const lang = languageById(id);
   if (!lang) return Promise.resolve(null);
-  let pending: Promise<LanguageSupport | null>;
-  try {
-    pending = lang.load().then(
-      (support) => support ?? null,
-      () => null,
-    );
-  } catch {
-    pending = Promise.resolve(null);
+  let load = supportLoaders.get(id);
+  if (!load) {
+    load = lazyChunk(async () => (await lang.load()) ?? null);
+    supportLoaders.set(id, load);
   }
-  supportCache.set(id, pending);
-  return pending;
+  return load().catch(() => null);
 }
 
 // What a fenced block gets when its language's chunk failed to load: plain

@@ -3,6 +3,7 @@
 // with the plug-ins and this view's own rules.
 
 import type MarkdownIt from 'markdown-it';
+import { lazyChunk } from '../base/lazy-chunk';
 import { frontMatter } from './front-matter';
 import { htmlRules } from './html-rules';
 import { sourceLines } from './source-lines';
@@ -27,20 +28,6 @@ export interface RenderOptions {
   math?: boolean;
 }
 
-// A failed load is forgotten, so the next render asks again.
-function cached<T>(load: () => Promise<T>): () => Promise<T> {
-  let pending: Promise<T> | null = null;
-  return () => {
-    if (!pending) {
-      pending = load();
-      pending.catch(() => {
-        pending = null;
-      });
-    }
-    return pending;
-  };
-}
-
 // CommonJS packages arrive with their export under `default`, sometimes
 // twice over, depending on how the bundler wrapped them.
 function exported<T>(module: unknown): T {
@@ -51,7 +38,7 @@ function exported<T>(module: unknown): T {
   return value as T;
 }
 
-const loadBase = cached(async () => {
+const loadBase = lazyChunk(async () => {
   const [md, tasks, notes] = await Promise.all([
     import('markdown-it'),
     import('markdown-it-task-lists'),
@@ -64,7 +51,7 @@ const loadBase = cached(async () => {
   };
 });
 
-const loadMath = cached(async () => {
+const loadMath = lazyChunk(async () => {
   const start = performance.now();
   const plugin = exported<KatexPlugin>(await import('@vscode/markdown-it-katex'));
   // Read by the reading benchmark.

@@ -10,21 +10,23 @@ vi.mock('@codemirror/legacy-modes/mode/toml', () => {
 });
 
 describe('a language whose support fails to load', () => {
-  it('gives nothing, once, and is not retried', async () => {
-    const first = loadLanguageSupport('toml');
-    expect(await first).toBeNull();
-    expect(loadLanguageSupport('toml')).toBe(first);
+  it('gives nothing, and loads again on the next use', async () => {
+    const before = attempts.count;
     expect(await loadLanguageSupport('toml')).toBeNull();
-    expect(attempts.count).toBe(1);
+    expect(attempts.count).toBe(before + 1);
+    expect(await loadLanguageSupport('toml')).toBeNull();
+    expect(attempts.count).toBe(before + 2);
   });
 
-  it('shows its fenced code as plain text instead of failing the parse', async () => {
+  it('shows its fenced code as plain text instead of failing the parse, without loading on every reparse', async () => {
     const description = resolveCodeLanguage('toml');
     expect(description).toBe(codeLanguageDescription('toml'));
     const support = await description!.load();
     expect(support).toBeInstanceOf(LanguageSupport);
     expect(support.language.parser.parse('[a]\nb = 1').length).toBe(9);
-    expect(attempts.count).toBe(1);
+    const before = attempts.count;
+    expect(await description!.load()).toBe(support);
+    expect(attempts.count).toBe(before);
   });
 
   it('leaves the other languages loadable', async () => {
