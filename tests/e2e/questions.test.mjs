@@ -22,7 +22,8 @@ import {
   waitToast,
   xdotool,
 } from './support/app.mjs';
-import { answerRecovery, crash, recoveryQuestion, waitForSnapshots } from './support/recovery.mjs';
+import { crash } from './support/process.mjs';
+import { answerRecovery, recoveryQuestion, waitForSnapshots } from './support/recovery.mjs';
 
 const exists = (file) =>
   access(file).then(

@@ -25,9 +25,6 @@ import {
 } from './support/app.mjs';
 import {
   answerRecovery,
-  crash,
-  editorPid,
-  isAlive,
   nativeDialog,
   lastKeyAt,
   recordKeyTimes,
@@ -37,6 +34,7 @@ import {
   storedSnapshots,
   waitForSnapshots,
 } from './support/recovery.mjs';
+import { alive, crash, editorPid } from './support/process.mjs';
 
 // A snapshot stamped earlier than this after the last key was written at
 // once: its debounce timer cannot have fired yet.
@@ -168,7 +166,7 @@ test('quitting writes pending snapshots first and leaves none once every documen
     await desktop.answer(first, 'Return');
     await desktop.answer(await desktop.dialog(), 'Tab', 'Return');
 
-    await waitFor(() => !isAlive(pid), { what: 'the editor to exit' });
+    await waitFor(() => !alive(pid), { what: 'the editor to exit' });
     assert.equal(await readFile(file, 'utf8'), 'saved at quit kept\n');
     assert.deepEqual(await snapshotSlots(sandbox), noSnapshots);
   } finally {

@@ -17,8 +17,8 @@ import {
   dismissToast,
   waitForActiveTab,
   activeEditorState,
-  alive,
 } from './support.mjs';
+import { alive } from '../e2e/support/process.mjs';
 
 const BINARY = 'file contains NUL bytes, refusing to open it as text';
 const PGDUMP =

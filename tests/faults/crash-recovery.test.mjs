@@ -6,7 +6,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Key } from 'selenium-webdriver';
 import { launch, makeSandbox, sleep, attachDesktop, editorText, typeInEditor, waitTabs } from '../e2e/support/app.mjs';
-import { answerRecovery, crash, recoveryQuestion, waitForSnapshots } from '../e2e/support/recovery.mjs';
+import { crash } from '../e2e/support/process.mjs';
+import { answerRecovery, recoveryQuestion, waitForSnapshots } from '../e2e/support/recovery.mjs';
 import { report, runCommand } from './support.mjs';
 
 const CRASHES = 10;

@@ -8,7 +8,8 @@ import { watch } from 'node:fs';
 import { readFile, writeFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { launch, makeSandbox, withTimeout } from '../e2e/support/app.mjs';
-import { prng, seedFromEnv, report, editorPid, crash, tempLeftovers } from './support.mjs';
+import { crash, editorPid } from '../e2e/support/process.mjs';
+import { prng, seedFromEnv, report, tempLeftovers } from './support.mjs';
 
 const RUNS = Number(process.env.TOLVANE_KILL_RUNS ?? 30);
 const SIZE = 50 * 1048576;

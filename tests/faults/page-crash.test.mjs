@@ -20,7 +20,8 @@ import {
   xdotool,
 } from '../e2e/support/app.mjs';
 import { answerRecovery, recoveryQuestion, waitForSnapshots } from '../e2e/support/recovery.mjs';
-import { alive, launchWatched, runCommand } from './support.mjs';
+import { alive } from '../e2e/support/process.mjs';
+import { launchWatched, runCommand } from './support.mjs';
 
 // The web process that holds the page: a child of the editor.
 function webProcess(editor) {

@@ -8,7 +8,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { open, symlink, writeFile } from 'node:fs/promises';
 import { readFileSync } from 'node:fs';
 import { startApp, stopApp, waitFor } from '../e2e/support/app.mjs';
-import { editorPid } from '../e2e/support/recovery.mjs';
+import { editorPid } from '../e2e/support/process.mjs';
 
 const MiB = 1024 * 1024;
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);

@@ -1,9 +1,9 @@
-// Shared pieces of the fault tests: a seeded random source, the editor's own
-// process behind a WebDriver session, mounts made for one test, and the
-// page's visible state (toasts, tabs, badge, editor), and the editor watched
-// for how it ends.
+// Shared pieces of the fault tests: a seeded random source, mounts made for
+// one test, the page's visible state (toasts, tabs, badge, editor), and the
+// editor watched for how it ends. The editor's process itself is found and
+// killed by ../e2e/support/process.mjs.
 import { execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { attachDesktop, binary, launch, makeSandbox, waitFor, sleep, xdotool } from '../e2e/support/app.mjs';
@@ -29,37 +29,6 @@ export function seedFromEnv(fallback) {
 // One line per measured figure, visible in the runner's output.
 export function report(line) {
   console.log(line);
-}
-
-// The editor process that WebKitWebDriver started for this session.
-export function editorPid(app) {
-  const out = execFileSync('ps', ['-o', 'pid=,comm=', '--ppid', String(app.driverProc.pid)]).toString();
-  for (const row of out.trim().split('\n')) {
-    const [pid, comm] = row.trim().split(/\s+/);
-    if (comm === 'tolvane') return Number(pid);
-  }
-  throw new Error(`no tolvane process under WebKitWebDriver ${app.driverProc.pid}:\n${out}`);
-}
-
-// A process that died but was not yet reaped counts as gone.
-export function alive(pid) {
-  try {
-    return !/\)\s+Z\s/.test(readFileSync(`/proc/${pid}/stat`, 'latin1'));
-  } catch {
-    return false;
-  }
-}
-
-// SIGKILL to the editor, then the session's driver (and whatever of its
-// group is left); nothing else is touched.
-export async function crash(app, pid = editorPid(app)) {
-  try {
-    process.kill(pid, 'SIGKILL');
-  } catch {}
-  await waitFor(() => !alive(pid), { timeout: 10000, what: `tolvane ${pid} gone` });
-  try {
-    process.kill(-app.driverProc.pid, 'SIGKILL');
-  } catch {}
 }
 
 // The editor behind a small shell that records its exit status and errors,

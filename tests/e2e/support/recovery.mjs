@@ -46,32 +46,6 @@ export async function answerRecovery(id, choice) {
   await waitFor(() => !windowsNamed('.').includes(id), { what: 'the recovery question to close' });
 }
 
-/** The editor process: the browser that WebKitWebDriver started. */
-export function editorPid(app) {
-  const out = execFileSync('pgrep', ['-P', String(app.driverProc.pid)]).toString();
-  const pids = out.split('\n').filter(Boolean).map(Number);
-  if (pids.length !== 1) throw new Error(`expected one editor process, found ${pids.length}`);
-  return pids[0];
-}
-
-/** False once the process has ended (a zombie waiting for its parent counts as ended). */
-export function isAlive(pid) {
-  try {
-    const state = execFileSync('ps', ['-o', 'stat=', '-p', String(pid)], { stdio: ['ignore', 'pipe', 'ignore'] });
-    return !state.toString().trim().startsWith('Z');
-  } catch {
-    return false;
-  }
-}
-
-/** Kills the editor with SIGKILL, as a crash ends it, then ends the driver. */
-export async function crash(app) {
-  const pid = editorPid(app);
-  process.kill(pid, 'SIGKILL');
-  await waitFor(() => !isAlive(pid), { what: 'the killed editor to end' });
-  await app.close();
-}
-
 /** prefs.json as stored, or an empty record while it does not exist. */
 export async function storeFile(sandbox) {
   try {
