@@ -5,7 +5,7 @@ import type { Reading } from '../read/reading';
 import type { Workspace } from './workspace';
 
 /** True for Ctrl+F (Cmd+F on a Mac) without Alt or Shift, in either letter case. */
-export function isFindKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>): boolean {
+function isFindKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>): boolean {
   return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'f';
 }
 

@@ -94,7 +94,7 @@ function isPathList(value: unknown): value is string[] {
  * a failed opening is tried again at the next use. Every set is saved to the
  * file at once.
  */
-export function createHostStore(bridge: () => HostBridge): KeyValueStore {
+function createHostStore(bridge: () => HostBridge): KeyValueStore {
   let opening: Promise<void> | null = null;
   const open = (): Promise<void> => {
     if (!opening) {

@@ -5,9 +5,9 @@
 
 import type { KeyValueStore, SnapshotRecord, StatResult } from '../base/types';
 
-export const SNAPSHOT_SLOTS = 8;
-export const SNAPSHOT_KEY_PREFIX = 'snap:';
-export const SNAPSHOT_MAX_BYTES = 1048576;
+const SNAPSHOT_SLOTS = 8;
+const SNAPSHOT_KEY_PREFIX = 'snap:';
+const SNAPSHOT_MAX_BYTES = 1048576;
 export const SNAPSHOT_DELAY_MS = 5000;
 
 /** What the flows hand over at every edit of a dirty document. */
@@ -42,7 +42,7 @@ export interface SnapshotStore {
   listStale(): Promise<SnapshotRecord[]>;
 }
 
-export function snapshotKey(slot: number): string {
+function snapshotKey(slot: number): string {
   return SNAPSHOT_KEY_PREFIX + slot;
 }
 

@@ -19,7 +19,7 @@ import { INDENT_SIZES } from '../editor/indentation';
 import type { Indentation } from '../base/types';
 import { afterPaint } from '../base/paint';
 
-export { formatKeys, usesMacLabels } from './keys';
+export { formatKeys, usesMacLabels } from './key-labels';
 
 export interface CommandRecord {
   id: string;
@@ -138,7 +138,7 @@ export function pdfSaveName(saveName: string | null): string {
 }
 
 /** The formatting commands work only in Markdown; elsewhere they say so. */
-export function runFormatCommand(ctx: Pick<CommandContext, 'docs' | 'format' | 'toast'>, id: string): void {
+function runFormatCommand(ctx: Pick<CommandContext, 'docs' | 'format' | 'toast'>, id: string): void {
   const doc = ctx.docs.getActive();
   if (!doc) return;
   if (doc.languageId !== 'markdown') {

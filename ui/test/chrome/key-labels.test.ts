@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { formatKeys, usesMacLabels } from '../../src/chrome/keys';
+import { formatKeys, usesMacLabels } from '../../src/chrome/key-labels';
 import { createShell } from '../../src/chrome/shell';
 
 const MAC_UA = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/605.1.15 (KHTML, like Gecko)';
