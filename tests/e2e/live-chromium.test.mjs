@@ -3,6 +3,7 @@
 // text, classes, computed styles), clicked with the real mouse.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { collectErrors, startFixturePage } from './support/chromium.mjs';
@@ -37,71 +38,9 @@ const style = (text, prop) => page.evaluate(([t, p]) => window.liveFixture.style
 const docText = () => page.evaluate(() => window.liveFixture.text());
 
 // (document with the cursor at "‸") → the lines as shown, and the classes on
-// some of their texts.
-const walk = [
-  ['heading away from the cursor', '# Title\n\n‸x', ['Title', '', 'x'], { Title: ['ne-md-h1'] }],
-  ['heading on the cursor line', '# Ti‸tle\n\nx', ['# Title', '', 'x'], { '# Title': ['ne-md-h1'] }],
-  ['heading with closing marks keeps them', '## Two ##\n‸', ['Two ##', ''], { 'Two ##': ['ne-md-h2'] }],
-  ['setext heading loses its underline', 'Big\n===\n\n‸', ['Big', '', '', ''], { Big: ['ne-md-h1'] }],
-  [
-    'inline markup away from the cursor',
-    'Some **bold** text, *it*, ~~gone~~ and `code`\n‸',
-    ['Some bold text, it, gone and code', ''],
-    { bold: ['ne-md-strong'], it: ['ne-md-emph'], gone: ['ne-md-strike'], code: ['ne-md-code'] },
-  ],
-  ['inline markup on the cursor line', 'Some **bold** ‸text', ['Some **bold** text'], { bold: ['ne-md-strong'] }],
-  [
-    'relative and web links keep their brackets, lose their destination',
-    '[site](notes/page.md) and [web](https://example.org "T")\n‸',
-    ['[site] and [web]', ''],
-    { site: ['ne-md-link'], web: ['ne-md-link'] },
-  ],
-  ['a javascript: link stays raw', '[x](javascript:alert(1))\n‸', ['[x](javascript:alert(1))', ''], { x: [] }],
-  ['a link on the cursor line shows its destination', '[site](a.md)‸', ['[site](a.md)'], { site: ['ne-md-link'] }],
-  ['image next to a saved document', '![logo](img/logo.svg)\n‸', ['{img}', ''], {}],
-  ['image with the cursor strictly inside', '![lo‸go](img/logo.svg)', ['![logo](img/logo.svg)'], {}],
-  ['image with the cursor right after it', '![logo](img/logo.svg)‸', ['{img}'], {}],
-  [
-    'file: and javascript: images stay raw',
-    '![a](file:///etc/x.png) ![b](javascript:x)\n‸',
-    ['![a](file:///etc/x.png) ![b](javascript:x)', ''],
-    {},
-  ],
-  [
-    'a picture that does not load shows its chip, or its written source',
-    '![gone](img/none.png) ![](img/none.png)\n‸',
-    ['{gone} {img/none.png}', ''],
-    {},
-  ],
-  ['tasks become checkboxes, on the cursor line too', '- [ ] open\n- [X] ‸done', ['- ☐ open', '- ☑ done'], {}],
-  ['a rule after a blank line', 'a\n\n---\n\n‸b', ['a', '', '―', '', 'b'], {}],
-  ['a rule the cursor is on stays text', 'a\n\n--‸-\n\nb', ['a', '', '---', '', 'b'], {}],
-  [
-    'front matter is muted and undecorated',
-    '---\ntitle: x\n---\n\n# H\n‸',
-    ['---', 'title: x', '---', '', 'H', ''],
-    { 'title: x': ['ne-md-frontmatter'] },
-  ],
-  [
-    'quotes are marked line by line, markers kept',
-    '> one\n> two\n\n‸',
-    ['> one', '> two', '', ''],
-    { '> one': ['ne-md-quote'], '> two': ['ne-md-quote'] },
-  ],
-  [
-    'fenced code away from the cursor hides its fences and info',
-    '```js\nlet a = 1;\n```\n\n‸',
-    ['', 'let a = 1;', '', '', ''],
-    { 'let a = 1;': ['ne-md-code-block'] },
-  ],
-  ['fenced code with the cursor on the closing fence', '```js\nlet a = 1;\n``‸`', ['', 'let a = 1;', '```'], {}],
-  [
-    'table delimiters are muted',
-    '| a | b |\n|---|---|\n| 1 | 2 |\n\n‸',
-    ['| a | b |', '|---|---|', '| 1 | 2 |', '', ''],
-    { '|---|---|': ['ne-md-table-delim'] },
-  ],
-];
+// some of their texts. The same table runs in the unit tests against the
+// decorations alone (ui/test/editor/live-preview-walk.test.ts).
+const walk = JSON.parse(readFileSync(path.join(here, 'fixtures/live/walk.json'), 'utf8'));
 
 test('the walk: what each construct shows away from and at the cursor', async () => {
   for (const [name, marked, shown, classMap] of walk) {
