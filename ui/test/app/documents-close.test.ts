@@ -1,6 +1,7 @@
 /// <reference types="node" />
 import { promises as fs } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { UnsavedChoice } from '../../src/app/documents';
 import type { DocumentRecord } from '../../src/base/types';
 import { createHarness, type Harness } from '../support/document-harness';
 
@@ -86,34 +87,22 @@ describe('closing with unsaved changes', () => {
     expect(h.asked).toEqual([]);
   });
 
-  it('cancel keeps the document open and dirty', async () => {
+  // The three answers to the question: what the close gives, whether the
+  // document stays (open and dirty), the file afterwards, and the events.
+  it.each<[UnsavedChoice, 'closed' | 'cancelled', boolean, string, (id: string) => string[]]>([
+    ['cancel', 'cancelled', true, 'saved', () => []],
+    ['discard', 'closed', false, 'saved', (id) => [`closed:${id}`, 'changed']],
+    ['save', 'closed', false, 'edited', (id) => [`saved:${id}`, 'changed', `closed:${id}`, 'changed']],
+  ])('%s gives %s', async (answer, result, stays, onDisk, events) => {
     const doc = await dirtyDoc();
-    h.answers.push('cancel');
+    h.answers.push(answer);
     h.events.length = 0;
-    expect(await h.store.close(doc.id)).toBe('cancelled');
+    expect(await h.store.close(doc.id)).toBe(result);
     expect(h.asked).toEqual(['a.md']);
-    expect(h.store.getAll()).toEqual([doc]);
-    expect(doc.dirty).toBe(true);
-    expect(h.events).toEqual([]);
-  });
-
-  it("don't save closes without writing", async () => {
-    const doc = await dirtyDoc();
-    h.answers.push('discard');
-    expect(await h.store.close(doc.id)).toBe('closed');
-    expect(h.store.getAll()).toEqual([]);
-    expect(await fs.readFile(doc.path!, 'utf8')).toBe('saved');
-    expect(h.events.slice(-2)).toEqual([`closed:${doc.id}`, 'changed']);
-  });
-
-  it('save writes the text, then closes', async () => {
-    const doc = await dirtyDoc();
-    h.answers.push('save');
-    h.events.length = 0;
-    expect(await h.store.close(doc.id)).toBe('closed');
-    expect(await fs.readFile(doc.path!, 'utf8')).toBe('edited');
-    expect(h.store.getAll()).toEqual([]);
-    expect(h.events).toEqual([`saved:${doc.id}`, 'changed', `closed:${doc.id}`, 'changed']);
+    expect(h.store.getAll()).toEqual(stays ? [doc] : []);
+    if (stays) expect(doc.dirty).toBe(true);
+    expect(await fs.readFile(doc.path!, 'utf8')).toBe(onDisk);
+    expect(h.events).toEqual(events(doc.id));
   });
 
   it('save with a cancelled save dialog gives cancelled and keeps the new document open and dirty', async () => {
