@@ -3,19 +3,32 @@
 // shared, and a failed load is forgotten, so that the next use asks again;
 // a failure is often passing, and nothing else would ever bring it back.
 
-/** A loader that loads once and shares the result, and tries again on the next call after a failure. */
-export function lazyChunk<T>(load: () => Promise<T>): () => Promise<T> {
-  let pending: Promise<T> | null = null;
+/**
+ * A loader that loads once and shares the result (the same promise on every
+ * call while it loads or once it has loaded), and tries again on the next
+ * call after a failure. With a fallback, a failed load resolves to it
+ * instead of rejecting.
+ */
+export function lazyChunk<T>(load: () => Promise<T>): () => Promise<T>;
+export function lazyChunk<T, F>(load: () => Promise<T>, fallback: F): () => Promise<T | F>;
+export function lazyChunk<T, F>(load: () => Promise<T>, ...fallback: [F?]): () => Promise<T | F> {
+  let pending: Promise<T | F> | null = null;
   return () => {
     if (!pending) {
+      let started: Promise<T>;
       try {
-        pending = load();
+        started = load();
       } catch (err) {
-        pending = Promise.reject(err as Error);
+        started = Promise.reject(err as Error);
       }
-      pending.catch(() => {
-        pending = null;
-      });
+      pending = started.then(
+        (value) => value,
+        (err: unknown) => {
+          pending = null;
+          if (fallback.length > 0) return fallback[0] as F;
+          throw err;
+        },
+      );
     }
     return pending;
   };

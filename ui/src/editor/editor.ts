@@ -91,12 +91,8 @@ const baseEditorExtensions: readonly Extension[] = [
 ];
 
 type MarkdownSetup = typeof import('./markdown-setup');
-const markdownSetup = lazyChunk(() => import('./markdown-setup'));
-
 // Null while the chunk cannot be loaded.
-function loadMarkdownSetup(): Promise<MarkdownSetup | null> {
-  return markdownSetup().catch(() => null);
-}
+const loadMarkdownSetup: () => Promise<MarkdownSetup | null> = lazyChunk(() => import('./markdown-setup'), null);
 
 export function createEditor(options: EditorOptions): EditorHandle {
   const languageSlot = new Compartment();

@@ -16,10 +16,10 @@ export function loadLanguageSupport(id: string): Promise<LanguageSupport | null>
   if (!lang) return Promise.resolve(null);
   let load = supportLoaders.get(id);
   if (!load) {
-    load = lazyChunk(async () => (await lang.load()) ?? null);
+    load = lazyChunk(async () => (await lang.load()) ?? null, null);
     supportLoaders.set(id, load);
   }
-  return load().catch(() => null);
+  return load();
 }
 
 // What a fenced block gets when its language's chunk failed to load: plain
