@@ -20,7 +20,6 @@ using tolvane::Result;
 using tolvane::bridge::Dispatcher;
 using tolvane::bridge::Json;
 
-
 // Records which window-shell operations were reached. The window shell is
 // the one collaborator a unit test cannot run; everything else here is real.
 struct RecordingHost : tolvane::bridge::Host {
