@@ -38,6 +38,8 @@ constexpr MenuItem kFile[] = {
     {K::Item, "read.print", "Print\u2026", "<Control>p", S::None, kPage},
     {K::Item, "file.exportPdf", "Export as PDF\u2026", {}},
     separator(),
+    {K::Item, "file.reopenSession", "Toggle Reopening Files at Start", {}},
+    separator(),
     {K::Item, "app_quit", "Quit", "<Control>q", S::None, kPage},
 };
 
@@ -69,6 +71,8 @@ constexpr MenuItem kView[] = {
     {K::Item, "view.wrap", "Toggle Word Wrap", {}},
     {K::Item, "view.lineNumbers", "Toggle Line Numbers", {}},
     {K::Item, "view.theme", "Switch Theme", {}},
+    {K::Item, "view.spelling", "Toggle Spell Check", {}},
+    {K::Item, "view.outline", "Toggle Outline in Read", {}},
     separator(),
     {K::Standard, "std.fullscreen", "Full Screen", "F11", S::Fullscreen},
 };

@@ -1,9 +1,12 @@
 #include "shell/page_bridge.hpp"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/document_route.hpp"
 #include "bridge/message.hpp"
+#include "bridge/spelling_languages.hpp"
 #include "extension/handover.hpp"
 #include "shell/file_jobs.hpp"
 #include "shell/identity.hpp"
@@ -51,6 +54,20 @@ bridge::Reply reply_to_page(JSCContext* context, WebKitScriptMessageReply* reply
   };
 }
 
+// The web view's own checker in the desktop's languages. It checks only what
+// the page marks with the spellcheck attribute (prose, not code), and its
+// suggestions come on the view's context menu.
+void enable_spelling(WebKitWebContext* context) {
+  std::vector<std::string_view> names;
+  for (const gchar* const* name = g_get_language_names(); name && *name; ++name) names.emplace_back(*name);
+  const std::vector<std::string> languages = bridge::spelling_languages(names);
+  std::vector<const gchar*> list;
+  for (const std::string& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, list.data());
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
 }  // namespace
 
 PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwner& owner)
@@ -64,6 +81,7 @@ PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwne
   if (const std::string folder = extension_folder(); !folder.empty())
     webkit_web_context_set_web_extensions_directory(context_.get(), folder.c_str());
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  enable_spelling(context_.get());
   if (automation) {
     record_served_paths(true);
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);

@@ -99,6 +99,8 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                               "read.print | Print\xE2\x80\xA6 | <Control>p (page)",
                               "file.exportPdf | Export as PDF\xE2\x80\xA6",
                               "-",
+                              "file.reopenSession | Toggle Reopening Files at Start",
+                              "-",
                               "app_quit | Quit | <Control>q (page)",
                           }));
   // The editor owns the editing keys: an accelerator here would take them.
@@ -119,6 +121,8 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                               "view.wrap | Toggle Word Wrap",
                               "view.lineNumbers | Toggle Line Numbers",
                               "view.theme | Switch Theme",
+                              "view.spelling | Toggle Spell Check",
+                              "view.outline | Toggle Outline in Read",
                               "-",
                               "std.fullscreen | Full Screen | F11",
                           }));

@@ -36,6 +36,8 @@ export interface FlowsOptions {
   /** The host's bridge, or null in a plain browser (dialogs fall back to the page's own). */
   bridge: HostBridge | null;
   toast(text: string): void;
+  /** The last session, held while quitting. */
+  session?: { hold(): Promise<void>; release(): void };
   /** The page's confirm box; the window's by default. */
   confirm?(text: string): boolean;
   /** Clock in milliseconds, for the guess interval. */
@@ -94,7 +96,14 @@ export function createFlows(options: FlowsOptions): Flows {
     now: options.now ?? (() => Date.now()),
   });
   const disk = createDiskChanges({ platform, docs, workspace, bridge, confirm, report, openPath: opening.openPath });
-  const requestQuit = createQuit({ docs, snapshots, snapshotsCleared: edits.snapshotsCleared, bridge, report });
+  const requestQuit = createQuit({
+    docs,
+    snapshots,
+    snapshotsCleared: edits.snapshotsCleared,
+    bridge,
+    report,
+    session: options.session,
+  });
 
   return {
     ...opening,

@@ -14,6 +14,12 @@ export interface Prefs {
   lineNumbers: boolean;
   autosave: boolean;
   math: boolean;
+  /** The files open at quit come back at the next start. */
+  reopenSession: boolean;
+  /** Markdown and plain text are spell-checked. */
+  spelling: boolean;
+  /** Read shows the headings' outline beside the article. */
+  readOutline: boolean;
   recentFiles: string[];
   overrides: Record<string, string>;
 }
@@ -30,6 +36,9 @@ export function defaultPrefs(mobile: boolean): Prefs {
     lineNumbers: !mobile,
     autosave: mobile,
     math: true,
+    reopenSession: true,
+    spelling: true,
+    readOutline: false,
     recentFiles: [],
     overrides: {},
   };
@@ -53,7 +62,15 @@ export function normalizePrefs(value: unknown, mobile: boolean): Prefs {
   prefs.fontSize =
     typeof size === 'number' && Number.isFinite(size) ? clampFontSize(Math.round(size)) : DEFAULT_FONT_SIZE;
 
-  for (const field of ['wrap', 'lineNumbers', 'autosave', 'math'] as const) {
+  for (const field of [
+    'wrap',
+    'lineNumbers',
+    'autosave',
+    'math',
+    'reopenSession',
+    'spelling',
+    'readOutline',
+  ] as const) {
     const flag = value[field];
     if (typeof flag === 'boolean') prefs[field] = flag;
   }
@@ -96,6 +113,9 @@ export function savePrefs(store: KeyValueStore, prefs: Prefs): Promise<void> {
     lineNumbers: prefs.lineNumbers,
     autosave: prefs.autosave,
     math: prefs.math,
+    reopenSession: prefs.reopenSession,
+    spelling: prefs.spelling,
+    readOutline: prefs.readOutline,
     recentFiles: [...prefs.recentFiles],
     overrides: { ...prefs.overrides },
   };
@@ -115,12 +135,23 @@ export interface PrefsEffects {
   watchSystemTheme(): void;
   /** Rebuilds the active editor, whose wrap and line numbers are fixed when it is made. */
   remountEditor(): void;
+  /** Turns the spell check of every editor on or off. */
+  applySpelling?(): void;
+  /** Shows or hides the outline beside the article. */
+  applyReadOutline?(): void;
 }
 
 /** The one way for commands to change settings. */
 export function updatePrefs(effects: PrefsEffects, change: (prefs: Prefs) => void): void {
   const { prefs } = effects;
-  const before = { fontSize: prefs.fontSize, theme: prefs.theme, wrap: prefs.wrap, lineNumbers: prefs.lineNumbers };
+  const before = {
+    fontSize: prefs.fontSize,
+    theme: prefs.theme,
+    wrap: prefs.wrap,
+    lineNumbers: prefs.lineNumbers,
+    spelling: prefs.spelling,
+    readOutline: prefs.readOutline,
+  };
   change(prefs);
   if (prefs.fontSize !== before.fontSize) effects.applyFontSize();
   if (prefs.theme !== before.theme) {
@@ -128,6 +159,8 @@ export function updatePrefs(effects: PrefsEffects, change: (prefs: Prefs) => voi
     effects.watchSystemTheme();
   }
   if (prefs.wrap !== before.wrap || prefs.lineNumbers !== before.lineNumbers) effects.remountEditor();
+  if (prefs.spelling !== before.spelling) effects.applySpelling?.();
+  if (prefs.readOutline !== before.readOutline) effects.applyReadOutline?.();
   void savePrefs(effects.store, prefs);
 }
 
@@ -152,6 +185,20 @@ export function toggleLineNumbers(ctx: PrefsCommandContext): void {
     p.lineNumbers = lineNumbers;
   });
   ctx.toast(lineNumbers ? strings.app.lineNumbersOn : strings.app.lineNumbersOff);
+}
+
+/** A switch of the preferences record, with the toasts that say where it stands now. */
+function toggleFlag(
+  ctx: PrefsCommandContext,
+  field: 'reopenSession' | 'spelling' | 'readOutline',
+  on: string,
+  off: string,
+): void {
+  const value = !ctx.prefs[field];
+  ctx.updatePrefs((p) => {
+    p[field] = value;
+  });
+  ctx.toast(value ? on : off);
 }
 
 /** Steps the font size within its bounds; the toast shows the size even when it stays. */
@@ -201,6 +248,9 @@ export function createPreferenceActions(ctx: PrefsCommandContext & { resolvedThe
   return {
     toggleWrap: () => toggleWrap(ctx),
     toggleLineNumbers: () => toggleLineNumbers(ctx),
+    toggleReopenSession: () => toggleFlag(ctx, 'reopenSession', strings.app.reopenOn, strings.app.reopenOff),
+    toggleSpelling: () => toggleFlag(ctx, 'spelling', strings.app.spellingOn, strings.app.spellingOff),
+    toggleReadOutline: () => toggleFlag(ctx, 'readOutline', strings.app.outlineOn, strings.app.outlineOff),
     changeFontSize: (step) => changeFontSize(ctx, step),
     resetFontSize: () => resetFontSize(ctx),
     cycleTheme: () => cycleTheme(ctx),

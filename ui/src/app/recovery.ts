@@ -34,19 +34,20 @@ export interface RecoveryOptions {
  * any recovered document exists, because the new run's document ids may
  * repeat the old ones. The texts are in memory by then: a removal that fails
  * is reported, but Restore still opens every one of them, since the removals
- * that did succeed leave no other copy.
+ * that did succeed leave no other copy. Resolves with the answer, or null
+ * when nothing was offered.
  */
-export async function offerRecovery(options: RecoveryOptions): Promise<void> {
+export async function offerRecovery(options: RecoveryOptions): Promise<RecoveryAnswer | null> {
   const { snapshots, newRecovered, showToast } = options;
   let stale: SnapshotRecord[];
   let answer: RecoveryAnswer;
   try {
     stale = await snapshots.listStale();
-    if (stale.length === 0) return;
+    if (stale.length === 0) return null;
     answer = await recoveryPrompt(stale.map((snap) => snap.name));
   } catch (err) {
     showToast(errorText(err));
-    return;
+    return null;
   }
   let failure: unknown = null;
   for (const snap of stale) {
@@ -72,4 +73,5 @@ export async function offerRecovery(options: RecoveryOptions): Promise<void> {
     if (failure === null) showToast(strings.snapshots.restored);
   }
   if (failure !== null) showToast(errorText(failure));
+  return answer;
 }

@@ -8,6 +8,7 @@
 // finished parts and are never made before start-up ends.
 import { errorText } from '../base/names';
 import { localImageUrl } from '../base/local-image';
+import { afterPaint } from '../base/paint';
 import { strings } from '../base/strings';
 import type { DocumentRecord, Platform } from '../base/types';
 import { commandKeymap, createCommandTable, createRunCommand, formatKeys, type PaletteKind } from '../chrome/commands';
@@ -44,6 +45,7 @@ import {
 import { installPrintLayout } from './print-layout';
 import { installTestHook } from './test-hook';
 import { offerRecovery } from './recovery';
+import { createSession } from './session';
 import { createSnapshotStore } from './snapshots';
 import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
 import { setEditorFontSize } from '../editor/font-size';
@@ -121,6 +123,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
         applyTheme: () => theme.applyTheme(),
         watchSystemTheme: () => theme.watchSystemTheme(),
         remountEditor: () => workspace.remountEditor(),
+        applySpelling: () => {
+          for (const editor of workspace.allEditors()) editor.setSpelling(prefs.spelling);
+        },
+        applyReadOutline: () => readView.setOutline(prefs.readOutline),
       },
       change,
     );
@@ -142,6 +148,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     onChanged: () => {
       workspace.refreshWorkspace();
       reportUnsavedWork(docs.getAll());
+      session.changed();
     },
     busy: (text) => shell.trackBusy(text),
   });
@@ -177,6 +184,13 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     setMode: (mode) => workspace.setMode(mode),
     folderOf,
     math: () => prefs.math !== false,
+    outline: prefs.readOutline,
+    headings: () => {
+      const doc = docs.getActive();
+      const editor = doc && workspace.editorFor(doc.id);
+      return doc?.languageId === 'markdown' && editor ? outlineOf(editor.view.state, true) : [];
+    },
+    pickHeading: (line) => goToOutlineLine(line),
     openExternal: (url) => platform.openExternal(url),
     setPrintTarget: (target) => shell.setPrintTarget(target),
     showFailure: (err) => toast(errorText(err)),
@@ -201,6 +215,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     wordCounter: createWordCounter(),
     resolvedTheme: () => theme.resolvedTheme(),
     afterEdit: (id) => flows.afterEdit(id),
+    onViewChange: () => session.changed(),
     commandKeymap: () => keymap,
     readView,
     imageUrl: (url) => localImageUrl(url, bridge !== null),
@@ -209,7 +224,33 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   if (formattingBar) mountFormattingBar(formattingBar, () => workspace.activeEditor());
 
   // What the user does with files: open, save, close, autosave, changes on disk, quit.
-  const flows = createFlows({ platform, prefs, docs, workspace, shell, snapshots, bridge, toast });
+  // The files of the last session, kept as they change and brought back at the next start.
+  const session = createSession({
+    kv: platform.prefs,
+    enabled: () => prefs.reopenSession,
+    docs,
+    workspace,
+    readView,
+    stat: (path) => platform.statDocument(path),
+    toast,
+    report: (err) => toast(errorText(err)),
+    afterPaint,
+  });
+  let scrollNoted = false;
+  editorArea.area.addEventListener(
+    'scroll',
+    () => {
+      if (scrollNoted) return;
+      scrollNoted = true;
+      requestAnimationFrame(() => {
+        scrollNoted = false;
+        session.scrolled();
+      });
+    },
+    // Scrolls of the editors and the article inside the area.
+    { capture: true, passive: true },
+  );
+  const flows = createFlows({ platform, prefs, docs, workspace, shell, snapshots, bridge, toast, session });
 
   // Commands, their keys and the palette.
   let paletteKind: PaletteKind = 'commands';
@@ -335,10 +376,19 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   } catch {
     // files from outside will not arrive; everything else works
   }
+  // Without files on the command line, the last session comes back (on the
+  // desktop, where paths can be opened again); a file whose unsaved text the
+  // recovery offers is left to it.
+  const canRestore = bridge !== null && !platform.isMobile;
   if (platform.takeOpenWithFiles) {
     platform
       .takeOpenWithFiles()
-      .then((paths) => (paths.length > 0 ? flows.importAndOpen(paths) : undefined))
+      .then(async (paths) => {
+        if (paths.length > 0) return flows.importAndOpen(paths);
+        if (!canRestore) return;
+        const waiting = await snapshots.listStale().catch(() => []);
+        await session.restore(new Set(waiting.flatMap((snap) => (snap.path === null ? [] : [snap.path]))));
+      })
       .catch(() => {});
   }
 
@@ -390,7 +440,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   if (platform.showWindow) platform.showWindow().catch(() => {});
   theme.watchSystemTheme();
   void subscribeHostEvents({ bridge, isMobile: platform.isMobile, requestQuit: () => flows.requestQuit(), runCommand });
-  void offerRecovery({ snapshots, newRecovered: (snap) => docs.newRecovered(snap), showToast: toast });
+  void offerRecovery({ snapshots, newRecovered: (snap) => docs.newRecovered(snap), showToast: toast }).then(
+    (answer) => {
+      // Declined: the files stay as they are on disk, and open as the session had them.
+      if (answer === 'discard') void session.reopenSkipped();
+    },
+  );
 
   if (prefsFailure !== null) toast(s.prefsUnreadable(errorText(prefsFailure)));
   document.documentElement.dataset.ready = 'true';

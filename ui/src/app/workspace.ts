@@ -67,6 +67,8 @@ export interface WorkspaceOptions {
   showToast(text: string): void;
   wordCounter: WorkspaceWordCounter;
   resolvedTheme(): ThemeId;
+  /** The cursor or the text of an editor, or the mode, changed. */
+  onViewChange?(): void;
   /** Edit reactions, after the store has taken the new text. */
   afterEdit?(docId: string): void;
   /** The application's command keymap, appended to every editor at high precedence. */
@@ -82,6 +84,8 @@ export interface Workspace {
   globalMode(): ViewMode;
   effectiveMode(): ViewMode;
   setMode(mode: ViewMode): void;
+  /** Puts the global mode back as a session left it, without the requests' refusals and their toasts. */
+  presetMode(mode: ViewMode): void;
   applyMode(): void;
   applyLive(editor: EditorHandle, doc: DocumentRecord): void;
   updateVisibility(): void;
@@ -206,6 +210,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       updateVisibility();
     }
     updateStatus();
+    options.onViewChange?.();
   }
 
   function setMode(requested: ViewMode): void {
@@ -250,6 +255,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       lineNumbers: prefs.lineNumbers,
       readOnly: isReadOnly(doc),
       indentation: doc.indentation,
+      spelling: prefs.spelling,
       onUpdate: (newText) => {
         if (filled) docs.applyEdit(doc.id, newText, true);
         options.afterEdit?.(doc.id);
@@ -267,7 +273,10 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
               wordCountDelta(startState.doc, state.doc, changes),
             );
           }
-          if (update.docChanged || update.selectionSet) updateStatus();
+          if (update.docChanged || update.selectionSet) {
+            updateStatus();
+            options.onViewChange?.();
+          }
         }),
       ]),
     });
@@ -378,6 +387,11 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     globalMode: () => mode,
     effectiveMode,
     setMode,
+    presetMode: (requested) => {
+      if (effectiveMode() === 'read' && requested !== 'read') void options.readView?.leaveReadView();
+      mode = requested;
+      applyMode();
+    },
     applyMode,
     applyLive,
     updateVisibility,

@@ -19,6 +19,12 @@ export const strings = {
     wrapOff: 'Word wrap off',
     lineNumbersOn: 'Line numbers on',
     lineNumbersOff: 'Line numbers off',
+    reopenOn: 'Open files come back at the next start',
+    reopenOff: 'The next start begins with no files open',
+    spellingOn: 'Spell check on',
+    spellingOff: 'Spell check off',
+    outlineOn: 'Outline shown beside the article',
+    outlineOff: 'Outline hidden',
     fontSize: (size: number) => `Font size ${size}`,
     textAndCodeFiles: 'Text and code files',
     pdfFiles: 'PDF documents',
@@ -27,6 +33,17 @@ export const strings = {
     nonWebUrl: (url: string) => `refusing to open non-web URL: ${url}`,
     writeNotGranted: 'write permission was not granted',
     unknownFile: (name: string) => `unknown file "${name}": pick it again, handles do not survive a reload`,
+  },
+  // read: the reading view's own parts
+  read: {
+    outlineLabel: 'Outline',
+  },
+  // session: the files of the last session brought back
+  session: {
+    gone: (names: readonly string[]) =>
+      names.length === 1
+        ? `${names[0]} is gone and was not reopened`
+        : `${names.length} files are gone and were not reopened: ${names.join(', ')}`,
   },
   // documents: the document store and the flows
   documents: {
@@ -173,6 +190,9 @@ export const strings = {
       'file.share': 'Share File...',
       'indent.pick': 'Change Indentation...',
       'go.symbol': 'Go to Heading or Symbol...',
+      'file.reopenSession': 'Toggle Reopening Files at Start',
+      'view.spelling': 'Toggle Spell Check',
+      'view.outline': 'Toggle Outline in Read',
     },
     noOutline: 'No headings or symbols in this document',
     indentWithSpaces: (size: number) => `Indent Using Spaces: ${size}`,

@@ -52,6 +52,9 @@ export interface CommandDocuments {
 export interface PreferenceActions {
   toggleWrap(): void;
   toggleLineNumbers(): void;
+  toggleReopenSession(): void;
+  toggleSpelling(): void;
+  toggleReadOutline(): void;
   changeFontSize(step: number): void;
   resetFontSize(): void;
   /** Switches to the explicit opposite of the theme on screen. */
@@ -265,6 +268,9 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'view.wrap', action: (ctx) => ctx.preferences.toggleWrap() },
   { id: 'view.lineNumbers', action: (ctx) => ctx.preferences.toggleLineNumbers() },
   { id: 'view.theme', action: (ctx) => ctx.preferences.cycleTheme() },
+  { id: 'view.spelling', action: (ctx) => ctx.preferences.toggleSpelling() },
+  { id: 'view.outline', action: (ctx) => ctx.preferences.toggleReadOutline() },
+  { id: 'file.reopenSession', action: (ctx) => ctx.preferences.toggleReopenSession() },
   // Mod-+ is Ctrl with Shift and = on most layouts, and the keypad's plus.
   {
     id: 'view.fontSizeUp',

@@ -1,5 +1,5 @@
-// One CodeMirror view per open document, with five reconfigurable slots
-// (language, theme, live preview, highlight, indentation) so that those can change
+// One CodeMirror view per open document, with six reconfigurable slots
+// (language, theme, live preview, highlight, indentation, spelling) so that those can change
 // without rebuilding the editor. Wrap and line numbers are fixed at creation.
 
 import { Compartment, EditorSelection, EditorState, Prec, Transaction, type Extension, Text } from '@codemirror/state';
@@ -23,6 +23,7 @@ import { themeHighlighting, themeRules } from './themes';
 import { livePreviewExtension, type LivePreviewOptions } from './live-preview/extension';
 import { DEFAULT_INDENTATION, indentationExtension, indentKeymap, type Indentation } from './indentation';
 import { lazyChunk } from '../base/lazy-chunk';
+import { spellingExtension } from './spelling';
 
 export interface EditorOptions {
   parent: HTMLElement;
@@ -33,6 +34,8 @@ export interface EditorOptions {
   readOnly: boolean;
   /** Tabs or spaces and their widths; four spaces when not given. */
   indentation?: Indentation;
+  /** Spell check wanted; it applies to prose (Markdown and plain text) only. */
+  spelling?: boolean;
   /**
    * After every change of the document: `text` builds the whole new text on
    * demand (once, however often it is called), so that a keystroke in a
@@ -52,6 +55,8 @@ export interface EditorHandle {
   setTheme(theme: ThemeId | string): void;
   setLive(options: LivePreviewOptions | null): void;
   setIndentation(indentation: Indentation): void;
+  /** Turns the spell check on or off (prose only). */
+  setSpelling(on: boolean): void;
   getText(): string;
   topVisibleLine(): number;
   scrollToLine(line: number): void;
@@ -100,6 +105,9 @@ export function createEditor(options: EditorOptions): EditorHandle {
   const liveSlot = new Compartment();
   const highlightSlot = new Compartment();
   const indentSlot = new Compartment();
+  const spellSlot = new Compartment();
+  let spelling = options.spelling === true;
+  let languageNow = options.languageId;
 
   let generation = 0;
   let destroyed = false;
@@ -114,6 +122,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     themeSlot.of(themeRules(options.theme)),
     liveSlot.of([]),
     indentSlot.of(indentationExtension(options.indentation ?? DEFAULT_INDENTATION)),
+    spellSlot.of(spellingExtension(spelling, languageNow)),
   );
   if (options.readOnly) extensions.push(EditorState.readOnly.of(true), EditorView.editable.of(false));
   // The string of the current document, kept until the next change once
@@ -144,6 +153,10 @@ export function createEditor(options: EditorOptions): EditorHandle {
 
   let languageDone: Promise<void> = Promise.resolve();
   function setLanguage(languageId: string): Promise<void> {
+    if (languageId !== languageNow && !destroyed) {
+      languageNow = languageId;
+      view.dispatch({ effects: spellSlot.reconfigure(spellingExtension(spelling, languageNow)) });
+    }
     languageDone = installLanguage(languageId);
     return languageDone;
   }
@@ -185,6 +198,12 @@ export function createEditor(options: EditorOptions): EditorHandle {
   function setIndentation(indentation: Indentation): void {
     if (destroyed) return;
     view.dispatch({ effects: indentSlot.reconfigure(indentationExtension(indentation)) });
+  }
+
+  function setSpelling(on: boolean): void {
+    if (destroyed || on === spelling) return;
+    spelling = on;
+    view.dispatch({ effects: spellSlot.reconfigure(spellingExtension(spelling, languageNow)) });
   }
 
   function setText(text: string, keepSelection = true): void {
@@ -239,6 +258,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     setTheme,
     setLive,
     setIndentation,
+    setSpelling,
     getText: () => textOf(view.state.doc),
     topVisibleLine,
     scrollToLine,

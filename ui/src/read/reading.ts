@@ -7,6 +7,7 @@ import { afterPaint } from '../base/paint';
 import { strings } from '../base/strings';
 import type { Slices } from './chunks';
 import type { ReadViewHandle } from './read-view';
+import { createOutlinePanel, type OutlineHeading, type OutlinePanel } from './outline-panel';
 
 export interface ReadingDocument {
   id: string;
@@ -52,6 +53,12 @@ export interface ReadingOptions {
    * it done when that is known; the result ends it, and may show it at once.
    */
   busy?(doc: ReadingDocument, share?: number): BusyEnd;
+  /** The headings of the active document, for the outline beside the article. */
+  headings?(): readonly OutlineHeading[];
+  /** A heading of the outline was picked: its line goes to the top. */
+  pickHeading?(line: number): void;
+  /** Whether the outline is shown at first. */
+  outline?: boolean;
   /** Loads the render module; defaults to its own chunk. */
   loadArticle?: () => Promise<typeof import('./article')>;
 }
@@ -76,6 +83,8 @@ export interface Reading {
   scrollToLine(line: number): void;
   /** The source line of the block at the article's top; null while no article is shown. */
   lineAtTop(): number | null;
+  /** Shows or hides the outline beside the article. */
+  setOutline(on: boolean): void;
 }
 
 /** A text longer than this many lines shows its opening first, while the whole is parsed. */
@@ -121,6 +130,22 @@ export function createReading(options: ReadingOptions): Reading {
   let pendingLine: number | null = null;
   // Asked once; a failed load is not tried again.
   let article: ReturnType<typeof loadArticle> | null = null;
+  // Made the first time the reader asks for it.
+  let outline: OutlinePanel | null = null;
+  function setOutline(on: boolean): void {
+    if (!on && !outline) return;
+    outline ??= createOutlinePanel({
+      scroller,
+      headings: () => options.headings?.() ?? [],
+      lineAtTop: () => lineAtTop(),
+      pick: (line) => {
+        if (options.pickHeading) options.pickHeading(line);
+        else scrollToLine(line);
+      },
+    });
+    outline.setWanted(on);
+  }
+  setOutline(options.outline === true);
 
   const activeEditor = (): { doc: ReadingDocument; editor: ReadingEditor } | null => {
     const doc = options.activeDocument();
@@ -207,6 +232,7 @@ export function createReading(options: ReadingOptions): Reading {
         pendingLine = null;
       }
       performance.measure('tolvane:read-mount', { start: mountStart });
+      outline?.refresh();
       // After a long parse, only if the reader has not put the focus
       // elsewhere meanwhile (the palette, a menu).
       if (focus && (openingTop === null || focusIsFree())) takeFocus();
@@ -262,6 +288,7 @@ export function createReading(options: ReadingOptions): Reading {
         current.scrollToLine(pendingLine);
         pendingLine = null;
       }
+      outline?.refresh();
       if (focus) takeFocus();
       return;
     }
@@ -396,5 +423,6 @@ export function createReading(options: ReadingOptions): Reading {
     activeText,
     scrollToLine,
     lineAtTop,
+    setOutline,
   };
 }

@@ -12,9 +12,18 @@ export interface QuitOptions {
   snapshotsCleared(): Promise<void>;
   bridge: HostBridge | null;
   report(err: unknown): void;
+  /** The last session: written as quitting begins, and not changed by its closes unless the quit is cancelled. */
+  session?: { hold(): Promise<void>; release(): void };
 }
 
-export function createQuit({ docs, snapshots, snapshotsCleared, bridge, report }: QuitOptions): () => Promise<void> {
+export function createQuit({
+  docs,
+  snapshots,
+  snapshotsCleared,
+  bridge,
+  report,
+  session,
+}: QuitOptions): () => Promise<void> {
   let quitRunning = false;
 
   return async function requestQuit(): Promise<void> {
@@ -22,11 +31,17 @@ export function createQuit({ docs, snapshots, snapshotsCleared, bridge, report }
     // request still waits for an answer; one set of questions is enough.
     if (quitRunning) return;
     quitRunning = true;
+    let ended = false;
     try {
       try {
         await snapshots.flush();
       } catch {
         // the close questions below still protect every unsaved text
+      }
+      try {
+        await session?.hold();
+      } catch {
+        // the session of the last change stays
       }
       const ids = docs.getAll().map((d) => d.id);
       for (const id of ids) {
@@ -44,11 +59,13 @@ export function createQuit({ docs, snapshots, snapshotsCleared, bridge, report }
       await snapshotsCleared();
       try {
         await bridge?.invoke('quit_app');
+        ended = bridge !== null;
       } catch (err) {
         report(err);
       }
     } finally {
       quitRunning = false;
+      if (!ended) session?.release();
     }
   };
 }

@@ -1,0 +1,156 @@
+// The last session on the real editor: files opened from the command line,
+// a mode and cursors set with real keys, Ctrl+Q through the X server, two of
+// the files deleted, and a start without files that brings the rest back.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import {
+  attachDesktop,
+  launch,
+  makeSandbox,
+  recordToasts,
+  sleep,
+  tabs,
+  waitFor,
+  waitTabs,
+  xdotool,
+} from './support/app.mjs';
+
+const lines = (n, make) => Array.from({ length: n }, (_, i) => make(i + 1)).join('\n') + '\n';
+
+const FILES = {
+  'guide.md': lines(120, (i) => (i % 10 === 1 ? `## Part ${i}` : `Line ${i} of the guide.`)),
+  'old.md': '# Old\n',
+  'tool.py': lines(150, (i) => `value_${i} = ${i}`),
+  'older.txt': 'older\n',
+  'notes.txt': lines(40, (i) => `note ${i}`),
+};
+
+/** What the window shows: effective mode, the shown editor's cursor line and column, and the top line in view. */
+function shown(app) {
+  return app.exec(`
+    const seg = document.querySelector('.ne-mode-seg[aria-pressed="true"]');
+    const modeShown = !document.querySelector('.ne-mode')?.hidden;
+    const el = document.querySelector('.cm-editor:not([hidden]) .cm-content');
+    const scroller = document.querySelector('.ne-read-scroller');
+    const reading = !scroller.hidden;
+    const active = document.querySelector('.ne-tab[data-active="true"]');
+    const id = active?.dataset.id;
+    // The editor of the active tab, shown or not.
+    const editors = [...document.querySelectorAll('.cm-editor')].map((e) => window.__tolvaneTest.editorView(e));
+    const view = reading
+      ? editors.find((v) => v && v.dom.hidden && v.state.doc.toString().startsWith('## Part 1'))
+      : el && window.__tolvaneTest.editorView(el);
+    const head = view.state.selection.main.head;
+    const line = view.state.doc.lineAt(head);
+    let top;
+    if (reading) {
+      const edge = scroller.getBoundingClientRect().top;
+      let best = null;
+      for (const b of scroller.querySelectorAll('[data-line]')) {
+        const d = Math.abs(b.getBoundingClientRect().top - edge);
+        if (!best || d < best.d) best = { d, line: Number(b.dataset.line) };
+      }
+      top = best?.line ?? null;
+    } else {
+      const rect = view.scrollDOM.getBoundingClientRect();
+      top = view.state.doc.lineAt(view.lineBlockAtHeight(rect.top - view.documentTop + 1).from).number;
+    }
+    return { mode: modeShown ? seg?.dataset.mode : 'source', line: line.number, col: head - line.from + 1, top };`);
+}
+
+test('quitting with files open and starting again without files brings them back; gone files are one toast', async () => {
+  const sandbox = await makeSandbox('tolvane-session');
+  const file = (name) => path.join(sandbox.files, name);
+  for (const [name, text] of Object.entries(FILES)) await writeFile(file(name), text);
+  let app = await launch({ sandbox, args: Object.keys(FILES).map(file) });
+  try {
+    let desktop = await attachDesktop(app);
+    await waitTabs(app, ['guide.md', 'old.md', 'tool.py', 'older.txt', '>notes.txt']);
+
+    // tool.py: the cursor 90 lines down and 3 along, which scrolls the view.
+    await desktop.key('alt+3', 'ctrl+Home');
+    pressRepeatedly(desktop, 'Down', 90);
+    await desktop.key('Right', 'Right', 'Right');
+    await waitTabs(app, ['guide.md', 'old.md', '>tool.py', 'older.txt', 'notes.txt']);
+    // The keys reach the page a moment after xdotool returns.
+    await waitFor(
+      async () => {
+        const now = await shown(app);
+        return now.line === 91 && now.col === 4;
+      },
+      { what: 'the cursor at line 91, column 4' },
+    );
+    await sleep(300);
+    const toolBefore = await shown(app);
+    assert.ok(toolBefore.top > 40, `tool.py scrolled (top line ${toolBefore.top})`);
+
+    // guide.md: the cursor on line 31, then Read, scrolled further with Page Down.
+    await desktop.key('alt+1', 'ctrl+Home');
+    pressRepeatedly(desktop, 'Down', 30);
+    await waitFor(async () => (await shown(app)).line === 31, { what: 'the cursor at line 31' });
+    await desktop.key('ctrl+3');
+    await waitFor(async () => (await shown(app)).mode === 'read', { what: 'Read' });
+    await waitFor(() => app.exec('return !!document.querySelector(".ne-read-scroller:not([hidden]) [data-line]")'), {
+      what: 'the article',
+    });
+    await desktop.key('Next', 'Next');
+    await sleep(300);
+    const guideBefore = await shown(app);
+    assert.equal(guideBefore.line, 31);
+    assert.ok(guideBefore.top > 31, `the article scrolled past the cursor (top line ${guideBefore.top})`);
+
+    // Quit as the user does; nothing is unsaved, so nothing is asked.
+    await desktop.key('ctrl+q');
+    await waitFor(() => !desktop.running(), { what: 'the editor to exit' });
+    await app.close();
+
+    await rm(file('old.md'));
+    await rm(file('older.txt'));
+
+    app = await launch({ sandbox });
+    await recordToasts(app);
+    desktop = await attachDesktop(app);
+    await waitTabs(app, ['>guide.md', 'tool.py', 'notes.txt']);
+    // One toast for both gone files: it may have come before the recording
+    // started, so the one on screen is read as well.
+    const gone = await waitFor(
+      () =>
+        app.exec(
+          `return document.querySelector('.ne-toast')?.textContent || window.__toasts.find((t) => /gone/.test(t)) || null`,
+        ),
+      { what: 'the toast about the gone files' },
+    );
+    assert.equal(gone, '2 files are gone and were not reopened: old.md, older.txt');
+
+    await waitFor(async () => (await shown(app)).mode === 'read', { what: 'Read again' });
+    await sleep(300);
+    const guideAfter = await shown(app);
+    assert.equal(guideAfter.line, 31);
+    assert.ok(Math.abs(guideAfter.top - guideBefore.top) <= 2, `article top ${guideAfter.top}, was ${guideBefore.top}`);
+
+    await desktop.key('alt+2');
+    await waitTabs(app, ['guide.md', '>tool.py', 'notes.txt']);
+    await sleep(300);
+    const toolAfter = await shown(app);
+    assert.deepEqual(
+      { mode: toolAfter.mode, line: toolAfter.line, col: toolAfter.col, top: toolAfter.top },
+      { mode: 'source', line: 91, col: 4, top: toolBefore.top },
+    );
+    // The cursor keeps working where it came back.
+    await desktop.key('Down');
+    await waitFor(async () => (await shown(app)).line === 92, { what: 'the cursor to move on' });
+    assert.equal((await app.exec('return window.__toasts')).filter((t) => /gone/.test(t)).length <= 1, true);
+    assert.deepEqual(await tabs(app), ['guide.md', '>tool.py', 'notes.txt']);
+  } finally {
+    await app.close();
+    await sandbox.remove();
+  }
+});
+
+/** A key pressed a number of times, as typed, to the main window. */
+function pressRepeatedly(desktop, key, times) {
+  desktop.focusMain();
+  xdotool('key', '--repeat', String(times), '--delay', '15', key);
+}

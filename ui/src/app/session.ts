@@ -1,0 +1,324 @@
+// The last session: the files open in the window, their order, the active
+// one, the view mode and each file's cursor and top line, kept in the
+// preferences store under its own key. It is written shortly after every
+// change (so that a killed editor loses little) and once more when quitting
+// begins; the closes of the quit itself are not recorded. At the next start
+// without files on the command line the files come back. Unsaved text is not
+// part of it: the snapshots carry that, and a file with a snapshot waiting
+// is left to the recovery so that it is never open twice.
+
+import { baseName } from '../base/names';
+import { strings } from '../base/strings';
+import type { DocumentRecord, KeyValueStore, StatResult, ViewMode } from '../base/types';
+import type { EditorHandle } from '../editor/editor';
+
+export const SESSION_KEY = 'session';
+/** How long changes gather before the record is written. */
+export const SESSION_WRITE_DELAY_MS = 1000;
+
+export interface SessionFile {
+  path: string;
+  /** The main selection, as offsets into the text. */
+  anchor: number;
+  head: number;
+  /** The line at the top of the view, from 1. */
+  top: number;
+}
+
+export interface SessionRecord {
+  files: SessionFile[];
+  /** Index into `files` of the active one. */
+  active: number;
+  mode: ViewMode;
+}
+
+const MODES: readonly ViewMode[] = ['source', 'live', 'read'];
+
+const isCount = (value: unknown): value is number => typeof value === 'number' && Number.isInteger(value) && value >= 0;
+
+/** A stored value to a record; what does not fit is left out. */
+export function parseSession(value: unknown): SessionRecord | null {
+  let v = value;
+  if (typeof v === 'string') {
+    try {
+      v = JSON.parse(v);
+    } catch {
+      return null;
+    }
+  }
+  if (typeof v !== 'object' || v === null || Array.isArray(v)) return null;
+  const o = v as Record<string, unknown>;
+  if (!Array.isArray(o.files)) return null;
+  const files: SessionFile[] = [];
+  for (const entry of o.files as unknown[]) {
+    if (typeof entry !== 'object' || entry === null) continue;
+    const f = entry as Record<string, unknown>;
+    if (typeof f.path !== 'string' || f.path === '') continue;
+    if (files.some((kept) => kept.path === f.path)) continue;
+    files.push({
+      path: f.path,
+      anchor: isCount(f.anchor) ? f.anchor : 0,
+      head: isCount(f.head) ? f.head : isCount(f.anchor) ? f.anchor : 0,
+      top: isCount(f.top) && f.top > 0 ? f.top : 1,
+    });
+  }
+  const active = isCount(o.active) && o.active < files.length ? o.active : 0;
+  const mode = MODES.includes(o.mode as ViewMode) ? (o.mode as ViewMode) : 'live';
+  return { files, active, mode };
+}
+
+/** The editor of a document as the session reads and places it. */
+export type SessionEditor = Pick<EditorHandle, 'view' | 'topVisibleLine' | 'scrollToLine'>;
+
+export interface SessionOptions {
+  kv: KeyValueStore;
+  /** The preference: false keeps nothing and restores nothing. */
+  enabled(): boolean;
+  docs: {
+    getAll(): DocumentRecord[];
+    getActive(): DocumentRecord | null;
+    open(path: string): Promise<DocumentRecord>;
+    setActive(id: string): void;
+  };
+  workspace: {
+    globalMode(): ViewMode;
+    effectiveMode(): ViewMode;
+    presetMode(mode: ViewMode): void;
+    editorFor(id: string): SessionEditor | null;
+  };
+  readView: {
+    lineAtTop(): number | null;
+    scrollToLine(line: number): void;
+    refreshReadView(focus: boolean): Promise<void>;
+  };
+  stat(path: string): Promise<StatResult>;
+  toast(text: string): void;
+  report(err: unknown): void;
+  /** Waits until the page has drawn what was just changed. */
+  afterPaint(): Promise<void>;
+  delayMs?: number;
+}
+
+export interface Session {
+  /** Something shown changed: the record is written a moment later. */
+  changed(): void;
+  /** The view scrolled: the active file's top line is taken now, while it is shown. */
+  scrolled(): void;
+  /** Quitting begins: the record is written now, and the closes that follow are not recorded. */
+  hold(): Promise<void>;
+  /** The quit was cancelled: recording goes on. */
+  release(): void;
+  /**
+   * Opens the files of the last session, except those in `skip` (the
+   * recovery has them). Resolves with how many were opened.
+   */
+  restore(skip: ReadonlySet<string>): Promise<number>;
+  /** Opens skipped files after all (their recovery was declined), in the session's order. */
+  reopenSkipped(): Promise<void>;
+}
+
+export function createSession(options: SessionOptions): Session {
+  const { kv, docs, workspace, readView } = options;
+  const delay = options.delayMs ?? SESSION_WRITE_DELAY_MS;
+  // The top line of each document, taken while it was shown; and where a
+  // restored document is still to be placed when it is first shown.
+  const tops = new Map<string, number>();
+  const pending = new Map<string, number>();
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let held = false;
+  let restoring: Promise<number> | null = null;
+  let skipped: SessionFile[] = [];
+  let lastWritten = '';
+  // A start that found no session stores none while nothing is open: the
+  // store file is not written for nothing.
+  let storedEmpty = false;
+
+  function topOf(doc: DocumentRecord): number {
+    const active = docs.getActive()?.id === doc.id;
+    const editor = workspace.editorFor(doc.id);
+    if (active && !pending.has(doc.id)) {
+      if (workspace.effectiveMode() === 'read') {
+        const line = readView.lineAtTop();
+        if (line !== null) tops.set(doc.id, line);
+      } else if (editor && !editor.view.dom.hidden) {
+        tops.set(doc.id, editor.topVisibleLine());
+      }
+    }
+    return pending.get(doc.id) ?? tops.get(doc.id) ?? 1;
+  }
+
+  function current(): SessionRecord {
+    const files: SessionFile[] = [];
+    let active = 0;
+    const activeId = docs.getActive()?.id;
+    for (const doc of docs.getAll()) {
+      if (doc.path === null) continue;
+      const main = workspace.editorFor(doc.id)?.view.state.selection.main;
+      if (doc.id === activeId) active = files.length;
+      files.push({ path: doc.path, anchor: main?.anchor ?? 0, head: main?.head ?? 0, top: topOf(doc) });
+    }
+    return { files, active, mode: workspace.globalMode() };
+  }
+
+  async function write(): Promise<void> {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+    if (!options.enabled()) return;
+    const record = current();
+    const text = JSON.stringify(record);
+    if (text === lastWritten || (storedEmpty && record.files.length === 0)) return;
+    storedEmpty = false;
+    lastWritten = text;
+    try {
+      await kv.set(SESSION_KEY, record);
+    } catch {
+      // the next change tries again
+      lastWritten = '';
+    }
+  }
+
+  /** A restored document shown for the first time goes to its line. */
+  function placePending(): void {
+    const doc = docs.getActive();
+    if (!doc) return;
+    const line = pending.get(doc.id);
+    const editor = workspace.editorFor(doc.id);
+    if (line === undefined || !editor) return;
+    pending.delete(doc.id);
+    tops.set(doc.id, line);
+    if (workspace.effectiveMode() === 'read') {
+      void readView.refreshReadView(false).then(() => {
+        if (docs.getActive()?.id === doc.id) readView.scrollToLine(line);
+      });
+    } else {
+      editor.scrollToLine(line);
+    }
+  }
+
+  function changed(): void {
+    if (restoring === null) placePending();
+    if (held || restoring !== null || !options.enabled()) return;
+    if (timer !== null) return;
+    timer = setTimeout(() => void write(), delay);
+  }
+
+  function scrolled(): void {
+    const doc = docs.getActive();
+    if (!doc || held || restoring !== null) return;
+    if (pending.has(doc.id)) return;
+    topOf(doc);
+    changed();
+  }
+
+  async function openOne(file: SessionFile, gone: string[]): Promise<DocumentRecord | null> {
+    try {
+      const st = await options.stat(file.path);
+      if (!st.exists) {
+        gone.push(baseName(file.path) || file.path);
+        return null;
+      }
+    } catch {
+      // the open below says what is wrong
+    }
+    let doc: DocumentRecord;
+    try {
+      doc = await docs.open(file.path);
+    } catch (err) {
+      options.report(err);
+      return null;
+    }
+    const editor = workspace.editorFor(doc.id);
+    if (editor) {
+      const length = editor.view.state.doc.length;
+      editor.view.dispatch({ selection: { anchor: Math.min(file.anchor, length), head: Math.min(file.head, length) } });
+    }
+    pending.set(doc.id, file.top);
+    return doc;
+  }
+
+  async function run(skip: ReadonlySet<string>): Promise<number> {
+    let record: SessionRecord | null = null;
+    try {
+      record = parseSession(await kv.get(SESSION_KEY));
+    } catch {
+      record = null;
+    }
+    if (!record || record.files.length === 0) {
+      storedEmpty = true;
+      return 0;
+    }
+    const gone: string[] = [];
+    let activeDoc: DocumentRecord | null = null;
+    let opened = 0;
+    // Opened in Source, where every editor can be measured and scrolled;
+    // the mode of the session comes back once the active file is placed.
+    const modeBefore = workspace.globalMode();
+    if (record.files.some((f) => !skip.has(f.path))) workspace.presetMode('source');
+    for (const [index, file] of record.files.entries()) {
+      if (skip.has(file.path)) {
+        skipped.push(file);
+        continue;
+      }
+      const doc = await openOne(file, gone);
+      if (!doc) continue;
+      opened += 1;
+      if (index === record.active) activeDoc = doc;
+    }
+    if (gone.length > 0) options.toast(strings.session.gone(gone));
+    if (opened === 0) {
+      workspace.presetMode(modeBefore);
+      return 0;
+    }
+    const target = activeDoc ?? docs.getActive();
+    if (target) {
+      docs.setActive(target.id);
+      const line = pending.get(target.id);
+      const editor = workspace.editorFor(target.id);
+      if (line !== undefined && editor) {
+        pending.delete(target.id);
+        tops.set(target.id, line);
+        await options.afterPaint();
+        editor.scrollToLine(line);
+        await options.afterPaint();
+      }
+    }
+    // Read takes its place from the editor's top line, placed just above.
+    workspace.presetMode(record.mode);
+    return opened;
+  }
+
+  function restore(skip: ReadonlySet<string>): Promise<number> {
+    if (!options.enabled()) return Promise.resolve(0);
+    const started = run(skip).finally(() => {
+      restoring = null;
+      changed();
+    });
+    restoring = started;
+    return started;
+  }
+
+  async function reopenSkipped(): Promise<void> {
+    if (restoring) await restoring.catch(() => 0);
+    const files = skipped;
+    skipped = [];
+    const gone: string[] = [];
+    for (const file of files) await openOne(file, gone);
+    if (gone.length > 0) options.toast(strings.session.gone(gone));
+    changed();
+  }
+
+  return {
+    changed,
+    scrolled,
+    async hold() {
+      held = true;
+      await write();
+    },
+    release() {
+      held = false;
+      changed();
+    },
+    restore,
+    reopenSkipped,
+  };
+}
