@@ -72,27 +72,37 @@ function mapped() {
   return new Set([...out.matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => m[1]));
 }
 
-/** The height of the context menu the right button opens over a word; the menu is closed again. */
+/** New windows that are on screen and override-redirect (menus), with their heights. */
+function newMenus(before) {
+  const found = [];
+  for (const w of mapped()) {
+    if (before.has(w)) continue;
+    const info = String(execFileSync('xwininfo', ['-id', w]));
+    if (/Map State: IsViewable/.test(info) && /Override Redirect State: yes/.test(info)) {
+      found.push({ id: w, height: Number(/Height: (\d+)/.exec(info)[1]) });
+    }
+  }
+  return found;
+}
+
+/** The height of the context menu the right button opens over a word; Escape closes it again. */
 async function menuHeight(desktop, box) {
   const before = mapped();
   desktop.focusMain();
   xdotool('mousemove', String(Math.round((box.left + box.right) / 2)), String(Math.round((box.top + box.bottom) / 2)));
   await sleep(100);
   xdotool('click', '3');
-  const id = await waitFor(
-    () => {
-      for (const w of mapped()) {
-        if (before.has(w)) continue;
-        const info = String(execFileSync('xwininfo', ['-id', w]));
-        if (/Map State: IsViewable/.test(info) && /Override Redirect State: yes/.test(info)) return w;
-      }
-      return null;
-    },
-    { what: 'the context menu' },
-  );
-  await sleep(300);
-  const info = String(execFileSync('xwininfo', ['-id', id]));
-  return { id, height: Number(/Height: (\d+)/.exec(info)[1]) };
+  // The menu is mapped small and grows to its items: the tallest new one, once it has items.
+  await waitFor(() => newMenus(before).some((m) => m.height > 50), { what: 'the context menu' });
+  await sleep(400);
+  const height = Math.max(...newMenus(before).map((m) => m.height));
+  return { before, height };
+}
+
+/** Closes the open menu with Escape, as the user does. */
+async function closeMenu(menu) {
+  xdotool('key', 'Escape');
+  await waitFor(() => newMenus(menu.before).every((m) => m.height <= 50), { what: 'the menu to close' });
 }
 
 story(
@@ -127,7 +137,10 @@ story(
     const prose = await wordBox(app, desktop, 'speling', 0);
     const fenced = await wordBox(app, desktop, 'speling', 1);
     const correct = await wordBox(app, desktop, 'here', 0);
-    await waitFor(() => redUnder(prose) > 3, { what: 'the spelling marker under the paragraph word' });
+    const other = await wordBox(app, desktop, 'Wrongg', 0);
+    await waitFor(() => redUnder(prose) > 3 && redUnder(other) > 3, {
+      what: 'the spelling markers under the paragraph words',
+    });
     assert.equal(redUnder(fenced), 0, 'no marker in the code fence');
     assert.equal(redUnder(correct), 0, 'no marker under a correct word');
 
@@ -151,7 +164,9 @@ story(
 
     // Off through the View menu's command: the marker goes.
     await app.invoke('event.emit', { event: 'ne:menu', payload: 'view.spelling' });
-    await waitFor(() => redUnder(prose) === 0, { what: 'the marker to go with the check turned off' });
+    await waitFor(() => redUnder(prose) === 0 && redUnder(other) === 0, {
+      what: 'the markers to go with the check turned off',
+    });
     shot('spelling-off');
   },
 );

@@ -204,6 +204,13 @@ export function createEditor(options: EditorOptions): EditorHandle {
     if (destroyed || on === spelling) return;
     spelling = on;
     view.dispatch({ effects: spellSlot.reconfigure(spellingExtension(spelling, languageNow)) });
+    // The web view keeps the marks it has drawn until their text is drawn
+    // anew: the whole content is, in the same place.
+    if (!on) {
+      const top = view.scrollDOM.scrollTop;
+      view.setState(view.state);
+      view.scrollDOM.scrollTop = top;
+    }
   }
 
   function setText(text: string, keepSelection = true): void {
