@@ -3,9 +3,11 @@
 // the files deleted, and a start without files that brings the rest back.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rm, writeFile } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import {
+  artifacts,
   attachDesktop,
   launch,
   makeSandbox,
@@ -17,6 +19,7 @@ import {
   xdotool,
 } from './support/app.mjs';
 
+const shots = path.join(artifacts, 'session');
 const lines = (n, make) => Array.from({ length: n }, (_, i) => make(i + 1)).join('\n') + '\n';
 
 const FILES = {
@@ -61,6 +64,7 @@ function shown(app) {
 }
 
 test('quitting with files open and starting again without files brings them back; gone files are one toast', async () => {
+  await mkdir(shots, { recursive: true });
   const sandbox = await makeSandbox('tolvane-session');
   const file = (name) => path.join(sandbox.files, name);
   for (const [name, text] of Object.entries(FILES)) await writeFile(file(name), text);
@@ -123,6 +127,7 @@ test('quitting with files open and starting again without files brings them back
       { what: 'the toast about the gone files' },
     );
     assert.equal(gone, '2 files are gone and were not reopened: old.md, older.txt');
+    execFileSync('import', ['-silent', '-window', 'root', path.join(shots, 'restored-night.png')]);
 
     await waitFor(async () => (await shown(app)).mode === 'read', { what: 'Read again' });
     await sleep(300);
@@ -143,6 +148,10 @@ test('quitting with files open and starting again without files brings them back
     await waitFor(async () => (await shown(app)).line === 92, { what: 'the cursor to move on' });
     assert.equal((await app.exec('return window.__toasts')).filter((t) => /gone/.test(t)).length <= 1, true);
     assert.deepEqual(await tabs(app), ['guide.md', '>tool.py', 'notes.txt']);
+    await app.invoke('event.emit', { event: 'ne:menu', payload: 'theme.set:ink' });
+    await desktop.key('alt+1');
+    await sleep(500);
+    execFileSync('import', ['-silent', '-window', 'root', path.join(shots, 'restored-ink.png')]);
   } finally {
     await app.close();
     await sandbox.remove();

@@ -107,10 +107,10 @@ async function closeMenu(menu) {
 
 story(
   'a misspelled word in a Markdown paragraph is marked, one in a code fence is not, and the toggle takes the marks away',
-  { name: 'tolvane-spelling', files: { 'notes.md': NOTES } },
+  { name: 'tolvane-spelling', files: { 'tool.py': 'value = 1\n', 'notes.md': NOTES } },
   async ({ app, desktop }) => {
     await mkdir(shots, { recursive: true });
-    await waitTabs(app, ['>notes.md']);
+    await waitTabs(app, ['tool.py', '>notes.md']);
     // Source, so that the fence's text is on screen as typed.
     await desktop.key('ctrl+1');
     await sleep(300);
@@ -132,7 +132,6 @@ story(
       { what: 'the typed text' },
     );
     await sleep(800);
-    shot('typed');
 
     const prose = await wordBox(app, desktop, 'speling', 0);
     const fenced = await wordBox(app, desktop, 'speling', 1);
@@ -143,6 +142,12 @@ story(
     });
     assert.equal(redUnder(fenced), 0, 'no marker in the code fence');
     assert.equal(redUnder(correct), 0, 'no marker under a correct word');
+    for (const theme of ['night', 'ink']) {
+      await app.invoke('event.emit', { event: 'ne:menu', payload: 'theme.set:' + theme });
+      await sleep(400);
+      shot(`typed-${theme}`);
+    }
+    await waitFor(() => redUnder(prose) > 3, { what: 'the marker still there in the light theme' });
 
     // The context menu over the misspelled word has its suggestions on top
     // of what the menu over a correct word has.
@@ -161,6 +166,18 @@ story(
       suggesting.height > plain.height,
       `the menu over the misspelled word (${suggesting.height}px) is taller than over a correct one (${plain.height}px)`,
     );
+
+    // A code document is not checked, not even its comments.
+    await desktop.key('alt+1', 'ctrl+End');
+    xdotool('type', '--delay', '40', '# speling in a coment ');
+    await waitFor(async () => (await wordBox(app, desktop, 'coment', 0).catch(() => null)) !== null, {
+      what: 'the comment typed',
+    });
+    await sleep(800);
+    assert.equal(redUnder(await wordBox(app, desktop, 'speling', 0)), 0, 'no marker in a Python comment');
+    assert.equal(redUnder(await wordBox(app, desktop, 'coment', 0)), 0, 'no marker in a Python comment');
+    await desktop.key('alt+2');
+    await waitTabs(app, ['tool.py*', '>notes.md*']);
 
     // Off through the View menu's command: the marker goes.
     await app.invoke('event.emit', { event: 'ne:menu', payload: 'view.spelling' });
