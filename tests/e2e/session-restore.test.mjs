@@ -18,6 +18,7 @@ import {
   waitTabs,
   xdotool,
 } from './support/app.mjs';
+import { answerRecovery, crash, recoveryQuestion, storeFile, waitForSnapshots } from './support/recovery.mjs';
 
 const shots = path.join(artifacts, 'session');
 const lines = (n, make) => Array.from({ length: n }, (_, i) => make(i + 1)).join('\n') + '\n';
@@ -163,3 +164,34 @@ function pressRepeatedly(desktop, key, times) {
   desktop.focusMain();
   xdotool('key', '--repeat', String(times), '--delay', '15', key);
 }
+
+test('after a kill the session comes back beside the recovery, each file once: Restore gives its recovered copy, Discard the file', async () => {
+  for (const answer of ['restore', 'discard']) {
+    const sandbox = await makeSandbox(`tolvane-session-${answer}`);
+    const file = (name) => path.join(sandbox.files, name);
+    await writeFile(file('plan.md'), '# Plan\n');
+    await writeFile(file('tool.py'), 'value = 1\n');
+    let app = await launch({ sandbox, args: [file('plan.md'), file('tool.py')] });
+    try {
+      const desktop = await attachDesktop(app);
+      await waitTabs(app, ['plan.md', '>tool.py']);
+      await desktop.key('ctrl+End');
+      xdotool('type', '--delay', '30', 'more = 2');
+      await waitTabs(app, ['plan.md', '>tool.py*']);
+      // The unsaved text in its snapshot, and the session written as it changed.
+      await waitForSnapshots(sandbox, (s) => s.some((snap) => snap.text === 'value = 1\nmore = 2'));
+      await waitFor(async () => (await storeFile(sandbox)).session?.files?.length === 2, { what: 'the session' });
+      await crash(app);
+
+      app = await launch({ sandbox });
+      await answerRecovery(await recoveryQuestion(), answer);
+      const expected = answer === 'restore' ? ['plan.md', '>tool.py (recovered)*'] : ['plan.md', '>tool.py'];
+      await waitTabs(app, expected, `${answer}: the tabs`);
+      await sleep(1000);
+      assert.deepEqual(await tabs(app), expected, `${answer}: nothing opened twice`);
+    } finally {
+      await app.close();
+      await sandbox.remove();
+    }
+  }
+});
