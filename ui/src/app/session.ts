@@ -13,8 +13,12 @@ import type { DocumentRecord, KeyValueStore, StatResult, ViewMode } from '../bas
 import type { EditorHandle } from '../editor/editor';
 
 export const SESSION_KEY = 'session';
-/** How long changes gather before the record is written. */
-export const SESSION_WRITE_DELAY_MS = 1000;
+/**
+ * How long changes gather before the record is written: each write rewrites
+ * the whole store file (snapshots included), so a moving cursor writes at
+ * most this often, and a killed editor loses at most this much.
+ */
+export const SESSION_WRITE_DELAY_MS = 2000;
 
 export interface SessionFile {
   path: string;
