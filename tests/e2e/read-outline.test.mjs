@@ -54,10 +54,10 @@ const articleTop = (app) =>
 
 story(
   'the outline beside the article jumps on a click, follows the scrolling, is remembered, and gives way in a narrow window',
-  { name: 'tolvane-read-outline', files: { 'guide.md': GUIDE } },
+  { name: 'tolvane-read-outline', files: { 'plain.md': 'Just words, no headings.\n', 'guide.md': GUIDE } },
   async ({ app, desktop, sandbox }) => {
     await mkdir(shots, { recursive: true });
-    await waitTabs(app, ['>guide.md']);
+    await waitTabs(app, ['plain.md', '>guide.md']);
     await desktop.key('ctrl+3');
     await waitFor(() => app.exec('return !!document.querySelector(".ne-read-scroller:not([hidden]) h1")'), {
       what: 'the article',
@@ -133,6 +133,20 @@ story(
       xdotool('windowsize', desktop.main, String(width), String(height));
     }
     await waitFor(async () => (await outline(app)).shown, { what: 'the outline back in a wide window' });
+
+    // A document without headings has none to show.
+    await desktop.key('alt+1');
+    await waitFor(
+      () =>
+        app.exec('return document.querySelector(".ne-read-scroller .ne-article")?.textContent.includes("Just words")'),
+      {
+        what: 'the other article',
+      },
+    );
+    await waitFor(async () => !(await outline(app)).shown, { what: 'no outline without headings' });
+    assert.equal((await articleTop(app)).left, 0);
+    await desktop.key('alt+2');
+    await waitFor(async () => (await outline(app)).shown, { what: 'the outline with the guide again' });
 
     // Turned off from the View menu's command: gone, and the article takes the width again.
     await app.invoke('event.emit', { event: 'ne:menu', payload: 'view.outline' });

@@ -1,5 +1,5 @@
 // The outline beside the article: the document's headings, nested by level,
-// in a column at the reading view's side. A click brings the heading to the
+// in a column at the reading view's side (none for a document without any). A click brings the heading to the
 // top; the heading of the section at the top of the article is marked as
 // the reader scrolls. It is there only while the article is (the scroller
 // not hidden) and the reader wants it; the narrow and phone layouts hide it
@@ -87,7 +87,6 @@ export function createOutlinePanel(options: OutlinePanelOptions): OutlinePanel {
         return li;
       }),
     );
-    nav.classList.toggle('ne-read-outline-empty', items.length === 0);
   }
 
   function follow(): void {
@@ -108,8 +107,9 @@ export function createOutlinePanel(options: OutlinePanelOptions): OutlinePanel {
   }
 
   function update(): void {
-    const show = wanted && !scroller.hidden;
-    if (show) build();
+    if (wanted && !scroller.hidden) build();
+    // A document without headings has no outline to show.
+    const show = wanted && !scroller.hidden && items.length > 0;
     nav.hidden = !show;
     if (area) {
       if (show) area.dataset.readOutline = 'true';
