@@ -224,10 +224,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   if (formattingBar) mountFormattingBar(formattingBar, () => workspace.activeEditor());
 
   // What the user does with files: open, save, close, autosave, changes on disk, quit.
-  // The files of the last session, kept as they change and brought back at the next start.
+  // The files of the last session, kept as they change and brought back at
+  // the next start: on the desktop, where a path can be opened again.
+  const canRestore = bridge !== null && !platform.isMobile;
   const session = createSession({
     kv: platform.prefs,
-    enabled: () => prefs.reopenSession,
+    enabled: () => canRestore && prefs.reopenSession,
     docs,
     workspace,
     readView,
@@ -376,10 +378,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   } catch {
     // files from outside will not arrive; everything else works
   }
-  // Without files on the command line, the last session comes back (on the
-  // desktop, where paths can be opened again); a file whose unsaved text the
-  // recovery offers is left to it.
-  const canRestore = bridge !== null && !platform.isMobile;
+  // Without files on the command line, the last session comes back; a file
+  // whose unsaved text the recovery offers is left to it.
   if (platform.takeOpenWithFiles) {
     platform
       .takeOpenWithFiles()
