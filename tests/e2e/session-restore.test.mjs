@@ -64,7 +64,7 @@ function shown(app) {
     return { mode: modeShown ? seg?.dataset.mode : 'source', line: line.number, col: head - line.from + 1, top };`);
 }
 
-test('quitting with files open and starting again without files brings them back; gone files are one toast', async () => {
+test('quitting with files open and starting again without files brings them back; gone files are one toast; turned off, the recents screen comes instead', async () => {
   await mkdir(shots, { recursive: true });
   const sandbox = await makeSandbox('tolvane-session');
   const file = (name) => path.join(sandbox.files, name);
@@ -153,6 +153,28 @@ test('quitting with files open and starting again without files brings them back
     await desktop.key('alt+1');
     await sleep(500);
     execFileSync('import', ['-silent', '-window', 'root', path.join(shots, 'restored-ink.png')]);
+
+    // Turned off from the palette: the next start shows the recents screen.
+    await desktop.key('ctrl+k');
+    await waitFor(() => app.exec('return !document.querySelector(".ne-palette-overlay").hidden'), {
+      what: 'the palette',
+    });
+    xdotool('type', '--delay', '30', 'reopening files');
+    await sleep(200);
+    await desktop.key('Return');
+    await waitFor(() => app.exec('return window.__toasts.includes("The next start begins with no files open")'), {
+      what: 'the toast saying so',
+    });
+    await desktop.key('ctrl+q');
+    await waitFor(() => !desktop.running(), { what: 'the editor to exit again' });
+    await app.close();
+    app = await launch({ sandbox });
+    await attachDesktop(app);
+    await sleep(1500);
+    assert.deepEqual(await tabs(app), []);
+    assert.equal(await app.exec('return document.querySelector(".ne-shell").dataset.view'), 'empty');
+    const recents = await app.exec(`return [...document.querySelectorAll('.ne-recent')].map((b) => b.title)`);
+    assert.ok(recents.includes(file('guide.md')), 'the recents screen lists the files');
   } finally {
     await app.close();
     await sandbox.remove();
