@@ -131,6 +131,9 @@ export function createSession(options: SessionOptions): Session {
   let timer: ReturnType<typeof setTimeout> | null = null;
   let held = false;
   let restoring: Promise<number> | null = null;
+  let restoreAsked = false;
+  // The recovery was declined before the restore began: nothing is left to it.
+  let declinedEarly = false;
   let skipped: SessionFile[] = [];
   let lastWritten = '';
   // A start that found no session stores none while nothing is open: the
@@ -259,7 +262,7 @@ export function createSession(options: SessionOptions): Session {
     const modeBefore = workspace.globalMode();
     if (record.files.some((f) => !skip.has(f.path))) workspace.presetMode('source');
     for (const [index, file] of record.files.entries()) {
-      if (skip.has(file.path)) {
+      if (skip.has(file.path) && !declinedEarly) {
         skipped.push(file);
         continue;
       }
@@ -292,6 +295,7 @@ export function createSession(options: SessionOptions): Session {
   }
 
   function restore(skip: ReadonlySet<string>): Promise<number> {
+    restoreAsked = true;
     if (!options.enabled()) return Promise.resolve(0);
     const started = run(skip).finally(() => {
       restoring = null;
@@ -302,6 +306,10 @@ export function createSession(options: SessionOptions): Session {
   }
 
   async function reopenSkipped(): Promise<void> {
+    if (!restoreAsked) {
+      declinedEarly = true;
+      return;
+    }
     if (restoring) await restoring.catch(() => 0);
     const files = skipped;
     skipped = [];

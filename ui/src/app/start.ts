@@ -223,7 +223,6 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   // The formatting bar of phone-sized screens.
   if (formattingBar) mountFormattingBar(formattingBar, () => workspace.activeEditor());
 
-  // What the user does with files: open, save, close, autosave, changes on disk, quit.
   // The files of the last session, kept as they change and brought back at
   // the next start: on the desktop, where a path can be opened again.
   const canRestore = bridge !== null && !platform.isMobile;
@@ -252,6 +251,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     // Scrolls of the editors and the article inside the area.
     { capture: true, passive: true },
   );
+
+  // What the user does with files: open, save, close, autosave, changes on disk, quit.
   const flows = createFlows({ platform, prefs, docs, workspace, shell, snapshots, bridge, toast, session });
 
   // Commands, their keys and the palette.
