@@ -75,7 +75,10 @@ test('a damaged prefs.json gives the defaults silently, and the next change writ
         'lineNumbers',
         'math',
         'overrides',
+        'readOutline',
         'recentFiles',
+        'reopenSession',
+        'spelling',
         'theme',
         'wrap',
       ]);
