@@ -18,7 +18,8 @@ import {
   waitTabs,
   xdotool,
 } from './support/app.mjs';
-import { answerRecovery, crash, recoveryQuestion, storeFile, waitForSnapshots } from './support/recovery.mjs';
+import { crash } from './support/process.mjs';
+import { answerRecovery, recoveryQuestion, storeFile, waitForSnapshots } from './support/recovery.mjs';
 
 const shots = path.join(artifacts, 'session');
 const lines = (n, make) => Array.from({ length: n }, (_, i) => make(i + 1)).join('\n') + '\n';
