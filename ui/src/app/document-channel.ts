@@ -3,6 +3,7 @@
 // then costs no JSON.parse, and its bytes are decoded while they arrive.
 // The host answers exactly as read_document and write_document do; a
 // failure rejects with the host's text, as a failed bridge call does.
+import { isEncoding } from '../base/encodings';
 import type { Encoding, Eol, ReadResult, WriteResult } from '../base/types';
 
 export interface DocumentRequest {
@@ -13,8 +14,6 @@ export interface DocumentRequest {
 
 /** The bridge's fetch of the channel's route; it adds the run's key. */
 export type FetchDocument = (path: string, init?: DocumentRequest) => Promise<Response>;
-
-const ENCODINGS: readonly string[] = ['utf-8', 'utf-8-bom', 'utf-16le', 'utf-16be'];
 
 /** A whole number from a header, or null. */
 function numberHeader(response: Response, name: string): number | null {
@@ -80,21 +79,30 @@ export async function readThroughChannel(
   fetchDocument: FetchDocument,
   path: string,
   handover: Handover | null = pageHandover(),
+  as?: Encoding,
 ): Promise<ReadResult> {
-  const response = await fetchDocument(path, handover ? { headers: { 'Tolvane-Delivery': 'handover' } } : undefined);
+  const headers: Record<string, string> = {};
+  if (handover) headers['Tolvane-Delivery'] = 'handover';
+  if (as) headers['Tolvane-Encoding'] = as;
+  const response = await fetchDocument(path, Object.keys(headers).length > 0 ? { headers } : undefined);
   if (!response.ok) return failure(response);
   const encoding = response.headers.get('Tolvane-Encoding') ?? '';
+  // An encoding the page does not know would be written back as another
+  // one: such a read fails rather than pass for UTF-8.
+  if (!isEncoding(encoding)) throw new Error(`the file's encoding (${encoding || 'none'}) is not one Tolvane writes`);
   const eol = response.headers.get('Tolvane-Eol');
   const content = await readText(response, handover);
   const result: ReadResult = {
     content,
-    encoding: (ENCODINGS.includes(encoding) ? encoding : 'utf-8') as Encoding,
+    encoding,
     eol: eol === 'crlf' ? 'crlf' : 'lf',
     size: numberHeader(response, 'Tolvane-Size'),
     mtimeMs: numberHeader(response, 'Tolvane-Mtime'),
   };
   const writable = response.headers.get('Tolvane-Writable');
   if (writable !== null) result.writable = writable === 'true';
+  if (response.headers.get('Tolvane-Exact') === 'false') result.exact = false;
+  if (response.headers.get('Tolvane-Mixed-Eol') === 'true') result.mixedEol = true;
   return result;
 }
 

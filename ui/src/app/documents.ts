@@ -4,9 +4,18 @@
 // and a recovered document's text until its first save, so that a freshly
 // mounted editor has something to start from.
 
-import type { DocumentRecord, EditorConfigFile, Indentation, Platform, SnapshotRecord } from '../base/types';
+import type {
+  DocumentRecord,
+  EditorConfigFile,
+  Encoding,
+  Eol,
+  Indentation,
+  Platform,
+  ReadResult,
+  SnapshotRecord,
+} from '../base/types';
 import type { Prefs } from './prefs';
-import { detectLanguage, isOpenableName, languageById, sampleLines } from '../editor/language-detection';
+import { detectLanguage, languageById, sampleLines } from '../editor/language-detection';
 import { indentationFor } from '../editor/indentation';
 import { applySettings, settingsFor } from '../editor/editorconfig';
 import { addRecent, savePrefs } from './prefs';
@@ -69,6 +78,14 @@ export interface DocumentStore {
   save(id: string): Promise<void>;
   saveAs(id: string, path: string): Promise<void>;
   overrideLanguage(id: string, languageId: string): void;
+  /**
+   * Reads a document's file again in another encoding, in place of its text
+   * (the caller has asked about unsaved changes), and remembers the choice
+   * for its path.
+   */
+  reopen(id: string, encoding: Encoding): Promise<void>;
+  /** The form a save will write, as the user converted it (or undid that). */
+  setForm(id: string, form: { encoding: Encoding; eol: Eol; mixed: boolean }): void;
   /** The user's choice of tabs or spaces for one document. */
   setIndentation(id: string, indentation: Indentation): void;
   adoptLanguage(id: string, languageId: string): void;
@@ -84,6 +101,11 @@ function nameOf(path: string): string {
 
 export function isReadOnly(doc: DocumentRecord): boolean {
   return doc.size !== null && doc.size > READ_ONLY_LIMIT;
+}
+
+/** Shown read-only: too large, or not read exactly in its encoding. */
+export function isLocked(doc: DocumentRecord): boolean {
+  return isReadOnly(doc) || doc.inexact === true;
 }
 
 /** The file name offered by the save dialog for a document. */
@@ -125,6 +147,10 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   const baselines = new Map<string, string>();
   const recoveredTexts = new Map<string, string>();
   const keptDiskTimes = new Map<string, number>();
+  // The form each document's file has on disk, to tell a conversion undone
+  // from one still to be saved.
+  const savedForms = new Map<string, string>();
+  const formKey = (f: { encoding: Encoding; eol: Eol; mixed?: boolean }) => `${f.encoding}/${f.eol}/${f.mixed ? 1 : 0}`;
   // Reads in progress by path, so that a second open of the same path joins
   // the first instead of creating a twin record.
   const opening = new Map<string, Promise<DocumentRecord>>();
@@ -149,8 +175,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   }
 
   async function readAndAdd(path: string): Promise<DocumentRecord> {
+    // Any name opens: reading the content refuses what is not text.
     const name = nameOf(path);
-    if (!isOpenableName(name)) throw fail(strings.documents.unsupportedFile(name));
     // Until the new tab's editor is built, not only until the bytes are in:
     // a large text takes its own while to lay out.
     return tracked(strings.documents.opening(name), (mark) => readAndAddOpenable(path, name, mark));
@@ -166,11 +192,23 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     }
   }
 
+  const readIn = (path: string, encoding: Encoding | undefined) =>
+    encoding ? platform.readDocument(path, encoding) : platform.readDocument(path);
+
+  // What a read says about the file's form, and which form is on disk.
+  function takeFacts(doc: DocumentRecord, read: ReadResult): void {
+    if (read.exact === false) doc.inexact = true;
+    else delete doc.inexact;
+    if (read.mixedEol) doc.mixedEol = true;
+    else delete doc.mixedEol;
+    savedForms.set(doc.id, formKey({ encoding: doc.encoding, eol: doc.eol, mixed: doc.mixedEol }));
+  }
+
   async function readAndAddOpenable(path: string, name: string, mark?: BusyEnd): Promise<DocumentRecord> {
     let read;
     const configs = editorConfigFiles(path);
     try {
-      read = await platform.readDocument(path);
+      read = await readIn(path, platform.legacyEncodings ? prefs.encodings?.[path] : undefined);
     } catch (err) {
       throw fail(strings.documents.openFailed(name, errorText(err)));
     }
@@ -192,6 +230,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       indentation: applySettings(seen, settingsFor(path, await configs)) ?? seen,
     };
     if (read.writable === false) doc.writable = false;
+    takeFacts(doc, read);
     append(doc);
     baselines.set(doc.id, read.content);
     remember(path);
@@ -317,6 +356,9 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     doc.mtimeMs = written.mtimeMs;
     doc.recoveredFrom = null;
     delete doc.writable;
+    // One style is on disk now, in the encoding just written.
+    delete doc.mixedEol;
+    savedForms.set(doc.id, formKey(doc));
     if (moved) {
       doc.languageId = detect(target, text);
       remember(target);
@@ -381,6 +423,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     baselines.delete(id);
     recoveredTexts.delete(id);
     keptDiskTimes.delete(id);
+    savedForms.delete(id);
     if (activeId === id) {
       activeId = docs.length === 0 ? null : docs[Math.max(0, index - 1)].id;
     }
@@ -395,6 +438,48 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     prefs.overrides[doc.path ?? doc.name] = languageId;
     doc.languageId = languageId;
     void savePrefs(platform.prefs, prefs);
+    changed();
+  }
+
+  async function reopen(id: string, encoding: Encoding): Promise<void> {
+    const doc = find(id);
+    if (!doc || doc.path === null) return;
+    const path = doc.path;
+    let read;
+    try {
+      read = await tracked(strings.documents.opening(doc.name), () => platform.readDocument(path, encoding));
+    } catch (err) {
+      throw fail(strings.documents.openFailed(doc.name, errorText(err)));
+    }
+    // Closed, or moved by a Save As, while the read was under way.
+    if (find(id) !== doc || doc.path !== path) return;
+    doc.encoding = read.encoding;
+    doc.eol = read.eol;
+    doc.mtimeMs = read.mtimeMs;
+    doc.size = read.size;
+    doc.dirty = false;
+    if (read.writable === false) doc.writable = false;
+    else delete doc.writable;
+    takeFacts(doc, read);
+    baselines.set(id, read.content);
+    recoveredTexts.delete(id);
+    keptDiskTimes.delete(id);
+    prefs.encodings = { ...prefs.encodings, [path]: encoding };
+    void savePrefs(platform.prefs, prefs);
+    changed();
+  }
+
+  function setForm(id: string, form: { encoding: Encoding; eol: Eol; mixed: boolean }): void {
+    const doc = find(id);
+    if (!doc) return;
+    doc.encoding = form.encoding;
+    doc.eol = form.eol;
+    if (form.mixed) doc.mixedEol = true;
+    else delete doc.mixedEol;
+    // Back in the form on disk with the text untouched since: clean again.
+    const text = baselines.get(id);
+    const onDisk = savedForms.get(id) === formKey(form);
+    doc.dirty = !(onDisk && text !== undefined && getEditorText(id) === text) || recoveredTexts.has(id);
     changed();
   }
 
@@ -441,6 +526,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     save,
     saveAs,
     overrideLanguage,
+    reopen,
+    setForm,
     setIndentation,
     adoptLanguage,
     registerExternalCheck,

@@ -5,12 +5,13 @@
 // with the failure's own text.
 
 import { errorText } from '../base/names';
-import type { DocumentRecord, Platform } from '../base/types';
+import type { DocumentRecord, Encoding, Eol, Platform } from '../base/types';
 import { windowConfirm, type HostBridge } from './bridge';
 import type { DocumentStore, UnsavedChoice } from './documents';
 import { createEditFollowUp } from './flows/edit-follow-up';
 import { createClosing, createUnsavedQuestion } from './flows/close';
 import { createDiskChanges, type ConflictChoice } from './flows/disk-changes';
+import { createEncodingFlows } from './flows/encoding';
 import { createOpening } from './flows/open';
 import { createQuit } from './flows/quit';
 import { createSaving } from './flows/save';
@@ -30,6 +31,8 @@ export interface FlowsOptions {
     checkLiveSize(doc: DocumentRecord): void;
     /** The mounted editor's text, or null when the document has none. */
     editorText(id: string): string | null;
+    replaceEditor(id: string): void;
+    convertActive(change: { encoding?: Encoding; eol?: Eol }): boolean;
   };
   shell: { resumeEditor(): void };
   snapshots: Pick<SnapshotStore, 'schedule' | 'flush' | 'clear'>;
@@ -64,6 +67,8 @@ export interface Flows {
   checkExternalChange(): Promise<void>;
   reloadFromDisk(doc: DocumentRecord): Promise<void>;
   requestQuit(): Promise<void>;
+  reopenWithEncoding(encoding: Encoding): Promise<void>;
+  convertForm(change: { encoding?: Encoding; eol?: Eol }): void;
   /**
    * The store's saved callback: the failure mark goes; a clean document loses
    * its snapshot and autosave timer, one still dirty has both armed again.
@@ -79,7 +84,8 @@ export function createFlows(options: FlowsOptions): Flows {
   const report = (err: unknown) => toast(errorText(err));
 
   const opening = createOpening({ platform, docs, workspace, shell, report });
-  const saving = createSaving({ platform, docs, toast, report });
+  const encoding = createEncodingFlows({ docs, workspace, bridge, confirm, toast, report });
+  const saving = createSaving({ platform, docs, toast, report, offerUtf8: encoding.offerUtf8 });
   const closing = createClosing(docs, report);
   const edits = createEditFollowUp({
     prefs,
@@ -117,6 +123,8 @@ export function createFlows(options: FlowsOptions): Flows {
     checkExternalChange: disk.checkExternalChange,
     reloadFromDisk: disk.reloadFromDisk,
     requestQuit,
+    reopenWithEncoding: encoding.reopenWithEncoding,
+    convertForm: encoding.convertForm,
     documentSaved: edits.documentSaved,
     documentClosed: edits.documentClosed,
   };

@@ -17,7 +17,8 @@ import type {
   StatResult,
   WriteResult,
 } from '../base/types';
-import { isOpenableName, openableExtensions } from '../editor/language-detection';
+import { openableExtensions } from '../editor/language-detection';
+import { isEncoding } from '../base/encodings';
 
 export { detectMobile } from './browser-platform';
 
@@ -77,6 +78,11 @@ export function listenHost<T = unknown>(
 /** The filter of the open and save dialogs. */
 function textAndCodeFilter() {
   return [{ name: strings.app.textAndCodeFiles, extensions: [...openableExtensions] }];
+}
+
+/** The open dialog's filters: text and code files first, any file beside them. */
+function openFilters() {
+  return [...textAndCodeFilter(), { name: strings.app.allFiles, extensions: ['*'] }];
 }
 
 function asPathList(result: unknown): string[] {
@@ -140,19 +146,14 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
   const platform: Platform = {
     async pickOpen() {
       const picked = await invoke<unknown>('dialog.open', {
-        filters: textAndCodeFilter(),
+        filters: openFilters(),
         multiple: false,
         directory: false,
       });
       const paths = asPathList(picked);
-      // Every name is checked before anything is imported: one refused file
-      // fails the whole pick.
+      // Any name may be picked: reading the content refuses what is not text.
       const named: Array<{ path: string; name: string }> = [];
-      for (const path of paths) {
-        const name = (await pickedDisplayName(path)) || path;
-        if (!isOpenableName(name)) throw new Error(strings.documents.unsupportedFile(name));
-        named.push({ path, name });
-      }
+      for (const path of paths) named.push({ path, name: (await pickedDisplayName(path)) || path });
       const imported: string[] = [];
       for (const { path, name } of named) imported.push(await platform.importDocument(path, name));
       return imported;
@@ -166,9 +167,14 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
       const picked = await invoke<unknown>('dialog.save', { defaultPath, filters });
       return typeof picked === 'string' ? picked : null;
     },
-    async readDocument(path) {
+    async readDocument(path, encoding) {
       const channel = bridge().fetchDocument;
-      return channel ? readThroughChannel(channel, path) : invoke<ReadResult>('read_document', { path });
+      if (channel) return readThroughChannel(channel, path, undefined, encoding);
+      const read = await invoke<ReadResult>('read_document', encoding ? { path, encoding } : { path });
+      // An encoding the page does not know would be written back as another one.
+      if (!isEncoding(read.encoding))
+        throw new Error(`the file's encoding (${read.encoding}) is not one Tolvane writes`);
+      return read;
     },
     async writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }) {
       const channel = bridge().fetchDocument;
@@ -241,6 +247,7 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     // The Linux host writes PDFs itself, so export is offered wherever the
     // host is there and the screen is not phone-sized.
     canExportPdf: !mobile && bridgeSource() !== null,
+    legacyEncodings: true,
   };
   return platform;
 }

@@ -2,7 +2,8 @@
 // and mutated in place by everyone who reads it; every change is written back
 // whole under one key.
 import { strings } from '../base/strings';
-import type { KeyValueStore } from '../base/types';
+import type { Encoding, KeyValueStore } from '../base/types';
+import { isEncoding } from '../base/encodings';
 import type { PreferenceActions } from '../chrome/commands';
 import type { ThemeId, ThemePref } from '../editor/themes';
 import { clampFontSize } from '../editor/font-size';
@@ -22,6 +23,8 @@ export interface Prefs {
   readOutline: boolean;
   recentFiles: string[];
   overrides: Record<string, string>;
+  /** The encoding a path was reopened in, which later opens use; absent until one is chosen. */
+  encodings?: Record<string, Encoding>;
 }
 
 export const PREFS_KEY = 'prefs';
@@ -85,6 +88,14 @@ export function normalizePrefs(value: unknown, mobile: boolean): Prefs {
       Object.entries(value.overrides).filter((entry): entry is [string, string] => typeof entry[1] === 'string'),
     );
   }
+
+  if (isPlainObject(value.encodings)) {
+    prefs.encodings = Object.fromEntries(
+      Object.entries(value.encodings).filter(
+        (entry): entry is [string, Encoding] => typeof entry[1] === 'string' && isEncoding(entry[1]),
+      ),
+    );
+  }
   return prefs;
 }
 
@@ -119,6 +130,7 @@ export function savePrefs(store: KeyValueStore, prefs: Prefs): Promise<void> {
     recentFiles: [...prefs.recentFiles],
     overrides: { ...prefs.overrides },
   };
+  if (prefs.encodings) copy.encodings = { ...prefs.encodings };
   try {
     return store.set(PREFS_KEY, copy).catch(() => {});
   } catch {

@@ -143,7 +143,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     prefs,
     getEditorText: (id) => workspace.editorText(id),
     dialogs: { confirmUnsaved: createUnsavedQuestion({ bridge }) },
-    onSaved: (doc: DocumentRecord) => flows.documentSaved(doc.id),
+    onSaved: (doc: DocumentRecord) => {
+      workspace.formSaved(doc);
+      flows.documentSaved(doc.id);
+    },
     onClosed: (id) => flows.documentClosed(id),
     onChanged: () => {
       workspace.refreshWorkspace();
@@ -270,6 +273,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     saveActiveAs: () => flows.saveActiveAs(),
     closeActive: () => flows.closeActive(),
     shareActive: () => flows.shareActive(),
+    reopenWithEncoding: (encoding) => flows.reopenWithEncoding(encoding),
+    convertForm: (change) => flows.convertForm(change),
     setMode: (mode) => workspace.setMode(mode),
     remountEditor: () => workspace.remountEditor(),
     activeEditor: () => workspace.activeEditor(),
@@ -323,17 +328,32 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     macKeys,
   );
   const palette = createPalette({
-    commands: (): readonly PaletteEntry[] =>
-      paletteKind === 'languages'
+    commands: (): readonly PaletteEntry[] => {
+      const formLists = formEntries(paletteKind);
+      if (formLists) return formLists;
+      return paletteKind === 'languages'
         ? table.languageCommands
         : paletteKind === 'indentation'
           ? table.indentationCommands
           : paletteKind === 'outline'
             ? outlineEntries()
-            : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))],
+            : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))];
+    },
     onRun: send,
     formatKeys: (keys) => formatKeys(keys, macKeys),
   });
+
+  // The encoding and line-ending lists, the active document's own marked.
+  function formEntries(kind: PaletteKind): PaletteEntry[] | null {
+    const doc = docs.getActive();
+    const mark = (list: readonly PaletteEntry[], current: string) =>
+      list.map((c) => (c.id.endsWith(`:${current}`) ? { ...c, hint: strings.commands.current } : c));
+    if (kind === 'encodingActions') return [...table.encodingActionCommands];
+    if (kind === 'reopenEncoding') return mark(table.reopenEncodingCommands, doc?.encoding ?? '');
+    if (kind === 'saveEncoding') return mark(table.saveEncodingCommands, doc?.encoding ?? '');
+    if (kind === 'eol') return mark(table.eolCommands, doc && !doc.mixedEol ? doc.eol : '');
+    return null;
+  }
 
   // The outline of the active document for the palette, and the jump to an entry.
   function outlineEntries(): PaletteEntry[] {

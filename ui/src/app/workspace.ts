@@ -10,17 +10,21 @@ import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { ThemeId } from '../editor/themes';
 import type { Prefs } from './prefs';
 import type { DocumentStore } from './documents';
-import { isReadOnly } from './documents';
+import { isLocked, isReadOnly } from './documents';
 import { windowTitle } from './window-title';
 import { errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
 import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
 import { languageById } from '../editor/language-detection';
 import { encodingLabel, eolLabel, type StatusRecord } from '../chrome/shell/status-bar';
+import { convertForm, documentForm, formOf, settleForm, sameForm, type DocumentForm } from '../editor/document-form';
 import type { TabRecord } from '../chrome/shell/tabs';
 import { wordCountDelta } from '../editor/word-counter';
 import { DEFAULT_INDENTATION, indentationLabel, sameIndentation } from '../editor/indentation';
 import { LIVE_PREVIEW_LIMIT } from '../editor/live-preview/limit';
+
+/** How long a notice about a file's form stays: long enough to read a sentence. */
+const NOTICE_MS = 6000;
 
 export type { StatusRecord, TabRecord };
 
@@ -51,7 +55,8 @@ export interface WorkspaceWordCounter {
 }
 
 export interface WorkspaceOptions {
-  docs: Pick<DocumentStore, 'getActive' | 'getAll' | 'applyEdit' | 'loadedText'>;
+  docs: Pick<DocumentStore, 'getActive' | 'getAll' | 'applyEdit' | 'loadedText'> &
+    Partial<Pick<DocumentStore, 'setForm'>>;
   /** The live preferences record (read for wrap, line numbers and the recent files). */
   prefs: Prefs;
   platform: Pick<Platform, 'openExternal'>;
@@ -64,7 +69,7 @@ export interface WorkspaceOptions {
   readOnlyBadge?: HTMLElement | null;
   /** The formatting bar, when the page has one. */
   formattingBar?: () => HTMLElement | null;
-  showToast(text: string): void;
+  showToast(text: string, durationMs?: number): void;
   wordCounter: WorkspaceWordCounter;
   resolvedTheme(): ThemeId;
   /** The cursor or the text of an editor, or the mode, changed. */
@@ -100,6 +105,17 @@ export interface Workspace {
   editorText(docId: string): string | null;
   /** Every mounted editor, for theme changes. */
   allEditors(): EditorHandle[];
+  /** Builds a document's editor again from the store's text (after a read in another encoding). */
+  replaceEditor(docId: string): void;
+  /** Takes the form a save wrote into the document's editor, outside its undo history. */
+  formSaved(doc: DocumentRecord): void;
+  /** Converts the active document's form as one undo step; false when nothing changed. */
+  convertActive(change: { encoding?: DocumentForm['encoding']; eol?: DocumentForm['eol'] }): boolean;
+}
+
+/** The form a document record describes. */
+export function recordForm(doc: DocumentRecord): DocumentForm {
+  return { encoding: doc.encoding, eol: doc.eol, mixed: doc.mixedEol === true };
 }
 
 export { folderOf };
@@ -117,9 +133,11 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   const appliedLanguages = new Map<string, string>();
   const appliedIndentations = new Map<string, DocumentRecord['indentation']>();
   const readOnlyWarned = new Set<string>();
+  const inexactWarned = new Set<string>();
+  const mixedWarned = new Set<string>();
   const liveWarned = new Set<string>();
 
-  const toast = (message: string) => options.showToast(message);
+  const toast = (message: string, durationMs?: number) => options.showToast(message, durationMs);
   const activeEditor = (): EditorHandle | null => {
     const doc = docs.getActive();
     return (doc && editors.get(doc.id)) || null;
@@ -173,8 +191,14 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     const doc = docs.getActive();
     if (options.readOnlyBadge) {
       const locked = doc?.writable === false && !isReadOnly(doc);
-      options.readOnlyBadge.hidden = !(doc && (isReadOnly(doc) || locked));
-      options.readOnlyBadge.textContent = locked ? strings.app.notWritableBadge : strings.app.readOnlyBadge;
+      const inexact = doc?.inexact === true && !isReadOnly(doc);
+      options.readOnlyBadge.hidden = !(doc && (isReadOnly(doc) || locked || inexact));
+      options.readOnlyBadge.textContent = inexact
+        ? strings.app.inexactBadge(encodingLabel(doc.encoding))
+        : locked
+          ? strings.app.notWritableBadge
+          : strings.app.readOnlyBadge;
+      options.readOnlyBadge.classList.toggle('ne-readonly-inexact', inexact);
     }
     const editor = doc && editors.get(doc.id);
     if (!doc || !editor) return;
@@ -188,7 +212,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       col: head - line.from + 1,
       words: wordCounter.wordsFor(doc.id, () => state.doc, state.doc),
       encoding: encodingLabel(doc.encoding),
-      eol: eolLabel(doc.eol),
+      eol: eolLabel(doc.eol, doc.mixedEol === true),
       indentation: indentationLabel(doc.indentation ?? DEFAULT_INDENTATION),
       mode: effectiveMode(),
     });
@@ -253,7 +277,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       theme: options.resolvedTheme(),
       wrap: prefs.wrap,
       lineNumbers: prefs.lineNumbers,
-      readOnly: isReadOnly(doc),
+      readOnly: isLocked(doc),
       indentation: doc.indentation,
       spelling: prefs.spelling,
       onUpdate: (newText) => {
@@ -266,7 +290,13 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     editor.view.dispatch({
       effects: StateEffect.appendConfig.of([
         Prec.high(options.commandKeymap?.() ?? []),
+        documentForm(recordForm(doc)),
         EditorView.updateListener.of((update) => {
+          // A conversion, or its undo: the store takes the form a save will write.
+          // (The form arriving with this configuration is none.)
+          const before = formOf(update.startState);
+          const form = formOf(update.state);
+          if (before && form && !sameForm(before, form)) docs.setForm?.(doc.id, form);
           if (update.docChanged) {
             const { startState, state, changes } = update;
             wordCounter.edited(doc.id, startState.doc, state.doc, () =>
@@ -355,6 +385,12 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     if (isReadOnly(active) && !readOnlyWarned.has(active.id)) {
       readOnlyWarned.add(active.id);
       toast(text.readOnly);
+    } else if (active.inexact && !inexactWarned.has(active.id)) {
+      inexactWarned.add(active.id);
+      toast(text.inexact(active.name, encodingLabel(active.encoding)), NOTICE_MS);
+    } else if (active.mixedEol && !mixedWarned.has(active.id)) {
+      mixedWarned.add(active.id);
+      toast(text.mixedEol(eolLabel(active.eol)), NOTICE_MS);
     }
     if (appliedLanguages.get(active.id) !== active.languageId) {
       void editor.setLanguage(active.languageId);
@@ -383,6 +419,26 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     applyMode();
   }
 
+  function replaceEditor(docId: string): void {
+    const old = editors.get(docId);
+    const doc = docs.getAll().find((d) => d.id === docId);
+    if (!old || !doc) return;
+    old.destroy();
+    editors.delete(docId);
+    appliedLanguages.delete(docId);
+    appliedIndentations.delete(docId);
+    wordCounter.forget(docId);
+    inexactWarned.delete(docId);
+    mixedWarned.delete(docId);
+    if (docs.getActive()?.id === docId) shownId = null;
+    refreshWorkspace();
+  }
+
+  function formSaved(doc: DocumentRecord): void {
+    const editor = editors.get(doc.id);
+    if (editor) settleForm(editor.view, recordForm(doc));
+  }
+
   return {
     globalMode: () => mode,
     effectiveMode,
@@ -404,5 +460,11 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     editorFor: (id) => editors.get(id) ?? null,
     editorText: (id) => editors.get(id)?.getText() ?? null,
     allEditors: () => [...editors.values()],
+    replaceEditor,
+    formSaved,
+    convertActive: (change) => {
+      const editor = activeEditor();
+      return editor ? convertForm(editor.view, change) : false;
+    },
   };
 }

@@ -1,7 +1,9 @@
 // Records shared across the workspace. Field names of the host records are
 // part of the host protocol and must not change.
 
-export type Encoding = 'utf-8' | 'utf-8-bom' | 'utf-16le' | 'utf-16be';
+import type { Encoding } from './encodings';
+
+export type { Encoding } from './encodings';
 export type Eol = 'lf' | 'crlf';
 export type ViewMode = 'source' | 'live' | 'read';
 
@@ -13,6 +15,10 @@ export interface ReadResult {
   mtimeMs: number | null;
   /** False when the desktop host finds that the user may not write the file. */
   writable?: boolean;
+  /** False when the text is not the file's bytes read exactly: it must not be saved over them. */
+  exact?: boolean;
+  /** True when the file's line breaks are not all of `eol`'s style: a save changes some. */
+  mixedEol?: boolean;
 }
 
 export interface WriteResult {
@@ -55,7 +61,8 @@ export interface Platform {
    * sees fit (the folder used last, else the user's documents folder).
    */
   pickSave(suggestedName: string, kind?: SaveKind, folder?: string | null): Promise<string | null>;
-  readDocument(path: string): Promise<ReadResult>;
+  /** Reads a file; with an encoding, in that one instead of the one detected. */
+  readDocument(path: string, encoding?: Encoding): Promise<ReadResult>;
   writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }): Promise<WriteResult>;
   statDocument(path: string): Promise<StatResult>;
   /**
@@ -78,6 +85,12 @@ export interface Platform {
   showWindow?: () => Promise<void>;
   isMobile: boolean;
   canExportPdf: boolean;
+  /**
+   * Whether files are read and written in the legacy encodings too, and may
+   * be read again in another one; absent or false where only the UTF forms
+   * are carried (a browser).
+   */
+  legacyEncodings?: boolean;
 }
 
 export interface DocumentRecord {
@@ -96,6 +109,10 @@ export interface DocumentRecord {
   writable?: boolean;
   /** Read from the file when it opened, or chosen by the user; four spaces when absent. */
   indentation?: Indentation;
+  /** True when the text is not the file's bytes read exactly: shown read-only. */
+  inexact?: boolean;
+  /** True until the next save when the file's line breaks were of more than one style. */
+  mixedEol?: boolean;
 }
 
 export interface SnapshotRecord {

@@ -16,7 +16,8 @@ import type { EditorHandle } from '../editor/editor';
 import { languageRegistry, type LanguageEntry } from '../editor/language-registry';
 import { THEME_PREFS, type ThemePref } from '../editor/themes';
 import { INDENT_SIZES } from '../editor/indentation';
-import type { Indentation } from '../base/types';
+import type { Encoding, Eol, Indentation } from '../base/types';
+import { ENCODINGS, UTF_ENCODINGS, isEncoding } from '../base/encodings';
 import { afterPaint } from '../base/paint';
 
 export { formatKeys, usesMacLabels } from './key-labels';
@@ -34,7 +35,8 @@ export interface CommandRecord {
   run(): unknown;
 }
 
-export type PaletteKind = 'commands' | 'languages' | 'indentation' | 'outline';
+export type PaletteKind =
+  'commands' | 'languages' | 'indentation' | 'outline' | 'encodingActions' | 'reopenEncoding' | 'saveEncoding' | 'eol';
 
 /** What the commands do with the open documents. */
 export interface CommandDocuments {
@@ -64,7 +66,10 @@ export interface PreferenceActions {
 
 /** What the commands reach; built once at start-up. */
 export interface CommandContext {
-  platform: Pick<Platform, 'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument' | 'writeClipboard'>;
+  platform: Pick<
+    Platform,
+    'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument' | 'writeClipboard' | 'legacyEncodings'
+  >;
   docs: CommandDocuments;
   /** The preference changes; each is stored and takes effect at once. */
   preferences: PreferenceActions;
@@ -82,6 +87,10 @@ export interface CommandContext {
   saveActiveAs(): Promise<void> | void;
   closeActive(): Promise<void> | void;
   shareActive(): Promise<void> | void;
+  /** Reads the active document's file again in an encoding (asking first about unsaved changes). */
+  reopenWithEncoding?(encoding: Encoding): Promise<void> | void;
+  /** Converts the active document to another encoding or line-ending style, as one undo step. */
+  convertForm?(change: { encoding?: Encoding; eol?: Eol }): void;
   /** Request a view mode; the workspace may refuse it with a toast. */
   setMode(mode: ViewMode): void;
   remountEditor(): void;
@@ -122,6 +131,14 @@ export interface CommandTable {
   languageCommands: readonly CommandRecord[];
   /** Tabs or spaces of each offered width, for the active document. */
   indentationCommands: readonly CommandRecord[];
+  /** What the status bar's encoding offers: reopen (where the platform can) and save with another. */
+  encodingActionCommands: readonly CommandRecord[];
+  /** Each encoding the file may be read in again, in the host's order. */
+  reopenEncodingCommands: readonly CommandRecord[];
+  /** Each encoding the document may be converted to. */
+  saveEncodingCommands: readonly CommandRecord[];
+  /** LF and CRLF. */
+  eolCommands: readonly CommandRecord[];
   /** A table command, a language command or a route with its argument; unknown ids give undefined. */
   find(id: string): CommandRecord | undefined;
   /** Runs a known command and waits for it; false for an unknown id. */
@@ -283,6 +300,9 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'view.fontSizeReset', keys: 'Mod-0', anywhere: true, action: (ctx) => ctx.preferences.resetFontSize() },
   { id: 'lang.pick', action: (ctx) => ctx.openPalette('languages') },
   { id: 'indent.pick', action: (ctx) => ctx.openPalette('indentation') },
+  { id: 'enc.reopen', action: (ctx) => ctx.openPalette('reopenEncoding') },
+  { id: 'enc.save', action: (ctx) => ctx.openPalette('saveEncoding') },
+  { id: 'eol.pick', action: (ctx) => ctx.openPalette('eol') },
   { id: 'go.line', keys: 'Mod-g', action: (ctx) => ctx.openPalette('commands') },
   { id: 'go.symbol', keys: 'Mod-Shift-o', anywhere: true, action: (ctx) => ctx.openPalette('outline') },
   { id: 'palette.toggle', keys: 'Mod-k', anywhere: true, action: (ctx) => ctx.togglePalette() },
@@ -340,6 +360,30 @@ const ROUTES: ReadonlyArray<RouteRow> = [
   { id: 'go.line:', action: (ctx, arg) => goToLine(ctx.activeEditor(), arg) },
   { id: 'indent.set:', action: (ctx, arg) => setIndentation(ctx, arg) },
   {
+    id: 'enc.pick',
+    // Where the file cannot be read again, converting is all there is to offer.
+    action: (ctx) => ctx.openPalette(ctx.platform.legacyEncodings ? 'encodingActions' : 'saveEncoding'),
+  },
+  {
+    id: 'enc.reopen:',
+    action: (ctx, id) => {
+      if (isEncoding(id) && ctx.platform.legacyEncodings) return ctx.reopenWithEncoding?.(id);
+    },
+  },
+  {
+    id: 'enc.convert:',
+    action: (ctx, id) => {
+      if (isEncoding(id) && (ctx.platform.legacyEncodings || UTF_ENCODINGS.includes(id)))
+        ctx.convertForm?.({ encoding: id });
+    },
+  },
+  {
+    id: 'eol.set:',
+    action: (ctx, eol) => {
+      if (eol === 'lf' || eol === 'crlf') ctx.convertForm?.({ eol });
+    },
+  },
+  {
     id: 'go.outline:',
     action: (ctx, arg) => {
       if (/^[1-9][0-9]*$/.test(arg)) ctx.goToOutlineLine?.(Number(arg));
@@ -375,9 +419,12 @@ export function createCommandTable(
   ctx: CommandContext,
   registry: readonly Pick<LanguageEntry, 'id' | 'name'>[] = languageRegistry,
 ): CommandTable {
-  const { isMobile, canExportPdf } = ctx.platform;
+  const { isMobile, canExportPdf, legacyEncodings } = ctx.platform;
   const commands = TABLE.filter(
-    (c) => !(isMobile && c.id === 'read.print') && !(!canExportPdf && c.id === 'file.exportPdf'),
+    (c) =>
+      !(isMobile && c.id === 'read.print') &&
+      !(!canExportPdf && c.id === 'file.exportPdf') &&
+      !(!legacyEncodings && c.id === 'enc.reopen'),
   ).map((c) => record(ctx, { ...c, title: t.titles[c.id] }));
   // Alt+1 to Alt+9 pick a tab by its place, as in most tabbed programs here.
   for (const n of TAB_NUMBERS) {
@@ -402,6 +449,21 @@ export function createCommandTable(
     ...INDENT_SIZES.map((n) => ({ id: `indent.set:tab:${n}`, title: t.indentWithTabs(n) })),
   ].map((c) => ({ ...c, run: () => setIndentation(ctx, c.id.slice('indent.set:'.length)) }));
 
+  const encodingActionCommands = commands.filter((c) => c.id === 'enc.reopen' || c.id === 'enc.save');
+  // A browser converts between the UTF forms only.
+  const offered = ENCODINGS.filter((e) => legacyEncodings || UTF_ENCODINGS.includes(e.id));
+  const encodingCommand = (route: string) => (e: (typeof ENCODINGS)[number]) => {
+    const id = `${route}${e.id}`;
+    return { id, title: e.label, run: () => find(id)?.run() };
+  };
+  const reopenEncodingCommands: CommandRecord[] = legacyEncodings ? offered.map(encodingCommand('enc.reopen:')) : [];
+  const saveEncodingCommands: CommandRecord[] = offered.map(encodingCommand('enc.convert:'));
+  const eolCommands: CommandRecord[] = (['lf', 'crlf'] as const).map((eol) => ({
+    id: `eol.set:${eol}`,
+    title: t.eolChoices[eol],
+    run: () => find(`eol.set:${eol}`)?.run(),
+  }));
+
   const byId = new Map<string, CommandRecord>();
   for (const command of [...commands, ...languageCommands]) byId.set(command.id, command);
   const routed = (row: RouteRow, id: string, arg: string): CommandRecord => ({
@@ -423,6 +485,10 @@ export function createCommandTable(
     commands,
     languageCommands,
     indentationCommands,
+    encodingActionCommands,
+    reopenEncodingCommands,
+    saveEncodingCommands,
+    eolCommands,
     find,
     async run(id) {
       const command = find(id);

@@ -39,3 +39,46 @@ describe('reading through the document channel', () => {
     ).rejects.toThrow();
   });
 });
+
+describe('the file facts of a channel read', () => {
+  const read = (facts: Record<string, string>, as?: 'koi8-r') => {
+    const sent: Array<Record<string, string> | undefined> = [];
+    const result = readThroughChannel(
+      (_path, init) => {
+        sent.push(init?.headers);
+        return Promise.resolve(new Response('caf\u00e9\n', { headers: { ...headers, ...facts } }));
+      },
+      '/x',
+      null,
+      as,
+    );
+    return { result, sent };
+  };
+
+  it.each([
+    [
+      'a legacy encoding, kept as the host names it',
+      { 'Tolvane-Encoding': 'windows-1252' },
+      { encoding: 'windows-1252' },
+    ],
+    ['a text not read exactly', { 'Tolvane-Encoding': 'shift_jis', 'Tolvane-Exact': 'false' }, { exact: false }],
+    ['mixed line breaks', { 'Tolvane-Eol': 'crlf', 'Tolvane-Mixed-Eol': 'true' }, { eol: 'crlf', mixedEol: true }],
+  ])('%s', async (_name, facts, expected) => {
+    expect(await read(facts).result).toMatchObject(expected);
+  });
+
+  it('says nothing of exactness or mixed breaks when the host does not', async () => {
+    const result = await read({}).result;
+    expect('exact' in result || 'mixedEol' in result).toBe(false);
+  });
+
+  it('refuses an encoding it does not know rather than take it for UTF-8', async () => {
+    await expect(read({ 'Tolvane-Encoding': 'latin-9000' }).result).rejects.toThrow(/latin-9000/);
+  });
+
+  it('asks for the file in the encoding it is given', async () => {
+    const { result, sent } = read({ 'Tolvane-Encoding': 'koi8-r' }, 'koi8-r');
+    expect((await result).encoding).toBe('koi8-r');
+    expect(sent).toEqual([{ 'Tolvane-Encoding': 'koi8-r' }]);
+  });
+});

@@ -97,11 +97,11 @@ describe('opening a path', () => {
 
   it.each([
     [
-      'an unsupported name, before any read',
+      'a picture by its content, whatever its name',
       'image.png',
-      Buffer.from('not really a png'),
-      "image.png isn't a text or code file Tolvane can open.",
-      false,
+      Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d]),
+      'Could not open image.png: file contains NUL bytes, refusing to open it as text',
+      true,
     ],
     [
       'a read failure, by base name',
@@ -119,6 +119,16 @@ describe('opening a path', () => {
     expect(h.prefs.recentFiles).toEqual([]);
     expect(h.events).toEqual([]);
   });
+
+  it.each(['app.log', 'notes.rst', 'export.dat', 'README.old', 'photo.png'])(
+    'opens %s, a name outside the language list, as Plain Text when its content is text',
+    async (name) => {
+      const path = await h.write(name, 'plain words\n');
+      const doc = await h.store.open(path);
+      expect([doc.name, doc.languageId]).toEqual([name, 'plaintext']);
+      expect(h.store.loadedText(doc.id)).toBe('plain words\n');
+    },
+  );
 
   it('names a missing file in a missing folder by its base name', async () => {
     const path = h.platform.file('nowhere/notes.md');

@@ -39,7 +39,10 @@ describe('hostPlatform', () => {
       [
         'dialog.open',
         {
-          filters: [{ name: 'Text and code files', extensions: [...openableExtensions] }],
+          filters: [
+            { name: 'Text and code files', extensions: [...openableExtensions] },
+            { name: 'All files', extensions: ['*'] },
+          ],
           multiple: false,
           directory: false,
         },
@@ -56,9 +59,9 @@ describe('hostPlatform', () => {
     expect(await platform.pickOpen()).toEqual(expected);
   });
 
-  it('refuses a picked file that is not text, naming it', async () => {
+  it('hands on a picked file of any name: its content decides when it is read', async () => {
     const platform = createHostPlatform(() => scriptedHost({ 'dialog.open': () => ['/pics/photo.png'] }).bridge, false);
-    await expect(platform.pickOpen()).rejects.toThrow("photo.png isn't a text or code file Tolvane can open.");
+    expect(await platform.pickOpen()).toEqual(['/pics/photo.png']);
   });
 
   it('offers the suggested name in the save dialog', async () => {

@@ -34,6 +34,8 @@ const DESKTOP: Array<[string, string, string | undefined]> = [
   ['view.fontSizeReset', 'Reset Font Size', 'Mod-0'],
   ['lang.pick', 'Change Language...', undefined],
   ['indent.pick', 'Change Indentation...', undefined],
+  ['enc.save', 'Save with Encoding...', undefined],
+  ['eol.pick', 'Change Line Endings...', undefined],
   ['go.line', 'Go to Line...', 'Mod-g'],
   ['go.symbol', 'Go to Heading or Symbol...', 'Mod-Shift-o'],
   ['palette.toggle', 'Show Command Palette', 'Mod-k'],
@@ -86,6 +88,31 @@ describe('the command table', () => {
     expect(await fx.table.run('file.exportPdf')).toBe(options.canExportPdf);
   });
 
+  it.each([
+    [
+      'a platform that converts legacy encodings',
+      true,
+      ['enc.reopen', 'enc.save'],
+      ['utf-8', 'windows-1252', 'shift_jis'],
+      ['utf-8', 'windows-1252', 'shift_jis'],
+    ],
+    ['a platform with the UTF forms only', false, ['enc.save'], [], ['utf-8', 'utf-16be']],
+  ])('on %s it offers the encodings it can carry', async (_name, legacy, actions, reopen, convert) => {
+    const fx = await fixture({ legacyEncodings: legacy });
+    expect(fx.table.commands.some((c) => c.id === 'enc.reopen')).toBe(legacy);
+    expect(fx.table.encodingActionCommands.map((c) => c.id)).toEqual(actions);
+    const reopenIds = fx.table.reopenEncodingCommands.map((c) => c.id);
+    for (const id of reopen) expect(reopenIds).toContain(`enc.reopen:${id}`);
+    if (!legacy) expect(reopenIds).toEqual([]);
+    const convertIds = fx.table.saveEncodingCommands.map((c) => c.id);
+    for (const id of convert) expect(convertIds).toContain(`enc.convert:${id}`);
+    expect(convertIds.length).toBe(legacy ? 37 : 4);
+    expect(fx.table.eolCommands.map((c) => [c.id, c.title])).toEqual([
+      ['eol.set:lf', 'LF (Linux, macOS)'],
+      ['eol.set:crlf', 'CRLF (Windows)'],
+    ]);
+  });
+
   it('ends with an unbound Share on a phone, which shares a saved document and skips an untitled one', async () => {
     const fx = await fixture({ isMobile: true });
     const share = fx.table.commands.at(-1)!;
@@ -133,6 +160,9 @@ describe('command actions', () => {
     ['mode.read', ['setMode read']],
     ['lang.pick', ['openPalette languages']],
     ['indent.pick', ['openPalette indentation']],
+    ['enc.save', ['openPalette saveEncoding']],
+    ['eol.pick', ['openPalette eol']],
+    ['enc.pick', ['openPalette saveEncoding']],
     ['go.line', ['openPalette commands']],
     ['go.symbol', ['openPalette outline']],
     ['palette.toggle', ['togglePalette']],

@@ -23,10 +23,16 @@ export interface CommandsFixture {
 }
 
 export async function createCommandsFixture(
-  options: { isMobile?: boolean; canExportPdf?: boolean; context?: Partial<CommandContext> } = {},
+  options: {
+    isMobile?: boolean;
+    canExportPdf?: boolean;
+    legacyEncodings?: boolean;
+    context?: Partial<CommandContext>;
+  } = {},
 ): Promise<CommandsFixture> {
   const h = await createHarness({ isMobile: options.isMobile });
   h.platform.canExportPdf = options.canExportPdf ?? !options.isMobile;
+  if (options.legacyEncodings) h.platform.legacyEncodings = true;
   const { platform, prefs, store } = h;
   const calls: string[] = [];
   const toasts: string[] = [];
@@ -36,7 +42,14 @@ export async function createCommandsFixture(
     platform,
     prefs,
     docs: store,
-    workspace: { refreshWorkspace() {}, checkLiveSize() {}, editorText: (id) => h.editors.get(id) ?? null },
+    workspace: {
+      refreshWorkspace() {},
+      checkLiveSize() {},
+      editorText: (id) => h.editors.get(id) ?? null,
+      // These commands' own tests run the real workspace and editor.
+      replaceEditor() {},
+      convertActive: () => false,
+    },
     shell: { resumeEditor() {} },
     snapshots: { schedule() {}, flush: async () => {}, clear: async () => {} },
     bridge: null,

@@ -65,6 +65,9 @@ function encode(text: string, encoding: Encoding): Buffer {
       return Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')]);
     case 'utf-16be':
       return Buffer.concat([Buffer.from([0xfe, 0xff]), Buffer.from(text, 'utf16le').swap16()]);
+    default:
+      // The legacy forms are the host's to convert; the real host's tests cover them.
+      throw new Error(`this fixture writes the UTF forms only, not ${encoding}`);
   }
 }
 

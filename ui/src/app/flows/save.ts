@@ -1,5 +1,6 @@
 // Save, Save As and Share of the active document. A read-only document only
 // says so; "Saved" is shown only when the text on disk is the text on screen.
+// A save the encoding cannot hold may go again as UTF-8 when the user says so.
 import { strings } from '../../base/strings';
 import type { DocumentRecord, Platform } from '../../base/types';
 import { isReadOnly, saveFolder, suggestedSaveName, type DocumentStore } from '../documents';
@@ -9,6 +10,12 @@ export interface SavingOptions {
   docs: Pick<DocumentStore, 'getActive' | 'save' | 'saveAs'>;
   toast(text: string): void;
   report(err: unknown): void;
+  /**
+   * After a failed save: 'retry' when the document was converted and the
+   * save should go again, 'declined' when the user kept it as it was, null
+   * for any other failure.
+   */
+  offerUtf8?(doc: DocumentRecord, err: unknown): Promise<'retry' | 'declined' | null>;
 }
 
 export interface Saving {
@@ -17,7 +24,7 @@ export interface Saving {
   shareActive(): Promise<void>;
 }
 
-export function createSaving({ platform, docs, toast, report }: SavingOptions): Saving {
+export function createSaving({ platform, docs, toast, report, offerUtf8 }: SavingOptions): Saving {
   const t = strings.documents;
 
   // The active document when it may be saved; a read-only one only says so.
@@ -25,6 +32,10 @@ export function createSaving({ platform, docs, toast, report }: SavingOptions): 
     const doc = docs.getActive();
     if (doc && isReadOnly(doc)) {
       toast(t.readOnly);
+      return null;
+    }
+    if (doc?.inexact) {
+      toast(strings.commands.lockedForm(doc.name));
       return null;
     }
     return doc;
@@ -36,8 +47,17 @@ export function createSaving({ platform, docs, toast, report }: SavingOptions): 
     try {
       await docs.save(doc.id);
     } catch (err) {
-      report(err);
-      return;
+      const offered = (await offerUtf8?.(doc, err)) ?? null;
+      if (offered !== 'retry') {
+        if (offered === null) report(err);
+        return;
+      }
+      try {
+        await docs.save(doc.id);
+      } catch (again) {
+        report(again);
+        return;
+      }
     }
     // A cancelled save dialog leaves an untitled document without a path;
     // keys typed during the write leave it dirty, and then it is not saved.
@@ -50,7 +70,14 @@ export function createSaving({ platform, docs, toast, report }: SavingOptions): 
     try {
       const target = await platform.pickSave(suggestedSaveName(doc), 'text', saveFolder(doc));
       if (target === null) return;
-      await docs.saveAs(doc.id, target);
+      try {
+        await docs.saveAs(doc.id, target);
+      } catch (err) {
+        const offered = (await offerUtf8?.(doc, err)) ?? null;
+        if (offered === 'declined') return;
+        if (offered === null) throw err;
+        await docs.saveAs(doc.id, target);
+      }
     } catch (err) {
       report(err);
       return;

@@ -1,7 +1,9 @@
-// The status bar: the document's name, language (a button that picks
-// another), cursor position, word count, encoding and line endings. Empty
-// fields are hidden.
+// The status bar: the document's name, language, cursor position, word
+// count, indentation, encoding and line endings; language, indentation,
+// encoding and line endings are buttons that pick another. Empty fields are
+// hidden.
 
+import { encodingName } from '../../base/encodings';
 import { strings } from '../../base/strings';
 import type { ViewMode } from '../../base/types';
 import { button, el, keepFocus, setText } from './dom';
@@ -19,18 +21,17 @@ export interface StatusRecord {
   mode: ViewMode;
 }
 
-const ENCODING_LABELS: Record<string, string> = {
-  'utf-8-bom': 'UTF-8 BOM',
-  'utf-16le': 'UTF-16 LE',
-  'utf-16be': 'UTF-16 BE',
-};
+// The status bar keeps its short name for the form with a byte-order mark.
+const SHORT_LABELS: Record<string, string> = { 'utf-8-bom': 'UTF-8 BOM' };
 
 export function encodingLabel(encoding: string): string {
-  return ENCODING_LABELS[encoding] ?? 'UTF-8';
+  return SHORT_LABELS[encoding] ?? encodingName(encoding);
 }
 
-export function eolLabel(eol: string): string {
-  return eol === 'crlf' ? 'CRLF' : 'LF';
+/** The style a save writes; for mixed breaks, that they are mixed and what they become. */
+export function eolLabel(eol: string, mixed = false): string {
+  const style = eol === 'crlf' ? 'CRLF' : 'LF';
+  return mixed ? strings.chrome.mixedEol(style) : style;
 }
 
 export interface StatusBar {
@@ -50,8 +51,12 @@ export function createStatusBar(doc: Document, onCommand: (id: string) => void):
   languageEl.addEventListener('mousedown', keepFocus);
   const posEl = el(doc, 'span', 'ne-status ne-pos');
   const wordsEl = el(doc, 'span', 'ne-status ne-words');
-  const encodingEl = el(doc, 'span', 'ne-status ne-encoding');
-  const eolEl = el(doc, 'span', 'ne-status ne-eol');
+  const encodingEl = button(doc, 'ne-status ne-encoding', { 'aria-label': t.changeEncoding });
+  encodingEl.addEventListener('click', () => onCommand('enc.pick'));
+  encodingEl.addEventListener('mousedown', keepFocus);
+  const eolEl = button(doc, 'ne-status ne-eol', { 'aria-label': t.changeLineEndings });
+  eolEl.addEventListener('click', () => onCommand('eol.pick'));
+  eolEl.addEventListener('mousedown', keepFocus);
   const indentEl = button(doc, 'ne-status ne-indent', { 'aria-label': t.changeIndentation });
   indentEl.addEventListener('click', () => onCommand('indent.pick'));
   indentEl.addEventListener('mousedown', keepFocus);

@@ -15,10 +15,10 @@ afterEach(() => fx.dispose());
 const names = () => fx.docs.getAll().map((d) => d.name);
 
 describe('opening', () => {
-  it('files from outside: a refused name and a failed import are reported, the others open in order', async () => {
+  it('files from outside: a refused content and a failed import are reported, the others open in order', async () => {
     const paths = [
       await fx.write('one.md', '# one\n'),
-      await fx.write('photo.png', 'not text'),
+      await fx.write('photo.png', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x00, 0x00])),
       await fx.write('gone.txt', 'x'),
       await fx.write('two.py', 'print(2)\n'),
     ];
@@ -30,8 +30,11 @@ describe('opening', () => {
     await fx.flows.importAndOpen(paths);
     expect(names()).toEqual(['one.md', 'two.py']);
     expect(fx.docs.getActive()?.name).toBe('two.py');
-    expect(fx.toasts).toEqual(['copy failed: disk full', "photo.png isn't a text or code file Tolvane can open."]);
-    expect(fx.platform.reads).toEqual([paths[0], paths[3]]);
+    expect(fx.toasts).toEqual([
+      'copy failed: disk full',
+      'Could not open photo.png: file contains NUL bytes, refusing to open it as text',
+    ]);
+    expect(fx.platform.reads).toEqual([paths[0], paths[1], paths[3]]);
   });
 
   it('an open path is only activated; a vanished recent file is reported and stays in the list', async () => {
