@@ -1,0 +1,226 @@
+// Files as people have them, in the running app through the X server: legacy
+// encodings and mixed line breaks open with their form in the status bar, an
+// edit typed and saved with Ctrl+S changes only its own bytes, a file that
+// cannot be written back exactly stays read-only, and the user can read a
+// file again in another encoding, convert it (Ctrl+Z undoes that), and is
+// asked before a character the encoding cannot hold turns into UTF-8.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+import {
+  clickElement,
+  editorText,
+  root,
+  sleep,
+  startApp,
+  stopApp,
+  story,
+  toasts,
+  waitFor,
+  waitTabs,
+  waitToast,
+} from './support/app.mjs';
+
+const EDITOR = '.cm-editor:not([hidden]) .cm-content';
+const FIXTURES = path.join(root, 'tests/e2e/fixtures/encodings');
+
+// Per file: the encoding and line-ending labels the status bar must show, and
+// whether it opens read-only. The read-only one is Windows-1252 but for one
+// byte that code page leaves undefined.
+const CASES = [
+  { file: 'latin1-readme.txt', encoding: 'ISO-8859-1', eol: 'LF' },
+  { file: 'cp1252-prices.csv', encoding: 'Windows-1252', eol: 'CRLF' },
+  { file: 'koi8r.txt', encoding: 'KOI8-R', eol: 'LF' },
+  { file: 'shift-jis.txt', encoding: 'Shift_JIS', eol: 'LF' },
+  { file: 'gb18030.txt', encoding: 'GB18030', eol: 'LF' },
+  { file: 'cp1252-undefined.txt', encoding: 'Windows-1252', eol: 'LF', readOnly: true },
+  { file: 'mixed-crlf-lf.txt', encoding: 'UTF-8', eol: 'Mixed → CRLF', mixed: 'CRLF' },
+  // Lone carriage returns are written as CR LF, the nearer of the two styles.
+  { file: 'lone-cr.txt', encoding: 'UTF-8', eol: 'Mixed → CRLF', mixed: 'CRLF' },
+];
+
+const fixture = (name) => readFile(path.join(FIXTURES, name));
+const status = (app) =>
+  app.exec(`return ['.ne-name', '.ne-encoding', '.ne-eol', '.ne-readonly'].map((s) => {
+    const el = document.querySelector(s);
+    return el && !el.hidden ? el.textContent : null;
+  });`);
+
+/**
+ * The bytes a file must have after " ok" was typed at the end of its first
+ * line and it was saved: every break in the style written, and those three
+ * bytes (the same in each of these encodings) before the first one.
+ */
+function edited(original, style) {
+  let text = original.toString('latin1');
+  if (style) text = text.replace(/\r\n|\r|\n/g, style === 'CRLF' ? '\r\n' : '\n');
+  const cut = text.search(/\r|\n/);
+  return Buffer.from(`${text.slice(0, cut)} ok${text.slice(cut)}`, 'latin1');
+}
+
+async function paletteShown(app) {
+  await waitFor(() => app.exec('return !document.querySelector(".ne-palette-overlay").hidden'), {
+    what: 'the palette',
+  });
+}
+
+/** Types a query into the open palette and runs the first entry it keeps. */
+async function pick(app, desktop, query) {
+  await paletteShown(app);
+  await desktop.key(...[...query].map((c) => (c === ' ' ? 'space' : c === '-' ? 'minus' : c)), 'Return');
+}
+
+test('legacy and mixed files: shown as they are, an edit saved changes only its own bytes', async () => {
+  const files = {};
+  for (const c of CASES) files[c.file] = await fixture(c.file);
+  const ctx = await startApp({ name: 'tolvane-encodings', files });
+  const { app, desktop, file } = ctx;
+  try {
+    await waitTabs(
+      app,
+      CASES.map((c, i) => (i === CASES.length - 1 ? '>' : '') + c.file),
+    );
+    for (const [i, c] of CASES.entries()) {
+      const original = files[c.file];
+      await desktop.key(`alt+${i + 1}`);
+      await waitFor(async () => (await status(app))[0] === c.file, { what: `${c.file} shown` });
+      const [, encoding, eol, badge] = await status(app);
+      assert.deepEqual([encoding, eol], [c.encoding, c.eol], `${c.file}: the status bar`);
+      await clickElement(app, desktop, EDITOR);
+      const before = await editorText(app);
+      await desktop.key('ctrl+Home', 'End', 'space', 'o', 'k', 'ctrl+s');
+
+      if (c.readOnly) {
+        assert.equal(badge, 'Read-only (not exact in Windows-1252)');
+        await waitToast(app, `${c.file} is read-only: reopen it with another encoding first`);
+        assert.equal(await editorText(app), before, `${c.file}: nothing typed`);
+        assert.ok((await readFile(file(c.file))).equals(original), `${c.file}: untouched`);
+        continue;
+      }
+      assert.equal(badge, null, `${c.file}: no read-only badge`);
+      const want = edited(original, c.mixed);
+      await waitFor(async () => (await readFile(file(c.file))).equals(want), { what: `${c.file} saved` });
+      await waitTabs(
+        app,
+        CASES.map((d, j) => (j === i ? '>' : '') + d.file),
+      );
+      if (c.mixed) {
+        // Saved in one style, which the status bar now shows plainly.
+        await waitFor(async () => (await status(app))[2] === c.mixed, { what: `${c.file}: one style` });
+      }
+    }
+    // Each mixed file said once, when it was first shown, what a save does.
+    const said = (await toasts(app)).filter((t) => t.startsWith('This file mixes line endings.'));
+    assert.deepEqual(said, [
+      'This file mixes line endings. Saving writes them all as CRLF.',
+      'This file mixes line endings. Saving writes them all as CRLF.',
+    ]);
+    assert.ok(
+      (await toasts(app)).some((t) =>
+        t.startsWith("cp1252-undefined.txt can't be written back exactly as Windows-1252"),
+      ),
+    );
+  } finally {
+    await stopApp(ctx);
+  }
+});
+
+story(
+  'Reopen with Encoding from the palette reads the file again in the encoding picked, and remembers it',
+  async () => ({ name: 'tolvane-encodings', files: { 'koi8r.txt': await fixture('koi8r.txt') } }),
+  async ({ app, desktop, file, sandbox }) => {
+    await waitTabs(app, ['>koi8r.txt']);
+    // Read as Windows-1251 instead: the same bytes, other letters.
+    await clickElement(app, desktop, EDITOR);
+    await desktop.key('ctrl+k');
+    await pick(app, desktop, 'reopen with');
+    await pick(app, desktop, 'windows-1251');
+    const bytes = await readFile(file('koi8r.txt'));
+    await waitFor(async () => (await status(app))[1] === 'Windows-1251', { what: 'Windows-1251 shown' });
+    assert.equal(await editorText(app), new TextDecoder('windows-1251').decode(bytes));
+    await waitTabs(app, ['>koi8r.txt']);
+    await waitFor(
+      async () => JSON.parse(await readFile(sandbox.prefsFile, 'utf8')).prefs.encodings?.[file('koi8r.txt')],
+      { what: 'the choice stored' },
+    );
+
+    // With unsaved changes it asks first; Cancel keeps the text typed.
+    await clickElement(app, desktop, EDITOR);
+    await desktop.key('ctrl+Home', 'x');
+    await waitTabs(app, ['>koi8r.txt*']);
+    await clickElement(app, desktop, '.ne-encoding');
+    await pick(app, desktop, 'reopen');
+    await pick(app, desktop, 'koi8-r');
+    const question = await desktop.dialog();
+    await desktop.answer(question, 'shift+Tab', 'Return');
+    assert.ok((await editorText(app)).startsWith('x'));
+    // Asked again, Reopen reads the file as KOI8-R, the typed letter gone.
+    await clickElement(app, desktop, '.ne-encoding');
+    await pick(app, desktop, 'reopen');
+    await pick(app, desktop, 'koi8-r');
+    await desktop.answer(await desktop.dialog(), 'Return');
+    await waitFor(async () => (await status(app))[1] === 'KOI8-R', { what: 'KOI8-R shown' });
+    assert.equal(await editorText(app), new TextDecoder('koi8-r').decode(bytes));
+    await waitTabs(app, ['>koi8r.txt']);
+  },
+);
+
+story(
+  'a conversion is one undo step: Ctrl+Z puts the form back and the tab is clean, a save writes the new form',
+  { name: 'tolvane-encodings', files: { 'notes.txt': 'one\ntwo\n' } },
+  async ({ app, desktop, file }) => {
+    await waitTabs(app, ['>notes.txt']);
+    await clickElement(app, desktop, EDITOR);
+    await desktop.key('ctrl+k');
+    await pick(app, desktop, 'save with enc');
+    await pick(app, desktop, 'utf-16 le');
+    await waitFor(async () => (await status(app))[1] === 'UTF-16 LE', { what: 'UTF-16 LE shown' });
+    await waitTabs(app, ['>notes.txt*']);
+    await clickElement(app, desktop, '.ne-eol');
+    await pick(app, desktop, 'crlf');
+    await waitFor(async () => (await status(app))[2] === 'CRLF', { what: 'CRLF shown' });
+
+    // Each conversion is its own step back.
+    await desktop.key('ctrl+z');
+    await waitFor(async () => (await status(app))[2] === 'LF', { what: 'LF again' });
+    assert.equal((await status(app))[1], 'UTF-16 LE');
+    await desktop.key('ctrl+z');
+    await waitFor(async () => (await status(app))[1] === 'UTF-8', { what: 'UTF-8 again' });
+    await waitTabs(app, ['>notes.txt']);
+    assert.equal(await editorText(app), 'one\ntwo\n');
+
+    await desktop.key('ctrl+shift+z', 'ctrl+shift+z', 'ctrl+s');
+    const want = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('one\r\ntwo\r\n', 'utf16le')]);
+    await waitFor(async () => (await readFile(file('notes.txt'))).equals(want), { what: 'saved as UTF-16 LE, CRLF' });
+    await waitTabs(app, ['>notes.txt']);
+  },
+);
+
+story(
+  'a character the encoding cannot hold is not saved silently: the save asks, and Save as UTF-8 writes UTF-8',
+  async () => ({ name: 'tolvane-encodings', files: { 'latin1-readme.txt': await fixture('latin1-readme.txt') } }),
+  async ({ app, desktop, file }) => {
+    const original = await readFile(file('latin1-readme.txt'));
+    await waitTabs(app, ['>latin1-readme.txt']);
+    await clickElement(app, desktop, EDITOR);
+    // ISO-8859-1 has no euro sign.
+    await desktop.key('ctrl+Home', 'EuroSign', 'ctrl+s');
+    await waitFor(async () => (await editorText(app))?.startsWith('€'), { what: 'the euro sign typed' });
+
+    // Cancel: nothing written, the document still as typed.
+    await desktop.answer(await desktop.dialog(), 'shift+Tab', 'Return');
+    await sleep(300);
+    assert.ok((await readFile(file('latin1-readme.txt'))).equals(original));
+    await waitTabs(app, ['>latin1-readme.txt*']);
+    assert.equal((await status(app))[1], 'ISO-8859-1');
+
+    // Asked again: Save as UTF-8 writes the text in UTF-8.
+    await desktop.key('ctrl+s');
+    await desktop.answer(await desktop.dialog(), 'Return');
+    const want = Buffer.from('€' + original.toString('latin1'), 'utf8');
+    await waitFor(async () => (await readFile(file('latin1-readme.txt'))).equals(want), { what: 'saved as UTF-8' });
+    assert.equal((await status(app))[1], 'UTF-8');
+    await waitTabs(app, ['>latin1-readme.txt']);
+  },
+);
