@@ -88,7 +88,12 @@ test('a second launch hands its two files to the running editor, which opens the
 
 story(
   'three files dropped on the window, one of them refused: two open and one toast says why',
-  { name: 'tolvane-flows', files: { 'one.md': 'x\n', 'photo.png': 'x\n', 'three.js': 'x\n' }, args: [] },
+  {
+    name: 'tolvane-flows',
+    // A picture's bytes, whose NULs make it no text whatever its name.
+    files: { 'one.md': 'x\n', 'photo.png': Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 0, 0, 0x0d]), 'three.js': 'x\n' },
+    args: [],
+  },
   async ({ app, file }) => {
     // The host turns a drop on the window into this event with the dropped paths.
     await app.invoke('event.emit', {
@@ -96,7 +101,9 @@ story(
       payload: [file('one.md'), file('photo.png'), file('three.js')],
     });
     await waitTabs(app, ['one.md', '>three.js']);
-    assert.deepEqual(await toasts(app), ["photo.png isn't a text or code file Tolvane can open."]);
+    assert.deepEqual(await toasts(app), [
+      'Could not open photo.png: file contains NUL bytes, refusing to open it as text',
+    ]);
   },
 );
 
