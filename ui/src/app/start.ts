@@ -341,6 +341,16 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
     onRun: send,
     formatKeys: (keys) => formatKeys(keys, macKeys),
+    placeholder: () => {
+      const p = strings.commands.formPlaceholders;
+      const name = docs.getActive()?.name ?? '';
+      if (paletteKind === 'reopenEncoding') return p.reopen(name);
+      if (paletteKind === 'saveEncoding') return p.save(name);
+      if (paletteKind === 'eol') return p.eol(name);
+      if (paletteKind === 'encodingActions') return p.actions;
+      return null;
+    },
+    startOn: () => formEntries(paletteKind)?.find((e) => e.hint === strings.commands.current)?.id ?? null,
   });
 
   // The encoding and line-ending lists, the active document's own marked.

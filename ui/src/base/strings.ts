@@ -213,6 +213,12 @@ export const strings = {
     },
     eolChoices: { lf: 'LF (Linux, macOS)', crlf: 'CRLF (Windows)' },
     current: 'current',
+    formPlaceholders: {
+      actions: 'Reopen or save with another encoding',
+      reopen: (name: string) => `Read ${name} again as\u2026`,
+      save: (name: string) => `Save ${name} as\u2026`,
+      eol: (name: string) => `Line endings ${name} is saved with`,
+    },
     lockedForm: (name: string) => `${name} is read-only: reopen it with another encoding first`,
     noOutline: 'No headings or symbols in this document',
     indentWithSpaces: (size: number) => `Indent Using Spaces: ${size}`,

@@ -21,6 +21,10 @@ export interface PaletteOptions {
   onRun: (id: string) => void;
   /** Display label of a key binding; without it the binding shows as written. */
   formatKeys?: (keys: string) => string;
+  /** The field's hint for what is listed now; the commands' hint when absent or null. */
+  placeholder?: () => string | null;
+  /** The id of the entry to start on (the current choice of a picker); the first when absent. */
+  startOn?: () => string | null;
 }
 
 export interface Palette {
@@ -160,10 +164,17 @@ export function createPalette(options: PaletteOptions): Palette {
     open = true;
     returnFocus = doc.activeElement;
     input.value = '';
+    input.placeholder = options.placeholder?.() ?? t.palettePlaceholder;
     active = 0;
     overlay.hidden = false;
     input.setAttribute('aria-expanded', 'true');
     refilter();
+    const start = options.startOn?.();
+    const at = start ? entries.findIndex((e) => e.id === start) : -1;
+    if (at > 0) {
+      active = at;
+      markActive();
+    }
     input.focus();
   }
 

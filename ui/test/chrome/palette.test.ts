@@ -191,3 +191,33 @@ describe('palette keys', () => {
     p.close();
   });
 });
+
+describe('a picker in the palette', () => {
+  it('starts on the current choice with its own hint, and typing starts from the first match again', () => {
+    palette.close();
+    document.body.replaceChildren(editor);
+    const picker = createPalette({
+      commands: () => table,
+      onRun: (id) => ran.push(id),
+      placeholder: () => 'Save notes.md as…',
+      startOn: () => 'view.wrap',
+    });
+    try {
+      picker.open();
+      expect(input().placeholder).toBe('Save notes.md as…');
+      expect(activeTitle()).toBe('Toggle Word Wrap');
+      press('Enter');
+      expect(ran).toEqual(['view.wrap']);
+      picker.open();
+      type('save');
+      expect(activeTitle()).toBe('Save');
+    } finally {
+      picker.close();
+    }
+  });
+
+  it('keeps the commands’ hint where no picker hint is given', () => {
+    palette.open();
+    expect(input().placeholder).toBe('Type a command or a line number');
+  });
+});
