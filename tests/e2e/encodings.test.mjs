@@ -111,10 +111,10 @@ test('legacy and mixed files: shown as they are, an edit saved changes only its 
       }
     }
     // Each mixed file said once, when it was first shown, what a save does.
-    const said = (await toasts(app)).filter((t) => t.startsWith('This file mixes line endings.'));
+    const said = (await toasts(app)).filter((t) => t.includes(' mixes line endings.'));
     assert.deepEqual(said, [
-      'This file mixes line endings. Saving writes them all as CRLF.',
-      'This file mixes line endings. Saving writes them all as CRLF.',
+      'mixed-crlf-lf.txt mixes line endings. Saving writes them all as CRLF.',
+      'lone-cr.txt mixes line endings. Saving writes them all as CRLF.',
     ]);
     assert.ok(
       (await toasts(app)).some((t) =>

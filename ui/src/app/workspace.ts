@@ -390,7 +390,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       toast(text.inexact(active.name, encodingLabel(active.encoding)), NOTICE_MS);
     } else if (active.mixedEol && !mixedWarned.has(active.id)) {
       mixedWarned.add(active.id);
-      toast(text.mixedEol(eolLabel(active.eol)), NOTICE_MS);
+      toast(text.mixedEol(active.name, eolLabel(active.eol)), NOTICE_MS);
     }
     if (appliedLanguages.get(active.id) !== active.languageId) {
       void editor.setLanguage(active.languageId);

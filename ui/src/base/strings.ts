@@ -90,7 +90,7 @@ export const strings = {
     tooLargeForLive: 'File too large for Live mode',
     inexact: (name: string, encoding: string) =>
       `${name} can't be written back exactly as ${encoding}, so it is read-only. Use Reopen with Encoding... to read it in another encoding.`,
-    mixedEol: (style: string) => `This file mixes line endings. Saving writes them all as ${style}.`,
+    mixedEol: (name: string, style: string) => `${name} mixes line endings. Saving writes them all as ${style}.`,
     plainText: 'Plain Text',
   },
   // snapshots: crash recovery
