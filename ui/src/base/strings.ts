@@ -213,6 +213,7 @@ export const strings = {
     },
     eolChoices: { lf: 'LF (Linux, macOS)', crlf: 'CRLF (Windows)' },
     current: 'current',
+    notOnDisk: (name: string) => `${name} is not saved in a file yet: there is nothing to read again`,
     formPlaceholders: {
       actions: 'Reopen or save with another encoding',
       reopen: (name: string) => `Read ${name} again as\u2026`,

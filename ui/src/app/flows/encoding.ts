@@ -45,7 +45,11 @@ export function createEncodingFlows(options: EncodingFlowOptions): EncodingFlows
 
   async function reopenWithEncoding(encoding: Encoding): Promise<void> {
     const doc = docs.getActive();
-    if (!doc || doc.path === null) return;
+    if (!doc) return;
+    if (doc.path === null) {
+      toast(strings.commands.notOnDisk(doc.name));
+      return;
+    }
     if (doc.dirty && !(await ask(t.reopenUnsaved(doc.name, encodingName(encoding)), t.reopen))) return;
     try {
       await docs.reopen(doc.id, encoding);
