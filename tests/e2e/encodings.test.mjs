@@ -68,7 +68,8 @@ async function paletteShown(app) {
 /** Types a query into the open palette and runs the first entry it keeps. */
 async function pick(app, desktop, query) {
   await paletteShown(app);
-  await desktop.key(...[...query].map((c) => (c === ' ' ? 'space' : c === '-' ? 'minus' : c)), 'Return');
+  const names = { ' ': 'space', '-': 'minus', '.': 'period' };
+  await desktop.key(...[...query].map((c) => names[c] ?? c), 'Return');
 }
 
 test('legacy and mixed files: shown as they are, an edit saved changes only its own bytes', async () => {
@@ -144,6 +145,14 @@ story(
       async () => JSON.parse(await readFile(sandbox.prefsFile, 'utf8')).prefs.encodings?.[file('koi8r.txt')],
       { what: 'the choice stored' },
     );
+    // Closed and opened again from the recent files: read as chosen.
+    await desktop.key('ctrl+w');
+    await waitTabs(app, []);
+    await desktop.key('ctrl+k');
+    await pick(app, desktop, 'koi8r.txt');
+    await waitTabs(app, ['>koi8r.txt']);
+    assert.equal((await status(app))[1], 'Windows-1251');
+    assert.equal(await editorText(app), new TextDecoder('windows-1251').decode(bytes));
 
     // With unsaved changes it asks first; Cancel keeps the text typed.
     await clickElement(app, desktop, EDITOR);
