@@ -97,9 +97,15 @@ test('legacy and mixed files: shown as they are, an edit saved changes only its 
         await waitToast(app, `${c.file} is read-only: reopen it with another encoding first`);
         assert.equal(await editorText(app), before, `${c.file}: nothing typed`);
         assert.ok((await readFile(file(c.file))).equals(original), `${c.file}: untouched`);
-        continue;
+        // The badge offers the way out: read again in ISO-8859-1, which
+        // defines every byte, the file is editable and saved as exactly.
+        await clickElement(app, desktop, '.ne-readonly');
+        await pick(app, desktop, 'iso-8859-1');
+        await waitFor(async () => (await status(app))[1] === 'ISO-8859-1', { what: `${c.file}: reopened` });
+        await clickElement(app, desktop, EDITOR);
+        await desktop.key('ctrl+Home', 'End', 'space', 'o', 'k', 'ctrl+s');
       }
-      assert.equal(badge, null, `${c.file}: no read-only badge`);
+      assert.equal((await status(app))[3], null, `${c.file}: no read-only badge`);
       const want = edited(original, c.mixed);
       await waitFor(async () => (await readFile(file(c.file))).equals(want), { what: `${c.file} saved` });
       await waitTabs(

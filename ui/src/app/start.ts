@@ -73,7 +73,7 @@ async function preferences(platform: Platform): Promise<{ prefs: Prefs; failure:
 }
 
 /** The read scroller and the print listing beside the editors, and the read-only badge. */
-function buildEditorArea(root: HTMLElement) {
+function buildEditorArea(root: HTMLElement, onInexactBadge: () => void) {
   const s = strings.app;
   const area = required<HTMLElement>(root, '.ne-editor-area', s.missingEditorArea);
   const readScroller = document.createElement('div');
@@ -90,6 +90,10 @@ function buildEditorArea(root: HTMLElement) {
   badge.className = 'ne-status ne-readonly';
   badge.textContent = s.readOnlyBadge;
   badge.hidden = true;
+  // Read-only because the text was not read exactly: the way out is a click away.
+  badge.addEventListener('click', () => {
+    if (badge.classList.contains('ne-readonly-inexact')) onInexactBadge();
+  });
   const statusBar = root.querySelector<HTMLElement>('.ne-statusbar');
   if (!statusBar || !root.querySelector('.ne-mode')) throw new Error(s.missingStatusBar);
   statusBar.appendChild(badge);
@@ -176,7 +180,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   });
 
   // Editors and the reading view.
-  const editorArea = buildEditorArea(root);
+  const editorArea = buildEditorArea(root, () => send('enc.reopen'));
   const readView = createReading({
     scroller: editorArea.readScroller,
     listing: editorArea.listing,

@@ -199,6 +199,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
           ? strings.app.notWritableBadge
           : strings.app.readOnlyBadge;
       options.readOnlyBadge.classList.toggle('ne-readonly-inexact', inexact);
+      if (inexact) options.readOnlyBadge.title = strings.commands.titles['enc.reopen'];
+      else options.readOnlyBadge.removeAttribute('title');
     }
     const editor = doc && editors.get(doc.id);
     if (!doc || !editor) return;
