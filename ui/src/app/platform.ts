@@ -248,6 +248,7 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     // host is there and the screen is not phone-sized.
     canExportPdf: !mobile && bridgeSource() !== null,
     legacyEncodings: true,
+    keepsSession: true,
   };
   return platform;
 }

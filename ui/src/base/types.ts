@@ -91,6 +91,12 @@ export interface Platform {
    * are carried (a browser).
    */
   legacyEncodings?: boolean;
+  /**
+   * Whether the page runs in the desktop host, whose runs can reopen the
+   * files left open by the last one; absent or false in a browser, which
+   * keeps no session.
+   */
+  keepsSession?: boolean;
 }
 
 export interface DocumentRecord {

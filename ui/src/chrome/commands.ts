@@ -413,18 +413,20 @@ function record(ctx: CommandContext, row: Omit<TableRow, 'id'> & { id: string; t
 
 /**
  * Builds the table for this platform, once: a phone has no Print but a Share
- * at the end, and Export as PDF exists only where the platform can write PDFs.
+ * at the end, Export as PDF exists only where the platform can write PDFs,
+ * and the toggle of reopening files at start only where a session is kept.
  */
 export function createCommandTable(
   ctx: CommandContext,
   registry: readonly Pick<LanguageEntry, 'id' | 'name'>[] = languageRegistry,
 ): CommandTable {
-  const { isMobile, canExportPdf, legacyEncodings } = ctx.platform;
+  const { isMobile, canExportPdf, legacyEncodings, keepsSession } = ctx.platform;
   const commands = TABLE.filter(
     (c) =>
       !(isMobile && c.id === 'read.print') &&
       !(!canExportPdf && c.id === 'file.exportPdf') &&
-      !(!legacyEncodings && c.id === 'enc.reopen'),
+      !(!legacyEncodings && c.id === 'enc.reopen') &&
+      !(!keepsSession && c.id === 'file.reopenSession'),
   ).map((c) => record(ctx, { ...c, title: t.titles[c.id] }));
   // Alt+1 to Alt+9 pick a tab by its place, as in most tabbed programs here.
   for (const n of TAB_NUMBERS) {

@@ -200,6 +200,7 @@ describe('browserPlatform', () => {
     ]);
     await expect(platform.exportPdf('/tmp/a.pdf')).rejects.toThrow('PDF export needs the desktop app');
     expect(platform.canExportPdf).toBe(false);
+    expect(platform.keepsSession).toBeFalsy();
     expect(platform.takeOpenWithFiles).toBeUndefined();
     expect(platform.showWindow).toBeUndefined();
   });

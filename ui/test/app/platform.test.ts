@@ -218,11 +218,12 @@ describe('hostPlatform', () => {
     expect(host.listened).toEqual(['ne:open-files', 'ne:resume']);
   });
 
-  it('offers PDF export with the host, except on a phone-sized screen', () => {
+  it('offers PDF export with the host, except on a phone-sized screen, and keeps a session with the host', () => {
     const host = scriptedHost({});
     expect(createHostPlatform(() => host.bridge, false).canExportPdf).toBe(true);
     expect(createHostPlatform(() => host.bridge, true).canExportPdf).toBe(false);
     expect(createHostPlatform(() => null, false).canExportPdf).toBe(false);
+    expect(createHostPlatform(() => host.bridge, false).keepsSession).toBe(true);
   });
 });
 

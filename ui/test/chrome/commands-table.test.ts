@@ -79,6 +79,11 @@ describe('the command table', () => {
       { isMobile: true, canExportPdf: false },
       [...ids(DESKTOP).filter((id) => id !== 'read.print' && id !== 'file.exportPdf'), 'file.share'],
     ],
+    [
+      'a browser, which keeps no session',
+      { canExportPdf: false, keepsSession: false },
+      ids(DESKTOP).filter((id) => id !== 'file.exportPdf' && id !== 'file.reopenSession'),
+    ],
   ])('on %s it holds only the commands that platform can run', async (_name, options, expected) => {
     const fx = await fixture(options);
     expect(fx.table.commands.map((c) => c.id)).toEqual(expected);

@@ -27,12 +27,15 @@ export async function createCommandsFixture(
     isMobile?: boolean;
     canExportPdf?: boolean;
     legacyEncodings?: boolean;
+    /** False for a browser, which keeps no session; true when absent. */
+    keepsSession?: boolean;
     context?: Partial<CommandContext>;
   } = {},
 ): Promise<CommandsFixture> {
   const h = await createHarness({ isMobile: options.isMobile });
   h.platform.canExportPdf = options.canExportPdf ?? !options.isMobile;
   if (options.legacyEncodings) h.platform.legacyEncodings = true;
+  h.platform.keepsSession = options.keepsSession ?? true;
   const { platform, prefs, store } = h;
   const calls: string[] = [];
   const toasts: string[] = [];
