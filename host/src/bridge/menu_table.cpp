@@ -8,7 +8,7 @@ namespace tolvane::bridge {
 std::optional<HostEvent> menu_event(std::string_view item_id) {
   if (item_id == "app_quit") return HostEvent{"ne:menu-quit", nullptr};
   if (item_id == "close_tab") return HostEvent{"ne:close-tab", nullptr};
-  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit.", "go."})
+  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol."})
     if (item_id.starts_with(area)) return HostEvent{"ne:menu", std::string(item_id)};
   return std::nullopt;
 }
@@ -33,6 +33,9 @@ constexpr MenuItem kFile[] = {
     separator(),
     {K::Item, "file.save", "Save", "<Control>s", S::None, kPage},
     {K::Item, "file.saveAs", "Save As\u2026", "<Control><Shift>s", S::None, kPage},
+    {K::Item, "enc.reopen", "Reopen with Encoding\u2026", {}},
+    {K::Item, "enc.save", "Save with Encoding\u2026", {}},
+    {K::Item, "eol.pick", "Change Line Endings\u2026", {}},
     separator(),
     {K::Item, "close_tab", "Close Tab", "<Control>w", S::None, kPage},
     {K::Item, "read.print", "Print\u2026", "<Control>p", S::None, kPage},
