@@ -3,10 +3,20 @@
 // page is driven by automation (the host's --automation, a test browser);
 // an ordinary window has no such global.
 import { EditorView } from '@codemirror/view';
+import type { Platform } from '../base/types';
+
+/** The page's own file road: what an open reads and a save writes through. */
+export type DocumentFiles = Pick<Platform, 'readDocument' | 'writeDocument'>;
 
 export interface TestHook {
   /** The editor view an editor's element (or its content element) belongs to. */
   editorView(element: Element): EditorView | null;
+  /**
+   * The page's platform reads and writes, so that a survey of many files can
+   * take the road an open and a save take without a tab for each.
+   */
+  readDocument?: DocumentFiles['readDocument'];
+  writeDocument?: DocumentFiles['writeDocument'];
 }
 
 declare global {
@@ -15,9 +25,13 @@ declare global {
   }
 }
 
-export function installTestHook(target: Window = window): void {
+export function installTestHook(target: Window = window, files?: DocumentFiles): void {
   if (target.navigator.webdriver !== true) return;
   target.__tolvaneTest = {
     editorView: (element) => (element instanceof HTMLElement ? EditorView.findFromDOM(element) : null),
+    ...(files && {
+      readDocument: (path, encoding) => files.readDocument(path, encoding),
+      writeDocument: (path, text, form) => files.writeDocument(path, text, form),
+    }),
   };
 }

@@ -27,4 +27,32 @@ describe('the test hook', () => {
     expect(driven.__tolvaneTest!.editorView(view.contentDOM)).toBe(view);
     expect(driven.__tolvaneTest!.editorView(document.createElement('div'))).toBeNull();
   });
+
+  it("passes reads and writes to the page's platform, with their arguments and answers", async () => {
+    const calls: unknown[][] = [];
+    const files = {
+      readDocument: async (...args: unknown[]) => {
+        calls.push(['read', ...args]);
+        return { content: 'é\n', encoding: 'windows-1252' as const, eol: 'lf' as const, size: 2, mtimeMs: 1 };
+      },
+      writeDocument: async (...args: unknown[]) => {
+        calls.push(['write', ...args]);
+        return { mtimeMs: 2 };
+      },
+    };
+    const driven = page(true);
+    installTestHook(driven, files);
+    const hook = driven.__tolvaneTest!;
+    expect((await hook.readDocument!('/a.txt', 'windows-1252')).encoding).toBe('windows-1252');
+    expect(await hook.writeDocument!('/b.txt', 'é\n', { encoding: 'windows-1252', eol: 'crlf' })).toEqual({
+      mtimeMs: 2,
+    });
+    expect(calls).toEqual([
+      ['read', '/a.txt', 'windows-1252'],
+      ['write', '/b.txt', 'é\n', { encoding: 'windows-1252', eol: 'crlf' }],
+    ]);
+    const bare = page(true);
+    installTestHook(bare);
+    expect(bare.__tolvaneTest!.readDocument).toBeUndefined();
+  });
 });
