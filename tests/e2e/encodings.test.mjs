@@ -20,6 +20,7 @@ import {
   waitFor,
   waitTabs,
   waitToast,
+  xdotool,
 } from './support/app.mjs';
 
 const EDITOR = '.cm-editor:not([hidden]) .cm-content';
@@ -237,5 +238,50 @@ story(
     await waitFor(async () => (await readFile(file('latin1-readme.txt'))).equals(want), { what: 'saved as UTF-8' });
     assert.equal((await status(app))[1], 'UTF-8');
     await waitTabs(app, ['>latin1-readme.txt']);
+  },
+);
+
+/** The placeholder of the palette once it is shown: what it asks for. */
+async function paletteAsks(app) {
+  await paletteShown(app);
+  return app.exec('return document.querySelector(".ne-palette-overlay input").placeholder');
+}
+
+story(
+  "the File menu's encoding and line-ending items open their pickers, which act on the document",
+  { name: 'tolvane-encodings', files: { 'notes.txt': 'one\ntwo\n' } },
+  async ({ app, desktop }) => {
+    await waitTabs(app, ['>notes.txt']);
+    // File opened from the keyboard, its items counted from Quit at the end
+    // upwards: Quit, Toggle Reopening, Export as PDF, Print, Close Tab, then
+    // Change Line Endings, Save with Encoding and Reopen with Encoding.
+    const fromFileMenu = async (ups) => {
+      desktop.focusMain();
+      xdotool('key', 'F10');
+      await sleep(400);
+      for (let i = 0; i < ups; i++) {
+        xdotool('key', 'Up');
+        await sleep(100);
+      }
+      xdotool('key', 'Return');
+    };
+    await fromFileMenu(6);
+    assert.equal(await paletteAsks(app), 'Line endings notes.txt is saved with');
+    await pick(app, desktop, 'crlf');
+    await waitFor(async () => (await status(app))[2] === 'CRLF', { what: 'CRLF shown' });
+    await waitTabs(app, ['>notes.txt*']);
+
+    await fromFileMenu(7);
+    assert.equal(await paletteAsks(app), 'Save notes.txt as\u2026');
+    await pick(app, desktop, 'utf-16 le');
+    await waitFor(async () => (await status(app))[1] === 'UTF-16 LE', { what: 'UTF-16 LE shown' });
+
+    await fromFileMenu(8);
+    assert.equal(await paletteAsks(app), 'Read notes.txt again as\u2026');
+    await desktop.key('Escape');
+    await waitFor(() => app.exec('return document.querySelector(".ne-palette-overlay").hidden'), {
+      what: 'the palette closed',
+    });
+    assert.deepEqual((await status(app)).slice(1, 3), ['UTF-16 LE', 'CRLF']);
   },
 );

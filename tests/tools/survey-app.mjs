@@ -154,7 +154,7 @@ async function main() {
     inexactEncodings: new Map(),
   };
   const bump = (map, key) => map.set(key, (map.get(key) ?? 0) + 1);
-  const listed = { refused: new Map(), inexact: [] };
+  const listed = { refused: new Map(), inexact: [], legacy: [], mixed: [] };
   try {
     await app.driver.manage().setTimeouts({ script: 600000 });
     for (let start = 0; start < chosen.length; start += batch) {
@@ -175,7 +175,11 @@ async function main() {
         }
         tally.opened++;
         bump(tally.encodings, row.encoding);
-        if (row.mixed) tally.mixed++;
+        if (row.mixed) {
+          tally.mixed++;
+          listed.mixed.push(`${row.encoding}\t${row.eol}\t${file}`);
+        }
+        if (!row.encoding.startsWith('utf-')) listed.legacy.push(`${row.encoding}\t${file}`);
         if (!row.exact) {
           tally.inexact++;
           bump(tally.inexactEncodings, row.encoding);
@@ -243,6 +247,12 @@ async function main() {
     '',
     'Files opened read-only',
     listed.inexact.length ? listed.inexact.map((d) => `  ${d}`).join('\n') : '  none',
+    '',
+    'Files opened in a legacy encoding',
+    listed.legacy.length ? listed.legacy.map((d) => `  ${d}`).join('\n') : '  none',
+    '',
+    'Files with mixed line endings (encoding, style a save writes)',
+    listed.mixed.length ? listed.mixed.map((d) => `  ${d}`).join('\n') : '  none',
     '',
     'Examples of refusals (up to five a message)',
     ...[...listed.refused.entries()].flatMap(([reason, files]) => [`  ${reason}`, ...files.map((f) => `    ${f}`)]),

@@ -68,7 +68,14 @@ export interface PreferenceActions {
 export interface CommandContext {
   platform: Pick<
     Platform,
-    'isMobile' | 'canExportPdf' | 'pickSave' | 'exportPdf' | 'printDocument' | 'writeClipboard' | 'legacyEncodings'
+    | 'isMobile'
+    | 'canExportPdf'
+    | 'pickSave'
+    | 'exportPdf'
+    | 'printDocument'
+    | 'writeClipboard'
+    | 'legacyEncodings'
+    | 'keepsSession'
   >;
   docs: CommandDocuments;
   /** The preference changes; each is stored and takes effect at once. */
