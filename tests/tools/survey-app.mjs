@@ -7,10 +7,12 @@
 // folder whose bytes are compared with the original's.
 //
 // It takes long and is run by hand, after a build:
-//   node tests/tools/survey-app.mjs [--count 10000] [--seed 1] [--root /usr] [--out report.txt]
+//   node tests/tools/survey-app.mjs [--count 10000] [--seed 1] [--root /usr] [--text] [--out report.txt]
+// With --text only files without NUL bytes are chosen (the binary refusal's
+// test, made here on the file's bytes), so that every one should open.
 // Without a display it starts itself again under Xvfb with a session bus.
 import { spawnSync } from 'node:child_process';
-import { lstatSync, readdirSync } from 'node:fs';
+import { lstatSync, readFileSync, readdirSync } from 'node:fs';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -24,6 +26,7 @@ const { values: options } = parseArgs({
     root: { type: 'string', default: '/usr' },
     out: { type: 'string' },
     batch: { type: 'string', default: '40' },
+    text: { type: 'boolean', default: false },
   },
 });
 
@@ -75,7 +78,7 @@ function regularFiles(root) {
   return found.sort();
 }
 
-function pick(files, count, seed) {
+function pick(files, count, seed, textOnly) {
   const next = random(seed);
   const order = files.slice();
   for (let i = order.length - 1; i > 0; i--) {
@@ -93,7 +96,14 @@ function pick(files, count, seed) {
       continue;
     }
     if (size > SIZE_LIMIT) overLimit++;
-    else chosen.push(file);
+    else if (!textOnly) chosen.push(file);
+    else {
+      try {
+        if (!readFileSync(file).includes(0)) chosen.push(file);
+      } catch {
+        // unreadable: not chosen
+      }
+    }
   }
   return { chosen, overLimit };
 }
@@ -138,7 +148,7 @@ async function main() {
   const batch = Number(options.batch);
   const started = Date.now();
   const all = regularFiles(options.root);
-  const { chosen, overLimit } = pick(all, count, seed);
+  const { chosen, overLimit } = pick(all, count, seed, options.text);
   const work = await mkdtemp(path.join(tmpdir(), 'tolvane-survey-app-'));
   const app = await launch();
   const tally = {
@@ -215,7 +225,8 @@ async function main() {
     `Survey of files under ${options.root} through the running editor (page platform → document channel → host)`,
     `binary: ${path.relative(process.cwd(), process.env.TOLVANE_BINARY ?? 'build/tolvane')}, ${new Date().toISOString()}, ` +
       `${Math.round((Date.now() - started) / 1000)} s`,
-    `regular files under ${options.root}: ${all.length}; seed ${seed}; chosen ${chosen.length} ` +
+    `regular files under ${options.root}: ${all.length}; seed ${seed}; chosen ${chosen.length}` +
+      `${options.text ? ' without NUL bytes' : ''} ` +
       `(${overLimit} met over the ${SIZE_LIMIT}-byte limit were skipped)`,
     '',
     'Figures',
@@ -231,7 +242,7 @@ async function main() {
     ]),
     '',
     'Refusals by message',
-    table(sorted(tally.refused)),
+    tally.refused.size ? table(sorted(tally.refused)) : '  none',
     '',
     'Encodings met (files that opened)',
     table(sorted(tally.encodings)),
