@@ -165,8 +165,15 @@ async function main() {
   };
   const bump = (map, key) => map.set(key, (map.get(key) ?? 0) + 1);
   const listed = { refused: new Map(), inexact: [], legacy: [], mixed: [] };
+  let handover = false;
   try {
     await app.driver.manage().setTimeouts({ script: 600000 });
+    const road = await app.exec(`return {
+      hook: typeof window.__tolvaneTest?.readDocument === 'function',
+      handover: typeof window.__tolvaneHandover?.take === 'function',
+    };`);
+    if (!road.hook) throw new Error("the page's test hook does not reach its platform's reads");
+    handover = road.handover;
     for (let start = 0; start < chosen.length; start += batch) {
       const items = chosen
         .slice(start, start + batch)
@@ -224,7 +231,7 @@ async function main() {
   const lines = [
     `Survey of files under ${options.root} through the running editor (page platform → document channel → host)`,
     `binary: ${path.relative(process.cwd(), process.env.TOLVANE_BINARY ?? 'build/tolvane')}, ${new Date().toISOString()}, ` +
-      `${Math.round((Date.now() - started) / 1000)} s`,
+      `${Math.round((Date.now() - started) / 1000)} s; hand-over delivery ${handover ? 'on' : 'OFF (extension not loaded)'}`,
     `regular files under ${options.root}: ${all.length}; seed ${seed}; chosen ${chosen.length}` +
       `${options.text ? ' without NUL bytes' : ''} ` +
       `(${overLimit} met over the ${SIZE_LIMIT}-byte limit were skipped)`,
