@@ -248,7 +248,9 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     // host is there and the screen is not phone-sized.
     canExportPdf: !mobile && bridgeSource() !== null,
     legacyEncodings: true,
-    keepsSession: true,
+    // A phone-sized page keeps its files in the documents folder and starts
+    // on the recents screen; only the desktop reopens paths at start.
+    keepsSession: !mobile,
   };
   return platform;
 }

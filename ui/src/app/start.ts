@@ -232,7 +232,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // The files of the last session, kept as they change and brought back at
   // the next start: on the desktop, where a path can be opened again.
-  const canRestore = bridge !== null && !platform.isMobile;
+  const canRestore = bridge !== null && platform.keepsSession === true;
   const session = createSession({
     kv: platform.prefs,
     enabled: () => canRestore && prefs.reopenSession,

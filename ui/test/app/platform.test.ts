@@ -218,12 +218,13 @@ describe('hostPlatform', () => {
     expect(host.listened).toEqual(['ne:open-files', 'ne:resume']);
   });
 
-  it('offers PDF export with the host, except on a phone-sized screen, and keeps a session with the host', () => {
+  it('offers PDF export with the host, except on a phone-sized screen, and keeps a session with the host on the desktop', () => {
     const host = scriptedHost({});
     expect(createHostPlatform(() => host.bridge, false).canExportPdf).toBe(true);
     expect(createHostPlatform(() => host.bridge, true).canExportPdf).toBe(false);
     expect(createHostPlatform(() => null, false).canExportPdf).toBe(false);
     expect(createHostPlatform(() => host.bridge, false).keepsSession).toBe(true);
+    expect(createHostPlatform(() => host.bridge, true).keepsSession).toBe(false);
   });
 });
 
