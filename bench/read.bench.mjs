@@ -277,9 +277,10 @@ async function buildTimes(bytes) {
 }
 
 // BENCH_SIZES: sizes in MB to read (default 1 and 10), each with math on
-// and off (BENCH_NOMATH=0: on only); BENCH_PDF=0 skips the export.
+// and off (BENCH_NOMATH=0: on only; BENCH_READ=0: not read at all);
+// BENCH_PDF=0 skips the export.
 const sizes = (process.env.BENCH_SIZES ?? '1,10').split(',').map(Number);
-for (const mb of sizes) {
+for (const mb of process.env.BENCH_READ === '0' ? [] : sizes) {
   await readTimes(mb * 1048576, true);
   if (process.env.BENCH_NOMATH !== '0') await readTimes(mb * 1048576, false);
 }

@@ -27,6 +27,7 @@ import {
   waitFor,
   attachDesktop,
   recordToasts,
+  toasts,
   typeInEditor,
   waitToast,
 } from './support/app.mjs';
@@ -451,21 +452,47 @@ const longMarkdown = Array.from(
     `## Section ${i}\n\nSome *markdown* text with \`code\` and a [link](https://example.org/${i}).\n\n` +
     `- an item\n- [x] a done task\n\n| a | b |\n|---|---|\n| ${i} | ${i * 2} |\n\n> A quoted remark.\n\n`,
 ).join('');
+const copyHtmlOfLong = async ({ desktop, app }) => {
+  // xclip stays behind to hold the selection: it must not hold our pipes.
+  execFileSync('xclip', ['-selection', 'clipboard'], { input: 'before', stdio: ['pipe', 'ignore', 'ignore'] });
+  await desktop.key('ctrl+k');
+  await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), {
+    what: 'the palette',
+  });
+  execFileSync('xdotool', ['type', '--delay', '20', 'Copy as HTML']);
+  await sleep(200);
+  await desktop.key('Return');
+};
+
+// The copy of a long document is tens of times larger than any one message
+// to the host: it arrives whole, every section once and in order.
+story(
+  'Copy as HTML of a long document reaches the clipboard whole',
+  { files: { 'long.md': longMarkdown }, open: ['long.md'] },
+  async ({ app, desktop }) => {
+    await copyHtmlOfLong({ app, desktop });
+    await waitFor(async () => (await toasts(app)).includes('Article HTML copied'), {
+      what: 'the copy',
+      timeout: 240000,
+      interval: 250,
+    });
+    const html = execFileSync('xclip', ['-o', '-selection', 'clipboard'], { maxBuffer: 1 << 30 }).toString();
+    assert.ok(html.startsWith('<article style="font-family:'), html.slice(0, 80));
+    assert.ok(
+      html.endsWith('</table></div>\n<blockquote>\n<p>A quoted remark.</p>\n</blockquote>\n</article>'),
+      html.slice(-120),
+    );
+    const sections = [...html.matchAll(/<h2>Section (\d+)<\/h2>/g)].map((m) => Number(m[1]));
+    assert.equal(sections.length, 24000);
+    assert.ok(
+      sections.every((n, i) => n === i),
+      'every section once, in order',
+    );
+  },
+);
+
 for (const [action, begin] of [
-  [
-    'Copy as HTML',
-    async ({ desktop, app }) => {
-      // xclip stays behind to hold the selection: it must not hold our pipes.
-      execFileSync('xclip', ['-selection', 'clipboard'], { input: 'before', stdio: ['pipe', 'ignore', 'ignore'] });
-      await desktop.key('ctrl+k');
-      await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), {
-        what: 'the palette',
-      });
-      execFileSync('xdotool', ['type', '--delay', '20', 'Copy as HTML']);
-      await sleep(200);
-      await desktop.key('Return');
-    },
-  ],
+  ['Copy as HTML', copyHtmlOfLong],
   ['Export as PDF', async ({ desktop, app, file }) => exportPdf(app, desktop, file('long.pdf'))],
 ]) {
   story(

@@ -38,7 +38,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
   }
   if (Status checked = check_args(name, args, op->args.data(), op->args.size()); !checked)
     return reply(fail(checked.error()));
-  Context context{host_, store_, documents_, *this};
+  Context context{host_, store_, documents_, clipboard_, *this};
   op->run(context, args, std::move(reply));
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge/arguments.hpp"
+#include "bridge/clipboard_pieces.hpp"
 #include "bridge/documents_folder.hpp"
 #include "common/result.hpp"
 
@@ -96,6 +97,7 @@ struct Context {
   Host& host;
   store::StoreFile& store;
   DocumentsFolder& documents;
+  ClipboardPieces& clipboard;
   Dispatcher& dispatcher;
 };
 
@@ -135,6 +137,7 @@ class Dispatcher {
   Host& host_;
   store::StoreFile& store_;
   DocumentsFolder documents_;
+  ClipboardPieces clipboard_;
 };
 
 }  // namespace tolvane::bridge

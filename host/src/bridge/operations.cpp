@@ -209,8 +209,16 @@ const auto kOperations = std::to_array<Operation>({
     row<Text<"path">>(
         "opener.revealItemInDir",
         [](Context& c, const auto& a, Reply reply) { c.host.reveal_item(arg<"path">(a), std::move(reply)); }),
-    row<Text<"text">>("clipboard.writeText", [](Context& c, const auto& a,
-                                                Reply reply) { reply(done(c.host.write_clipboard(arg<"text">(a)))); }),
+    // A long text comes in pieces (see ClipboardPieces); the clipboard
+    // changes once, when the last one has come.
+    row<Text<"text">, MaybeFlag<"more">, MaybeFlag<"continued">>("clipboard.writeText",
+                                                                 [](Context& c, const auto& a, Reply reply) {
+                                                                   auto whole = c.clipboard.add(
+                                                                       arg<"text">(a), arg<"more">(a).value_or(false),
+                                                                       arg<"continued">(a).value_or(false));
+                                                                   if (!whole) return reply(Json(nullptr));
+                                                                   reply(done(c.host.write_clipboard(*whole)));
+                                                                 }),
 
     // ---- window and web view ----
     row<Text<"color">>(

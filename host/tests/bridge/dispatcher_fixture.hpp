@@ -52,7 +52,11 @@ struct RecordingHost : tolvane::bridge::Host {
   }
   void open_url(const std::string&, tolvane::bridge::Reply r) override { record("opener.openUrl", r); }
   void reveal_item(const std::string&, tolvane::bridge::Reply r) override { record("opener.revealItemInDir", r); }
-  tolvane::Status write_clipboard(const std::string&) override { return done("clipboard.writeText"); }
+  std::vector<std::string> clipboard;
+  tolvane::Status write_clipboard(const std::string& text) override {
+    clipboard.push_back(text);
+    return done("clipboard.writeText");
+  }
   tolvane::Status set_window_background(const std::string&) override { return done("window.setBackgroundColor"); }
   tolvane::Status set_view_background(const std::string&) override { return done("webview.setBackgroundColor"); }
   tolvane::Status toggle_maximize() override { return done("window.toggleMaximize"); }

@@ -57,6 +57,38 @@ TEST_F(DispatcherTest, RoutesEachCommandToItsOwner) {
                                                   "opener.openUrl"}));
 }
 
+// A long text comes in pieces; the clipboard changes once, when it is whole,
+// and pieces a stopped copy left behind are not part of the next one.
+TEST_F(DispatcherTest, ClipboardTakesALongTextInPieces) {
+  const auto piece = [&](const char* text, bool more, bool continued) {
+    Json args{{"text", text}};
+    if (more) args["more"] = true;
+    if (continued) args["continued"] = true;
+    EXPECT_TRUE(call("clipboard.writeText", args).ok()) << text;
+  };
+  piece("whole", false, false);
+  piece("<a>", true, false);
+  piece("b", true, true);
+  piece("</a>", false, true);
+  EXPECT_EQ(host.clipboard, (std::vector<std::string>{"whole", "<a>b</a>"}));
+
+  // Stopped after two pieces; the page lets go of them.
+  piece("stale ", true, false);
+  piece("stale ", true, true);
+  piece("", true, false);
+  piece("<p>", true, false);
+  piece("</p>", false, true);
+  // A copy stopped without a word: the next one's first piece starts afresh.
+  piece("left ", true, false);
+  piece("fresh", false, false);
+  EXPECT_EQ(host.clipboard, (std::vector<std::string>{"whole", "<a>b</a>", "<p></p>", "fresh"}));
+
+  auto refused = call("clipboard.writeText", Json{{"text", "x"}, {"more", "yes"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "invalid arguments for clipboard.writeText: `more` must be a boolean");
+  EXPECT_EQ(host.clipboard.size(), 4u);
+}
+
 TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
   const std::string path = (dir / "a.txt").string();
   auto w = call("write_document", Json{{"path", path}, {"content", "x\ny"}, {"encoding", "utf-8"}, {"eol", "crlf"}});

@@ -4,6 +4,7 @@
 import { hostBridge, type HostBridge, type Unlisten } from './bridge';
 import { browserPlatform, detectMobile } from './browser-platform';
 import { channelCarries, readThroughChannel, writeThroughChannel } from './document-channel';
+import { writeHostClipboard } from './host-clipboard';
 import { documentsFolder, importIntoDocuments, uniquePathIn } from './documents-folder';
 import { pickedDisplayName } from './picked-name';
 import { strings } from '../base/strings';
@@ -209,9 +210,7 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     exportPdf: async (path) => {
       await invoke('export_pdf', { path });
     },
-    writeClipboard: async (text) => {
-      await invoke('clipboard.writeText', { text });
-    },
+    writeClipboard: (text) => writeHostClipboard(invoke, text),
     prefs: createHostStore(bridge),
     openExternal: async (url) => {
       await invoke('opener.openUrl', { url });

@@ -286,6 +286,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     ensureReadView: async () => readView?.ensureReadView(),
     preparePrint: async () => readView?.preparePrint(),
     htmlForClipboard: (text) => readView.htmlForClipboard(text),
+    htmlPiecesForClipboard: (text) => readView.htmlPiecesForClipboard(text),
     format: (id) =>
       runFormat(
         {

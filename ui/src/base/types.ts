@@ -74,8 +74,12 @@ export interface Platform {
   shareDocument(path: string): Promise<void>;
   printDocument(): Promise<void>;
   exportPdf(path: string): Promise<void>;
-  /** Puts text on the system clipboard; absent where the page's own clipboard serves. */
-  writeClipboard?(text: string): Promise<void>;
+  /**
+   * Puts text on the system clipboard, whole or in pieces taken in order
+   * (the clipboard changes once all have come); absent where the page's
+   * own clipboard serves.
+   */
+  writeClipboard?(text: string | AsyncIterable<string>): Promise<void>;
   prefs: KeyValueStore;
   openExternal(url: string): Promise<void>;
   onOpenWithFiles(handler: (paths: string[]) => void): () => void;

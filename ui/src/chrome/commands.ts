@@ -129,6 +129,8 @@ export interface CommandContext {
    * use. Until the reading view provides it, Copy as HTML does nothing.
    */
   htmlForClipboard?(text: string): Promise<string>;
+  /** The same in pieces, in order, for a clipboard that takes a long text a piece at a time. */
+  htmlPiecesForClipboard?(text: string): AsyncIterable<string>;
 }
 
 export interface CommandTable {
@@ -217,10 +219,10 @@ async function copyHtml(ctx: CommandContext): Promise<void> {
   const text = ctx.activeText();
   if (!render || text === null) return;
   try {
-    const html = await render(text);
     if (ctx.platform.writeClipboard) {
-      await ctx.platform.writeClipboard(html);
+      await ctx.platform.writeClipboard(ctx.htmlPiecesForClipboard?.(text) ?? (await render(text)));
     } else {
+      const html = await render(text);
       const clipboard = globalThis.navigator?.clipboard;
       if (!clipboard) throw new Error(t.noClipboard);
       await clipboard.writeText(html);

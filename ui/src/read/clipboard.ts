@@ -12,21 +12,47 @@ const ARTICLE_STYLE = [
   'padding:0 1rem',
 ].join(';');
 
-/** The article's HTML for the clipboard; with `slices`, made a little at a time between frames. */
-export async function htmlForClipboard(text: string, slices?: Slices): Promise<string> {
+/**
+ * About how many characters a piece of the copy holds: a long article's
+ * HTML (tens of megabytes) joined, encoded and sent as one string would
+ * hold the page for seconds.
+ */
+export const PIECE_CHARS = 1 << 18;
+
+/**
+ * The article's HTML for the clipboard in pieces of about `PIECE_CHARS`,
+ * in order; with `slices`, made a little at a time between frames.
+ */
+export async function* htmlPieces(text: string, slices?: Slices): AsyncGenerator<string> {
   // Math stays as written: the copy cannot carry KaTeX's style sheet along.
   // Nor the source-line marks, which mean nothing outside the reader, nor
   // the front matter, which is about the file rather than part of its text.
   const options = { math: false, marks: false, metadata: false };
   const { chunks } = await renderMarkdownChunks(text, options, slices?.pause);
-  const parts: string[] = [];
+  let parts: string[] = [`<article style="${ARTICLE_STYLE}">`];
+  let size = 0;
   let deadline = performance.now() + SLICE_MS;
   for (let i = 0; i < chunks.length; i++) {
-    parts.push(chunks[i].html());
+    const html = chunks[i].html();
+    parts.push(html);
+    size += html.length;
+    if (size >= PIECE_CHARS) {
+      yield parts.join('');
+      parts = [];
+      size = 0;
+    }
     if (!slices || performance.now() < deadline) continue;
     slices.progress?.((i + 1) / chunks.length);
     await slices.pause();
     deadline = performance.now() + SLICE_MS;
   }
-  return `<article style="${ARTICLE_STYLE}">${parts.join('')}</article>`;
+  parts.push('</article>');
+  yield parts.join('');
+}
+
+/** The article's HTML for the clipboard; with `slices`, made a little at a time between frames. */
+export async function htmlForClipboard(text: string, slices?: Slices): Promise<string> {
+  const parts: string[] = [];
+  for await (const piece of htmlPieces(text, slices)) parts.push(piece);
+  return parts.join('');
 }

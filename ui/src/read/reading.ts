@@ -78,6 +78,8 @@ export interface Reading {
   preparePrint(): Promise<void>;
   /** Copy as HTML of a text, made between frames, with progress, until Escape stops it. */
   htmlForClipboard(text: string): Promise<string>;
+  /** The same in pieces, in order, made as they are taken (the work stoppable as long as they are). */
+  htmlPiecesForClipboard(text: string): AsyncIterable<string>;
   activeText(): string | null;
   /** Brings a source line's block to the top of the article (once it is built, when it is on its way). */
   scrollToLine(line: number): void;
@@ -336,11 +338,11 @@ export function createReading(options: ReadingOptions): Reading {
   }
 
   /**
-   * Runs long work for a document in slices between frames: its progress
-   * in the busy mark, and Escape stops it (the work then fails with a
-   * message saying so).
+   * Long work for a document in slices between frames: its progress in the
+   * busy mark, and Escape stops it (the work then fails with a message
+   * saying so) until `end` is called.
    */
-  async function stoppable<T>(doc: ReadingDocument | null, work: (slices: Slices) => Promise<T>): Promise<T> {
+  function stopScope(doc: ReadingDocument | null): { slices: Slices; end(): void } {
     const view = scroller.ownerDocument.defaultView;
     let stopped = false;
     const onKey = (event: KeyboardEvent) => {
@@ -369,17 +371,36 @@ export function createReading(options: ReadingOptions): Reading {
         mark = next;
       },
     };
-    try {
-      return await work(slices);
-    } finally {
+    const end = () => {
       view?.removeEventListener('keydown', onKey, true);
       mark?.();
+    };
+    return { slices, end };
+  }
+
+  async function stoppable<T>(doc: ReadingDocument | null, work: (slices: Slices) => Promise<T>): Promise<T> {
+    const scope = stopScope(doc);
+    try {
+      return await work(scope.slices);
+    } finally {
+      scope.end();
     }
   }
 
   async function htmlForClipboard(text: string): Promise<string> {
     const clipboard = await import('./clipboard');
     return stoppable(options.activeDocument(), (slices) => clipboard.htmlForClipboard(text, slices));
+  }
+
+  async function* htmlPiecesForClipboard(text: string): AsyncGenerator<string> {
+    const clipboard = await import('./clipboard');
+    // Stoppable for as long as the pieces are being taken, wherever they go.
+    const scope = stopScope(options.activeDocument());
+    try {
+      yield* clipboard.htmlPieces(text, scope.slices);
+    } finally {
+      scope.end();
+    }
   }
 
   function activeText(): string | null {
@@ -420,6 +441,7 @@ export function createReading(options: ReadingOptions): Reading {
     ensureReadView,
     preparePrint,
     htmlForClipboard,
+    htmlPiecesForClipboard,
     activeText,
     scrollToLine,
     lineAtTop,

@@ -210,6 +210,51 @@ describe('hostPlatform', () => {
     print.mockRestore();
   });
 
+  it('puts a text on the clipboard whole, or a piece per call with the last one closing it', async () => {
+    const host = scriptedHost({ 'clipboard.writeText': () => null });
+    const platform = createHostPlatform(() => host.bridge, false);
+    async function* pieces(texts: string[], stopAfter = Infinity) {
+      for (const [i, text] of texts.entries()) {
+        if (i === stopAfter) throw new Error('Stopped.');
+        yield text;
+      }
+    }
+    const cases: Array<[string | AsyncIterable<string>, Array<Record<string, unknown>>]> = [
+      ['whole', [{ text: 'whole' }]],
+      [pieces(['one']), [{ text: 'one', continued: false }]],
+      [
+        pieces(['<a>', 'b', '</a>']),
+        [
+          { text: '<a>', more: true, continued: false },
+          { text: 'b', more: true, continued: true },
+          { text: '</a>', continued: true },
+        ],
+      ],
+    ];
+    for (const [text, expected] of cases) {
+      host.calls.length = 0;
+      await platform.writeClipboard!(text);
+      expect(host.calls).toEqual(expected.map((args) => ['clipboard.writeText', args]));
+    }
+
+    // Stopped: the host lets go of what it holds, and the failure goes on.
+    for (const [stopAfter, expected] of [
+      [1, []],
+      [
+        3,
+        [
+          { text: '<a>', more: true, continued: false },
+          { text: 'b', more: true, continued: true },
+          { text: '', more: true },
+        ],
+      ],
+    ] as const) {
+      host.calls.length = 0;
+      await expect(platform.writeClipboard!(pieces(['<a>', 'b', 'c', '</a>'], stopAfter))).rejects.toThrow('Stopped.');
+      expect(host.calls).toEqual(expected.map((args) => ['clipboard.writeText', args]));
+    }
+  });
+
   it('listens to the open-with and resume events', () => {
     const host = scriptedHost({});
     const platform = createHostPlatform(() => host.bridge, false);

@@ -7,7 +7,7 @@ import { CHUNK_LINES, openingOf, renderMarkdownChunks } from '../../src/read/ren
 import { WINDOW_LINES } from '../../src/read/chunks';
 import { createParser, loadLibraries } from '../../src/read/parser';
 import { mountReadView } from '../../src/read/read-view';
-import { htmlForClipboard } from '../../src/read/clipboard';
+import { PIECE_CHARS, htmlForClipboard, htmlPieces } from '../../src/read/clipboard';
 
 Element.prototype.scrollIntoView ??= function scrollIntoView() {};
 
@@ -223,6 +223,23 @@ describe('a chunked view', { timeout: 30000 }, () => {
     now.mockRestore();
     expect(pauses).toBeGreaterThan(3);
     expect(sliced).toBe(await htmlForClipboard(LONG));
+  });
+
+  test('Copy as HTML in pieces is the same copy, each piece about as long as it should be', async () => {
+    const text = LONG.repeat(Math.ceil((3 * PIECE_CHARS) / LONG.length));
+    const { chunks } = await renderMarkdownChunks(text, { math: false, marks: false, metadata: false });
+    const longestChunk = Math.max(...chunks.map((chunk) => chunk.html().length));
+    const pieces: string[] = [];
+    for await (const piece of htmlPieces(text)) pieces.push(piece);
+    expect(pieces.length).toBeGreaterThan(2);
+    expect(pieces.every((piece) => piece.length < PIECE_CHARS + longestChunk + 200)).toBe(true);
+    const html = pieces.join('');
+    expect(html).toBe(await htmlForClipboard(text));
+    expect(html).toMatch(/^<article style="[^"]*">/);
+    expect(html.endsWith('</article>')).toBe(true);
+    expect(html.replace(/^<article style="[^"]*">/, '').slice(0, -'</article>'.length)).toBe(
+      chunks.map((chunk) => chunk.html()).join(''),
+    );
   });
 
   test('a view opened at a late line builds that chunk first', async () => {
