@@ -53,7 +53,7 @@ export interface Slices {
 }
 
 /** A chunk closes at the first top-level block boundary past this many source lines. */
-export const CHUNK_LINES = 150;
+export const CHUNK_LINES = 60;
 
 /** How long the work runs before it pauses, when it is asked to. */
 export const SLICE_MS = 30;

@@ -2,6 +2,7 @@
 // caller owns, with its link clicks, its pictures and its scroll positions.
 
 import { linkTarget, pictureAddress, pictureUrl } from '../base/addresses';
+import { createChunkBoxes } from './chunk-boxes';
 import { SLICE_MS, type ArticleChunk, type Slices } from './chunks';
 
 export interface MountOptions {
@@ -33,9 +34,6 @@ export interface ReadViewHandle {
    */
   complete(slices?: Slices): Promise<void>;
 }
-
-/** A first guess at a chunk's height per source line, before it has been laid out. */
-const LINE_HEIGHT_GUESS = 18;
 
 const IMAGE_FALLBACK = 'Image';
 
@@ -93,29 +91,23 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
   let resized: ResizeObserver | null = null;
   // Destroyed: nothing more is built.
   let gone = false;
+  // The frame that builds the next chunk around the screen.
+  let around: number | null = null;
 
-  // A long article: one box per chunk, holding its guessed height until it
-  // is built; built boxes lay out only near the screen (the style sheet).
-  const boxes: HTMLElement[] = [];
-  const built: boolean[] = [];
-  let left = 0;
-  if (chunks) {
-    for (const chunk of chunks) {
-      const box = doc.createElement('div');
-      box.className = 'ne-read-chunk';
-      box.style.height = `${Math.max(1, chunk.lineCount) * LINE_HEIGHT_GUESS}px`;
-      boxes.push(box);
-      built.push(false);
-    }
-    left = chunks.length;
-    article.append(...boxes);
-  }
+  // A long article: one box per chunk (in groups), holding its guessed
+  // height until it is built; built boxes lay out only near the screen
+  // (the style sheet).
+  const boxes = createChunkBoxes(doc, chunks ? chunks.map((chunk) => chunk.lineCount) : []);
+  const count = boxes.count;
+  const built: boolean[] = new Array<boolean>(count).fill(false);
+  let left = count;
+  article.append(...boxes.groups);
 
   function build(index: number, html?: string): void {
     if (!chunks || built[index]) return;
     built[index] = true;
     left -= 1;
-    const box = boxes[index];
+    const box = boxes.box(index);
     const part = doc.createElement('template');
     part.innerHTML = html ?? chunks[index].html();
     resolveImages(part.content, baseDir, inHost);
@@ -128,7 +120,7 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
   }
 
   function buildAll(): void {
-    for (let i = 0; i < boxes.length; i++) build(i);
+    for (let i = 0; i < count; i++) build(i);
   }
 
   const withId = (id: string) => Array.from(article.querySelectorAll<HTMLElement>('[id]')).find((el) => el.id === id);
@@ -140,7 +132,7 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     // Notes stand at the end, so the search starts there; it only renders
     // the chunks it passes, and builds the one that holds the id.
     const attribute = `id="${id.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;')}"`;
-    for (let i = boxes.length - 1; i >= 0; i--) {
+    for (let i = count - 1; i >= 0; i--) {
       if (built[i]) continue;
       const html = chunks[i].html();
       if (!html.includes(attribute)) continue;
@@ -177,28 +169,20 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
   // the screen is full before anything else is built.
   if (chunks) {
     const first = Math.max(0, options.firstLine == null ? 0 : chunkOfLine(Math.trunc(options.firstLine)));
-    for (let i = Math.max(0, first - 1); i <= Math.min(boxes.length - 1, first + 2); i++) build(i);
+    for (let i = Math.max(0, first - 1); i <= Math.min(count - 1, first + 2); i++) build(i);
   }
 
   parent.appendChild(root);
 
-  /** An unbuilt chunk within a screen's height of the screen, or -1. */
-  function nearScreen(): number {
+  /** An unbuilt chunk on the screen, or within `screens` screens' height of it; or -1. */
+  function nearScreen(screens: number): number {
     if (!scroller || scroller.clientHeight === 0) return -1;
     const view = scroller.getBoundingClientRect();
-    const above = view.top - view.height;
-    const below = view.bottom + view.height;
-    // The boxes stand one under the other: search for the first one that
-    // reaches down to the band, then walk through the band.
-    let low = 0;
-    let high = boxes.length;
-    while (low < high) {
-      const mid = (low + high) >> 1;
-      if (boxes[mid].getBoundingClientRect().bottom < above) low = mid + 1;
-      else high = mid;
-    }
-    for (let i = low; i < boxes.length; i++) {
-      if (boxes[i].getBoundingClientRect().top > below) break;
+    const above = view.top - view.height * screens;
+    const below = view.bottom + view.height * screens;
+    // From the first box that reaches down to the band, through the band.
+    for (let i = boxes.firstBelow(above); i < count; i++) {
+      if (boxes.box(i).getBoundingClientRect().top > below) break;
       if (!built[i]) return i;
     }
     return -1;
@@ -206,13 +190,27 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
 
   function finish(): void {
     scroller?.removeEventListener('scroll', fill);
+    if (around !== null) cancelAnimationFrame(around);
+    around = null;
     resized?.disconnect();
     resized = null;
     finished?.();
   }
 
+  // What is on the screen is built at once; what lies a screen above or
+  // below it, one chunk a frame after, so that a jump never waits for more
+  // than the screen it lands on.
   function fill(): void {
-    for (let near = nearScreen(); near >= 0; near = nearScreen()) build(near);
+    for (let near = nearScreen(0); near >= 0; near = nearScreen(0)) build(near);
+    if (around !== null || gone || typeof requestAnimationFrame !== 'function') return;
+    around = requestAnimationFrame(() => {
+      around = null;
+      if (gone) return;
+      const near = nearScreen(1);
+      if (near < 0) return;
+      build(near);
+      fill();
+    });
   }
 
   // Nothing more is built until it is needed: a long article built in
@@ -236,18 +234,17 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
   /** The marked elements worth measuring for the top: all of a short article; those of the chunks at the top of a long one. */
   function candidates(top: number): HTMLElement[] {
     if (!chunks) return marked();
-    let at = boxes.findIndex((box) => box.getBoundingClientRect().bottom > top);
-    if (at < 0) at = boxes.length - 1;
+    const at = boxes.firstBelow(top);
     let from = at;
     let to = at;
     // Widened until a marked element lies on each side (or the ends are reached).
     const marksIn = (i: number) => chunks[i].marks.length > 0;
     while (from > 0 && !(from < at && marksIn(from))) from -= 1;
-    while (to < boxes.length - 1 && !(to > at && marksIn(to))) to += 1;
+    while (to < count - 1 && !(to > at && marksIn(to))) to += 1;
     const found: HTMLElement[] = [];
     for (let i = from; i <= to; i++) {
       build(i);
-      found.push(...Array.from(boxes[i].querySelectorAll<HTMLElement>('[data-line]')));
+      found.push(...Array.from(boxes.box(i).querySelectorAll<HTMLElement>('[data-line]')));
     }
     return found;
   }
@@ -264,9 +261,9 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
         // Laid out for real, it and its neighbours: a chunk skipped off
         // the screen gives its blocks no place to scroll to, and one that
         // later grew from its guessed height would push the line away.
-        for (let i = Math.max(0, index - 1); i <= Math.min(boxes.length - 1, index + 1); i++) {
+        for (let i = Math.max(0, index - 1); i <= Math.min(count - 1, index + 1); i++) {
           build(i);
-          boxes[i].style.contentVisibility = 'visible';
+          boxes.box(i).style.contentVisibility = 'visible';
         }
       }
       const target = root.querySelector<HTMLElement>(`[data-line="${Math.trunc(line)}"]`);
@@ -297,12 +294,12 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     async complete(slices) {
       if (slices && chunks) {
         let deadline = performance.now() + SLICE_MS;
-        for (let i = 0; i < boxes.length; i++) {
+        for (let i = 0; i < count; i++) {
           if (gone) return done;
           if (built[i]) continue;
           build(i);
           if (performance.now() < deadline) continue;
-          slices.progress?.((i + 1) / boxes.length);
+          slices.progress?.((i + 1) / count);
           await slices.pause();
           deadline = performance.now() + SLICE_MS;
         }

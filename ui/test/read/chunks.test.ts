@@ -163,10 +163,12 @@ describe('a chunked view', { timeout: 30000 }, () => {
     return { chunks, parent, handle, article };
   }
   const builtCount = (article: Element) => article.querySelectorAll('.ne-read-chunk[data-built]').length;
+  // One box per chunk, in order (held in groups).
+  const chunkBoxes = (article: Element) => Array.from(article.querySelectorAll<HTMLElement>('.ne-read-chunk'));
 
   test('opens with the chunks around its line, finds a line in any chunk, completes on request', async () => {
     const { chunks, parent, handle, article } = await mountLong(null);
-    expect(article.children).toHaveLength(chunks.length);
+    expect(chunkBoxes(article)).toHaveLength(chunks.length);
     expect(builtCount(article)).toBeLessThan(chunks.length);
     // A line in the last chunk but one: built on the spot and scrolled to.
     const target = chunks[chunks.length - 3].marks[1];
@@ -177,7 +179,7 @@ describe('a chunked view', { timeout: 30000 }, () => {
     // Print and export wait for this: then the whole article is in the page.
     await handle.complete();
     expect(builtCount(article)).toBe(chunks.length);
-    const built = Array.from(article.children, (box) => box.innerHTML).join('');
+    const built = chunkBoxes(article).map((box) => box.innerHTML).join('');
     expect(built.replace(/\s+/g, '')).toBe(
       (() => {
         const t = document.createElement('template');
@@ -246,7 +248,7 @@ describe('a chunked view', { timeout: 30000 }, () => {
     const probe = await renderMarkdownChunks(LONG, { math: false });
     const late = probe.chunks[probe.chunks.length - 3].marks[0];
     const { handle, article, chunks } = await mountLong(late);
-    const boxes = Array.from(article.children) as HTMLElement[];
+    const boxes = chunkBoxes(article);
     expect(boxes[chunks.length - 3].dataset.built).toBe('true');
     expect(boxes[chunks.length - 3].querySelector(`[data-line="${late}"]`)).not.toBeNull();
     handle.destroy();
