@@ -179,7 +179,9 @@ describe('a chunked view', { timeout: 30000 }, () => {
     // Print and export wait for this: then the whole article is in the page.
     await handle.complete();
     expect(builtCount(article)).toBe(chunks.length);
-    const built = chunkBoxes(article).map((box) => box.innerHTML).join('');
+    const built = chunkBoxes(article)
+      .map((box) => box.innerHTML)
+      .join('');
     expect(built.replace(/\s+/g, '')).toBe(
       (() => {
         const t = document.createElement('template');
