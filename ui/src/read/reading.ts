@@ -90,7 +90,7 @@ export interface Reading {
 }
 
 /** A text longer than this many lines shows its opening first, while the whole is parsed. */
-const OPENING_LINES = 120;
+const OPENING_LINES = 60;
 
 const ABANDONED = new Error('abandoned');
 

@@ -3,8 +3,10 @@
 // chunks of whole top-level blocks (see `chunks.ts`). The libraries load on
 // first use; KaTeX only for a render with math.
 
-import { renderMarkdownChunks, type ChunkOptions } from './chunks';
-import { createParser, loadLibraries, type RenderOptions } from './parser';
+import type { ChunkOptions } from './chunks';
+import type { HtmlRulesEnv } from './html-rules';
+import { attachKatexStylesheet } from './katex-stylesheet';
+import { createParser, loadLibraries, type Parser, type RenderOptions } from './parser';
 
 export {
   CHUNK_LINES,
@@ -52,9 +54,23 @@ export function mathFor(text: string, math: boolean | undefined): RenderOptions 
   return { math: !!math && text.includes('$') };
 }
 
+// The parsers of whole texts, with math and without, made once: a short
+// text (a long one's opening) is then one parse, with no set-up before it.
+const parsers = new Map<boolean, Parser>();
+
+/** A text in one piece: the same HTML as its chunks joined. */
 export async function renderMarkdown(source: string, options: ChunkOptions = {}): Promise<RenderResult> {
-  const { chunks } = await renderMarkdownChunks(source, options);
-  return { html: chunks.map((chunk) => chunk.html()).join('') };
+  const libs = await loadLibraries(options);
+  const math = !!libs.katex;
+  let md = parsers.get(math);
+  if (!md) parsers.set(math, (md = createParser(libs)));
+  const env: HtmlRulesEnv & { [key: string | symbol]: unknown } = {
+    marks: options.marks !== false,
+    metadata: options.metadata !== false,
+  };
+  const html = md.render(source, env);
+  if (env.typeset) attachKatexStylesheet();
+  return { html };
 }
 
 /**
