@@ -30,6 +30,8 @@ constexpr std::array kTable{
     EncodingInfo{E::Koi8R, "koi8-r", "KOI8-R", "KOI8-R"},
     EncodingInfo{E::Koi8U, "koi8-u", "KOI8-U", "KOI8-U"},
     EncodingInfo{E::Ibm866, "ibm866", "IBM866", "CP866"},
+    EncodingInfo{E::Ibm855, "ibm855", "IBM855", "IBM855"},
+    EncodingInfo{E::MacCyrillic, "x-mac-cyrillic", "Mac Cyrillic", "MAC-CYRILLIC"},
     EncodingInfo{E::Windows1253, "windows-1253", "Windows-1253", "CP1253"},
     EncodingInfo{E::Iso8859_7, "iso-8859-7", "ISO-8859-7", "ISO-8859-7"},
     EncodingInfo{E::Windows1254, "windows-1254", "Windows-1254", "CP1254"},
@@ -45,6 +47,7 @@ constexpr std::array kTable{
     EncodingInfo{E::Gb18030, "gb18030", "GB18030", "GB18030"},
     EncodingInfo{E::Big5, "big5", "Big5", "BIG5"},
     EncodingInfo{E::EucKr, "euc-kr", "EUC-KR", "CP949"},
+    EncodingInfo{E::Johab, "johab", "Johab", "JOHAB"},
 };
 
 // The table is in the enum's order, so a value indexes its own row.

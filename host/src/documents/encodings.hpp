@@ -33,6 +33,8 @@ enum class Encoding {
   Koi8R,
   Koi8U,
   Ibm866,
+  Ibm855,
+  MacCyrillic,
   Windows1253,
   Iso8859_7,
   Windows1254,
@@ -48,6 +50,7 @@ enum class Encoding {
   Gb18030,
   Big5,
   EucKr,
+  Johab,
 };
 
 struct EncodingInfo {

@@ -86,6 +86,8 @@ TEST(LegacyRead, RealWorldFilesReadExactlyAndAnEditChangesOnlyItsBytes) {
       {"koi8r.txt", "koi8-r", "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451", Eol::Lf},
       {"shift-jis.txt", "shift_jis", "\u543e\u8f29\u306f\u732b\u3067\u3042\u308b", Eol::Lf},
       {"gb18030.txt", "gb18030", "\u6d4b\u8bd5\u7f16\u7801", Eol::Lf},
+      {"ibm855.txt", "ibm855", "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451", Eol::Lf},
+      {"mac-cyrillic.txt", "x-mac-cyrillic", "\u0432\u0434\u0440\u044b\u0437\u0433!", Eol::Lf},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -328,6 +330,8 @@ std::vector<Alphabet> alphabets() {
       {E::Iso8859_2, "\u0105\u010d\u010f\u011b\u0142\u0144\u0159\u0161\u0165\u016f\u017e\u0179"},
       {E::Windows1251, "\u0430\u0431\u0432\u0433\u0434\u0435\u0451\u0436\u0437\u0438\u044f\u0416\u042f\u2116"},
       {E::Koi8R, "\u0430\u0431\u0432\u0433\u0434\u0435\u0451\u0436\u0437\u0438\u044f\u0416\u042f"},
+      {E::Ibm855, "\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u044f\u0416\u042f\u2502\u2588"},
+      {E::MacCyrillic, "\u0430\u0431\u0432\u0433\u0434\u0435\u0451\u0436\u0437\u0438\u044f\u0416\u042f\u2014\u2116"},
       {E::Iso8859_7, "\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03c9\u0391\u0394"},
       {E::Iso8859_9, "\u011f\u011e\u0131\u015f\u015e\u0130\u00e7\u00f6\u00fc"},
       {E::ShiftJis, "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\u543e\u8f29\u732b\u3001\u3002\uff76"},
@@ -335,6 +339,7 @@ std::vector<Alphabet> alphabets() {
       {E::Gb18030, "\u4e2d\u6587\u6587\u672c\u6d4b\u8bd5\u7f16\u7801\uff0c\u3002\U0001F600\u2603"},
       {E::Big5, "\u7e41\u9ad4\u4e2d\u6587\u5b57\u6a94\u6848\u6e2c\u8a66"},
       {E::EucKr, "\ud55c\uad6d\uc5b4\ud14d\uc2a4\ud2b8\ud30c\uc77c"},
+      {E::Johab, "\ud55c\uad6d\uc5b4\ud14d\uc2a4\ud2b8\ud30c\uc77c"},
   };
   std::vector<Alphabet> out;
   for (const auto& [e, letters] : rows) out.push_back({e, split_chars(letters)});

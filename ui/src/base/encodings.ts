@@ -25,6 +25,8 @@ export const ENCODINGS = [
   { id: 'koi8-r', label: 'KOI8-R' },
   { id: 'koi8-u', label: 'KOI8-U' },
   { id: 'ibm866', label: 'IBM866' },
+  { id: 'ibm855', label: 'IBM855' },
+  { id: 'x-mac-cyrillic', label: 'Mac Cyrillic' },
   { id: 'windows-1253', label: 'Windows-1253' },
   { id: 'iso-8859-7', label: 'ISO-8859-7' },
   { id: 'windows-1254', label: 'Windows-1254' },
@@ -40,6 +42,7 @@ export const ENCODINGS = [
   { id: 'gb18030', label: 'GB18030' },
   { id: 'big5', label: 'Big5' },
   { id: 'euc-kr', label: 'EUC-KR' },
+  { id: 'johab', label: 'Johab' },
 ] as const;
 
 export type Encoding = (typeof ENCODINGS)[number]['id'];

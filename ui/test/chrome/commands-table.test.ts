@@ -1,6 +1,7 @@
 /// <reference types="node" />
 import { promises as fs } from 'node:fs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ENCODINGS } from '../../src/base/encodings';
 import { pdfSaveName } from '../../src/chrome/commands';
 import { languageRegistry } from '../../src/editor/language-registry';
 import { createCommandsFixture, type CommandsFixture } from '../support/commands-fixture';
@@ -111,7 +112,8 @@ describe('the command table', () => {
     if (!legacy) expect(reopenIds).toEqual([]);
     const convertIds = fx.table.saveEncodingCommands.map((c) => c.id);
     for (const id of convert) expect(convertIds).toContain(`enc.convert:${id}`);
-    expect(convertIds.length).toBe(legacy ? 37 : 4);
+    // every encoding the host carries, or the four UTF forms
+    expect(convertIds.length).toBe(legacy ? ENCODINGS.length : 4);
     expect(fx.table.eolCommands.map((c) => [c.id, c.title])).toEqual([
       ['eol.set:lf', 'LF (Linux, macOS)'],
       ['eol.set:crlf', 'CRLF (Windows)'],
