@@ -11,7 +11,16 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { launch, makeSandbox, waitFor, attachDesktop, recordToasts, toasts, sleep } from '../tests/e2e/support/app.mjs';
+import {
+  launch,
+  makeSandbox,
+  waitFor,
+  attachDesktop,
+  recordToasts,
+  runPaletteCommand,
+  toasts,
+  sleep,
+} from '../tests/e2e/support/app.mjs';
 
 process.env.WEBKIT_DISABLE_COMPOSITING_MODE ??= '1';
 process.env.NO_AT_BRIDGE ??= '1';
@@ -224,13 +233,7 @@ async function buildTimes(bytes) {
         await app.exec(frames);
         const t0 = await app.exec('return performance.now()');
         if (kind === 'copy') {
-          await desktop.key('ctrl+k');
-          await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), {
-            what: 'the palette',
-          });
-          execFileSync('xdotool', ['type', '--delay', '20', 'Copy as HTML']);
-          await sleep(200);
-          await desktop.key('Return');
+          await runPaletteCommand(app, desktop, 'Copy as HTML');
           await waitFor(async () => (await toasts(app)).length > 0, {
             timeout: 900000,
             interval: 250,

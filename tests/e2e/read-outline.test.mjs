@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { artifacts, clickElement, sleep, story, waitFor, waitTabs, xdotool } from './support/app.mjs';
+import { artifacts, clickElement, pointAtElement, sleep, story, waitFor, waitTabs, xdotool } from './support/app.mjs';
 
 const shots = path.join(artifacts, 'read-outline');
 const filler = (n) => Array.from({ length: n }, (_, i) => `Paragraph line ${i + 1} of the filler text.\n`).join('\n');
@@ -91,17 +91,7 @@ story(
     await waitFor(async () => (await outline(app)).current === 'Usage details', { what: 'Usage details marked' });
 
     // The wheel over the article: up to the start marks the first section, down to the end the last.
-    const at = await app.exec(`const r = document.querySelector('.ne-read-scroller').getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2, inner: window.innerHeight };`);
-    const height = Number(/HEIGHT=(\d+)/.exec(xdotool('getwindowgeometry', '--shell', desktop.main))[1]);
-    desktop.focusMain();
-    xdotool(
-      'mousemove',
-      '--window',
-      desktop.main,
-      String(Math.round(at.x)),
-      String(Math.round(height - at.inner + at.y)),
-    );
+    await pointAtElement(app, desktop, '.ne-read-scroller');
     xdotool('click', '--repeat', '30', '--delay', '20', '4');
     await waitFor(async () => (await outline(app)).current === 'Guide', { what: 'Guide marked at the top' });
     xdotool('click', '--repeat', '12', '--delay', '20', '5');

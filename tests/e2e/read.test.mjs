@@ -29,6 +29,7 @@ import {
   recordToasts,
   toasts,
   typeInEditor,
+  runPaletteCommand,
   waitToast,
 } from './support/app.mjs';
 
@@ -422,13 +423,7 @@ story(
   'Copy as HTML puts the styled article on the system clipboard',
   { open: ['article.md'] },
   async ({ app, desktop }) => {
-    await desktop.key('ctrl+k');
-    await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), {
-      what: 'the palette',
-    });
-    execFileSync('xdotool', ['type', '--delay', '20', 'Copy as HTML']);
-    await sleep(200);
-    await desktop.key('Return');
+    await runPaletteCommand(app, desktop, 'Copy as HTML');
     await waitToast(app, 'Article HTML copied');
     const html = execFileSync('xclip', ['-o', '-selection', 'clipboard']).toString();
     assert.ok(
@@ -455,13 +450,7 @@ const longMarkdown = Array.from(
 const copyHtmlOfLong = async ({ desktop, app }) => {
   // xclip stays behind to hold the selection: it must not hold our pipes.
   execFileSync('xclip', ['-selection', 'clipboard'], { input: 'before', stdio: ['pipe', 'ignore', 'ignore'] });
-  await desktop.key('ctrl+k');
-  await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), {
-    what: 'the palette',
-  });
-  execFileSync('xdotool', ['type', '--delay', '20', 'Copy as HTML']);
-  await sleep(200);
-  await desktop.key('Return');
+  await runPaletteCommand(app, desktop, 'Copy as HTML');
 };
 
 // The copy of a long document is tens of times larger than any one message

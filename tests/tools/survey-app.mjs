@@ -41,21 +41,11 @@ if (!process.env.DISPLAY) {
 }
 
 const { launch } = await import('../e2e/support/app.mjs');
+// The fault tests' seeded source, so that a survey can be repeated.
+const { prng } = await import('../faults/support.mjs');
 
 // The host's size limit: larger files are refused before a byte is read.
 const SIZE_LIMIT = 104857600;
-
-/** A small seeded generator (mulberry32), so that a run can be repeated. */
-function random(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** Every regular file under a folder, symbolic links not followed. */
 function regularFiles(root) {
@@ -79,7 +69,7 @@ function regularFiles(root) {
 }
 
 function pick(files, count, seed, textOnly) {
-  const next = random(seed);
+  const next = prng(seed);
   const order = files.slice();
   for (let i = order.length - 1; i > 0; i--) {
     const j = Math.floor(next() * (i + 1));

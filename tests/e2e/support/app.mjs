@@ -449,8 +449,19 @@ export async function waitToast(app, pattern, what = `toast ${pattern}`) {
   return waitFor(async () => (await toasts(app)).find(matches), { what });
 }
 
-/** Clicks a page element at its centre through the X server, then lets the page settle for `settleMs`. */
-export async function clickElement(app, desktop, selector, settleMs = 150) {
+/** Opens the palette with Ctrl+K, types `title` through the X server and runs the first match with Return. */
+export async function runPaletteCommand(app, desktop, title) {
+  await desktop.key('ctrl+k');
+  await waitFor(() => app.exec(`return !!document.querySelector('.ne-palette-overlay:not([hidden]) input')`), {
+    what: 'the palette',
+  });
+  xdotool('type', '--delay', '20', title);
+  await sleep(200);
+  await desktop.key('Return');
+}
+
+/** Moves the X pointer over a page element's centre (for a click or the wheel). */
+export async function pointAtElement(app, desktop, selector) {
   const at = await app.exec(
     `const r = document.querySelector(arguments[0]).getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2, inner: window.innerHeight };`,
@@ -460,14 +471,12 @@ export async function clickElement(app, desktop, selector, settleMs = 150) {
   // The web view fills the window below the menu bar.
   const top = height - at.inner;
   desktop.focusMain();
-  xdotool(
-    'mousemove',
-    '--window',
-    desktop.main,
-    String(Math.round(at.x)),
-    String(Math.round(top + at.y)),
-    'click',
-    '1',
-  );
+  xdotool('mousemove', '--window', desktop.main, String(Math.round(at.x)), String(Math.round(top + at.y)));
+}
+
+/** Clicks a page element at its centre through the X server, then lets the page settle for `settleMs`. */
+export async function clickElement(app, desktop, selector, settleMs = 150) {
+  await pointAtElement(app, desktop, selector);
+  xdotool('click', '1');
   await sleep(settleMs);
 }

@@ -11,6 +11,7 @@ import { baseName } from '../base/names';
 import { strings } from '../base/strings';
 import type { DocumentRecord, KeyValueStore, StatResult, ViewMode } from '../base/types';
 import type { EditorHandle } from '../editor/editor';
+import { storedObject } from './stored-object';
 
 export const SESSION_KEY = 'session';
 /**
@@ -42,16 +43,8 @@ const isCount = (value: unknown): value is number => typeof value === 'number' &
 
 /** A stored value to a record; what does not fit is left out. */
 export function parseSession(value: unknown): SessionRecord | null {
-  let v = value;
-  if (typeof v === 'string') {
-    try {
-      v = JSON.parse(v);
-    } catch {
-      return null;
-    }
-  }
-  if (typeof v !== 'object' || v === null || Array.isArray(v)) return null;
-  const o = v as Record<string, unknown>;
+  const o = storedObject(value);
+  if (o === null) return null;
   if (!Array.isArray(o.files)) return null;
   const files: SessionFile[] = [];
   for (const entry of o.files as unknown[]) {

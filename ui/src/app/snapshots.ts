@@ -4,6 +4,7 @@
 // over from a run that did not end normally; `recovery.ts` offers them.
 
 import type { KeyValueStore, SnapshotRecord, StatResult } from '../base/types';
+import { storedObject } from './stored-object';
 
 const SNAPSHOT_SLOTS = 8;
 const SNAPSHOT_KEY_PREFIX = 'snap:';
@@ -48,16 +49,8 @@ function snapshotKey(slot: number): string {
 
 /** Reads a slot's value; null when it is not a valid snapshot. */
 export function parseSnapshot(value: unknown): SnapshotRecord | null {
-  let v = value;
-  if (typeof v === 'string') {
-    try {
-      v = JSON.parse(v);
-    } catch {
-      return null;
-    }
-  }
-  if (typeof v !== 'object' || v === null || Array.isArray(v)) return null;
-  const o = v as Record<string, unknown>;
+  const o = storedObject(value);
+  if (o === null) return null;
   if (typeof o.id !== 'string' || typeof o.name !== 'string' || typeof o.text !== 'string') return null;
   if (o.path !== null && typeof o.path !== 'string') return null;
   return {
