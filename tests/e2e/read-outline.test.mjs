@@ -113,7 +113,9 @@ story(
     assert.equal(stored.prefs.readOutline, true);
 
     // A narrow window: the outline gives way, the article takes the whole width.
-    const width = Number(/WIDTH=(\d+)/.exec(xdotool('getwindowgeometry', '--shell', desktop.main))[1]);
+    const geometry = xdotool('getwindowgeometry', '--shell', desktop.main);
+    const width = Number(/WIDTH=(\d+)/.exec(geometry)[1]);
+    const height = Number(/HEIGHT=(\d+)/.exec(geometry)[1]);
     xdotool('windowsize', desktop.main, '480', String(height));
     try {
       await waitFor(async () => !(await outline(app)).shown, { what: 'the outline gone in a narrow window' });
