@@ -83,6 +83,11 @@ test('legacy and mixed files: shown as they are, an edit saved changes only its 
       app,
       CASES.map((c, i) => (i === CASES.length - 1 ? '>' : '') + c.file),
     );
+    // Opened together, only the file left in front gives its notice; the
+    // others give theirs when they are shown.
+    await waitToast(app, 'lone-cr.txt mixes line endings. Saving writes them all as CRLF.');
+    await sleep(1000);
+    assert.deepEqual(await toasts(app), ['lone-cr.txt mixes line endings. Saving writes them all as CRLF.']);
     for (const [i, c] of CASES.entries()) {
       const original = files[c.file];
       await desktop.key(`alt+${i + 1}`);
@@ -121,8 +126,8 @@ test('legacy and mixed files: shown as they are, an edit saved changes only its 
     // Each mixed file said once, when it was first shown, what a save does.
     const said = (await toasts(app)).filter((t) => t.includes(' mixes line endings.'));
     assert.deepEqual(said, [
-      'mixed-crlf-lf.txt mixes line endings. Saving writes them all as CRLF.',
       'lone-cr.txt mixes line endings. Saving writes them all as CRLF.',
+      'mixed-crlf-lf.txt mixes line endings. Saving writes them all as CRLF.',
     ]);
     assert.ok(
       (await toasts(app)).some((t) =>

@@ -25,6 +25,7 @@ import { LIVE_PREVIEW_LIMIT } from '../editor/live-preview/limit';
 
 /** How long a notice about a file's form stays: long enough to read a sentence. */
 const NOTICE_MS = 6000;
+const NOTICE_SETTLE_MS = 400;
 
 export type { StatusRecord, TabRecord };
 
@@ -135,6 +136,23 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   const readOnlyWarned = new Set<string>();
   const inexactWarned = new Set<string>();
   const mixedWarned = new Set<string>();
+  // A document's notice waits until its tab has stayed in front for a moment:
+  // several files opened at once each pass through the front, and a notice
+  // for each would be replaced by the next before anyone could read it.
+  let settling: { id: string; timer: ReturnType<typeof setTimeout> } | null = null;
+  function noticeOnceSettled(id: string, warned: Set<string>, message: () => string): void {
+    if (settling?.id === id) return;
+    if (settling) clearTimeout(settling.timer);
+    settling = {
+      id,
+      timer: setTimeout(() => {
+        settling = null;
+        if (docs.getActive()?.id !== id || warned.has(id)) return;
+        warned.add(id);
+        toast(message(), NOTICE_MS);
+      }, NOTICE_SETTLE_MS),
+    };
+  }
   const liveWarned = new Set<string>();
 
   const toast = (message: string, durationMs?: number) => options.showToast(message, durationMs);
@@ -388,11 +406,9 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       readOnlyWarned.add(active.id);
       toast(text.readOnly);
     } else if (active.inexact && !inexactWarned.has(active.id)) {
-      inexactWarned.add(active.id);
-      toast(text.inexact(active.name, encodingLabel(active.encoding)), NOTICE_MS);
+      noticeOnceSettled(active.id, inexactWarned, () => text.inexact(active.name, encodingLabel(active.encoding)));
     } else if (active.mixedEol && !mixedWarned.has(active.id)) {
-      mixedWarned.add(active.id);
-      toast(text.mixedEol(active.name, eolLabel(active.eol)), NOTICE_MS);
+      noticeOnceSettled(active.id, mixedWarned, () => text.mixedEol(active.name, eolLabel(active.eol)));
     }
     if (appliedLanguages.get(active.id) !== active.languageId) {
       void editor.setLanguage(active.languageId);
