@@ -12,9 +12,17 @@ story(
   'after "replace all" in the search panel, Ctrl+Z undoes the replacement',
   { name: 'tolvane-focus', files: { 'pets.txt': 'cat and cat\n' } },
   async ({ app, desktop }) => {
+    // Each field takes the keys only once it has the focus: on a busy machine
+    // the panel can arrive after the key that asked for it.
+    const focused = (field) =>
+      waitFor(() => app.exec(`return document.activeElement?.matches('.cm-search [name=${field}]') === true`), {
+        what: `the ${field} field focused`,
+      });
     await desktop.key('ctrl+f');
+    await focused('search');
     xdotool('type', '--delay', '20', 'cat');
     await desktop.key('ctrl+h');
+    await focused('replace');
     xdotool('type', '--delay', '20', 'dog');
     await clickElement(app, desktop, '.cm-search button[name=replaceAll]');
     await waitText(app, 'dog and dog\n', 'the replacement');
