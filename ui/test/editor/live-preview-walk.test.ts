@@ -55,13 +55,13 @@ function live(marked: string) {
   const marks: Array<{ from: number; to: number; cls: string }> = [];
   const lineClasses = new Map<number, string[]>();
   set.between(0, state.doc.length, (from, to, deco) => {
-    const spec = deco.spec as { class?: string; widget?: unknown };
+    const options = deco.spec as { class?: string; widget?: unknown };
     // A line decoration is a point at the line's start with a class and no widget.
-    if (from === to && spec.class && !spec.widget) {
+    if (from === to && options.class && !options.widget) {
       const line = state.doc.lineAt(from).number;
-      lineClasses.set(line, [...(lineClasses.get(line) ?? []), ...spec.class.split(/\s+/)]);
+      lineClasses.set(line, [...(lineClasses.get(line) ?? []), ...options.class.split(/\s+/)]);
     } else if (deco.point) replaced.push({ from, to, text: widgetText(deco) });
-    else if (spec.class) marks.push({ from, to, cls: spec.class });
+    else if (options.class) marks.push({ from, to, cls: options.class });
   });
   const shown: string[] = [];
   for (let n = 1; n <= state.doc.lines; n++) {
