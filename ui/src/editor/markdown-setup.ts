@@ -2,21 +2,26 @@
 // editor installs Markdown.
 
 import type { Extension } from '@codemirror/state';
-import type { LanguageSupport } from '@codemirror/language';
+import { Language, LanguageSupport } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
 import { GFM } from '@lezer/markdown';
 import { codeLanguageResolver } from './language-support';
+import { SectionParser } from './markdown-sections';
 
 /**
  * What the language slot of a Markdown editor holds: CommonMark (the loaded
  * support's language) with tables, task lists, strikethrough and autolinks,
- * fenced code highlighted in its own language. The package's keymap (list
- * continuation, markup-aware Backspace) and link pasting stay on.
+ * fenced code highlighted in its own language, parsed section by section.
+ * The package's keymap (list continuation, markup-aware Backspace) and link
+ * pasting stay on.
  */
 export function mdExtensions(support: LanguageSupport): Extension {
-  return markdown({
+  const configured = markdown({
     base: support.language,
     extensions: GFM,
     codeLanguages: codeLanguageResolver(),
   });
+  const { language } = configured;
+  const sectioned = new Language(language.data, new SectionParser(language.parser), [], language.name);
+  return new LanguageSupport(sectioned, configured.support);
 }

@@ -1,0 +1,257 @@
+// The Markdown parser of the editor, run section by section. A top-level
+// ATX heading after a blank line starts a new section; each section is
+// parsed alone, and a later parse takes every section whose text is
+// unchanged from the tree before. So a keystroke in a long document parses
+// the section it is in, not the whole list of the document's blocks, which
+// the Markdown parser's own reuse rebuilds (and balances) at every change.
+//
+// A section parsed alone gives the same nodes as the whole document does
+// when nothing is left open at its end: a heading at the start of a line,
+// after a blank line, ends every paragraph, list, quote and table before
+// it. What can run on past it (an unclosed code fence, an HTML block that
+// waits for its end marker) is seen in the section's tree as a last node
+// that reaches the blank line; that section is then parsed again over more
+// of the text, doubling its length each time until it closes.
+
+import { NodeType, Parser, Tree, type Input, type PartialParse, type TreeFragment } from '@lezer/common';
+
+// Children per node of the tree that holds the sections, so that finding a
+// position goes down a few levels instead of along thousands of sections.
+const BRANCH = 8;
+// A section at least this long is parsed with the fragments of the tree
+// before, and may stop where the editor asks: the Markdown parser's own
+// reuse then does what it can inside it (a document without headings).
+const LARGE_SECTION = 65536;
+// A blank line longer than this before a heading is not looked for.
+const BLANK_LOOKBACK = 256;
+const SCAN_WINDOW = 16384;
+
+const CLOSED = 1;
+const PARTIAL = 2;
+
+interface Layout {
+  /** Where each section starts, in the tree's positions. */
+  starts: number[];
+  /** Each section's nodes under one anonymous node. */
+  trees: Tree[];
+  /** CLOSED: nothing is left open at its end; PARTIAL: cut short by a stop, not to be taken again. */
+  flags: number[];
+}
+
+const layouts = new WeakMap<Tree, Layout>();
+
+const HEADING = /^#{1,6}(?:[ \t\n]|$)/;
+const BOUNDARY = /\n[ \t]*\n#{1,6}(?:[ \t\n]|$)/g;
+
+/** Whether a section may start at `pos`: an ATX heading at the start of a line after a blank line. */
+export function isBoundary(input: Input, pos: number): boolean {
+  if (pos <= 0 || pos >= input.length) return false;
+  if (!HEADING.test(input.read(pos, Math.min(input.length, pos + 8)))) return false;
+  const from = Math.max(0, pos - 1 - BLANK_LOOKBACK);
+  const before = input.read(from, pos);
+  if (!before.endsWith('\n')) return false;
+  let i = before.length - 2;
+  while (i >= 0 && (before[i] === ' ' || before[i] === '\t')) i--;
+  return i >= 0 && before[i] === '\n';
+}
+
+/** The first section start after `from`, or the end of the input. */
+export function nextBoundary(input: Input, from: number): number {
+  const length = input.length;
+  for (let start = Math.max(0, from - BLANK_LOOKBACK); start < length;) {
+    const end = Math.min(length, start + SCAN_WINDOW);
+    // A few characters past the window, so that a heading mark cut at its
+    // edge is not taken for one at the end of the text.
+    const text = input.read(start, Math.min(length, end + 8));
+    BOUNDARY.lastIndex = 0;
+    for (let m; (m = BOUNDARY.exec(text));) {
+      const at = start + m.index + m[0].lastIndexOf('\n') + 1;
+      if (at >= end) break;
+      if (at > from) return at;
+      BOUNDARY.lastIndex = m.index + 1;
+    }
+    if (end >= length) break;
+    start = end - BLANK_LOOKBACK;
+  }
+  return length;
+}
+
+/** The balanced tree over the sections, with the document's own top node. */
+function buildTop(type: NodeType, trees: Tree[], starts: number[], length: number): Tree {
+  let nodes = trees;
+  let positions = starts;
+  while (nodes.length > BRANCH) {
+    const up: Tree[] = [];
+    const upPositions: number[] = [];
+    for (let i = 0; i < nodes.length; i += BRANCH) {
+      const j = Math.min(nodes.length, i + BRANCH);
+      const base = positions[i]!;
+      const last = nodes[j - 1]!;
+      const childPositions = positions.slice(i, j).map((p) => p - base);
+      up.push(new Tree(NodeType.none, nodes.slice(i, j), childPositions, positions[j - 1]! + last.length - base));
+      upPositions.push(base);
+    }
+    nodes = up;
+    positions = upPositions;
+  }
+  return new Tree(type, nodes, positions, length);
+}
+
+class SectionParse implements PartialParse {
+  private pos = 0;
+  private readonly starts: number[] = [];
+  private readonly trees: Tree[] = [];
+  private readonly flags: number[] = [];
+  private inner: PartialParse | null = null;
+  private sectionFrom = 0;
+  private sectionTo = 0;
+  private large = false;
+  private cut = false;
+  private fragmentIndex = 0;
+  stoppedAt: number | null = null;
+
+  constructor(
+    private readonly parser: SectionParser,
+    private readonly input: Input,
+    private readonly fragments: readonly TreeFragment[],
+  ) {}
+
+  get parsedPos(): number {
+    return this.inner ? Math.max(this.sectionFrom, this.inner.parsedPos) : this.pos;
+  }
+
+  stopAt(pos: number): void {
+    this.stoppedAt = pos;
+    if (this.inner && this.large) this.stopInner(pos);
+  }
+
+  private stopInner(pos: number): void {
+    const inner = this.inner!;
+    const at = Math.max(pos, this.sectionFrom);
+    if (inner.stoppedAt === null || inner.stoppedAt > at) inner.stopAt(at);
+  }
+
+  advance(): Tree | null {
+    if (this.inner) {
+      const tree = this.inner.advance();
+      if (tree) this.sectionParsed(tree);
+      return null;
+    }
+    if (!this.cut) this.reuse();
+    const length = this.input.length;
+    if (this.cut || this.pos >= length || (this.stoppedAt !== null && this.pos >= this.stoppedAt)) return this.finish();
+    this.startSection(this.pos, nextBoundary(this.input, this.pos));
+    return null;
+  }
+
+  private push(tree: Tree, from: number, flags: number): void {
+    this.starts.push(from);
+    this.trees.push(tree);
+    this.flags.push(flags);
+    this.pos = from + tree.length;
+  }
+
+  /** Takes the unchanged sections of the tree before that start where the parse stands. */
+  private reuse(): void {
+    const { input, fragments } = this;
+    const length = input.length;
+    while (this.pos < length) {
+      const pos = this.pos;
+      while (this.fragmentIndex < fragments.length && fragments[this.fragmentIndex]!.to <= pos) this.fragmentIndex++;
+      const fragment = fragments[this.fragmentIndex];
+      if (!fragment || fragment.from > pos) return;
+      const layout = layouts.get(fragment.tree);
+      if (!layout) return;
+      const index = findStart(layout.starts, pos + fragment.offset);
+      if (index < 0) return;
+      const tree = layout.trees[index]!;
+      const flags = layout.flags[index]!;
+      const end = pos + tree.length;
+      if (end > fragment.to || flags & PARTIAL) return;
+      if (end < length && !(flags & CLOSED && isBoundary(input, end))) return;
+      this.push(tree, pos, flags);
+    }
+  }
+
+  private startSection(from: number, to: number): void {
+    this.sectionFrom = from;
+    this.sectionTo = to;
+    this.large = to - from >= LARGE_SECTION;
+    this.inner = this.parser.inner.startParse(this.input, this.large ? this.fragments : [], [{ from, to }]);
+    if (this.large && this.stoppedAt !== null) this.stopInner(this.stoppedAt);
+  }
+
+  private sectionParsed(document: Tree): void {
+    const inner = this.inner!;
+    this.inner = null;
+    const from = this.sectionFrom;
+    const to = this.sectionTo;
+    const section = new Tree(NodeType.none, document.children, document.positions, document.length);
+    if (inner.stoppedAt !== null && inner.stoppedAt < to) {
+      this.push(section, from, PARTIAL);
+      this.cut = true;
+      return;
+    }
+    const closed = closedAtEnd(this.input, document, from, to);
+    if (!closed && to < this.input.length) {
+      this.startSection(from, nextBoundary(this.input, Math.max(to + 1, from + 2 * (to - from)) - 1));
+      return;
+    }
+    this.push(section, from, closed ? CLOSED : 0);
+  }
+
+  private finish(): Tree {
+    const top = buildTop(this.parser.topType, this.trees, this.starts, this.pos);
+    layouts.set(top, { starts: this.starts, trees: this.trees, flags: this.flags });
+    return top;
+  }
+}
+
+function findStart(starts: readonly number[], pos: number): number {
+  let lo = 0;
+  let hi = starts.length - 1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    const at = starts[mid]!;
+    if (at === pos) return mid;
+    if (at < pos) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return -1;
+}
+
+/**
+ * Whether a section's text leaves nothing open at its end: its last line is
+ * blank and no top-level node reaches into it.
+ */
+function closedAtEnd(input: Input, document: Tree, from: number, to: number): boolean {
+  const end = to < input.length ? to - 1 : to;
+  const tail = input.read(Math.max(from, end - BLANK_LOOKBACK), end);
+  const lineStart = tail.lastIndexOf('\n');
+  if (lineStart < 0 || tail.slice(lineStart + 1).trim() !== '') return false;
+  const blankFrom = end - (tail.length - lineStart - 1);
+  const last = document.topNode.lastChild;
+  return !last || from + last.to < blankFrom;
+}
+
+/** A parser that runs `inner` (a Markdown parser) section by section over whole documents. */
+export class SectionParser extends Parser {
+  readonly topType: NodeType;
+
+  constructor(readonly inner: Parser) {
+    super();
+    this.topType = inner.parse('').type;
+  }
+
+  createParse(
+    input: Input,
+    fragments: readonly TreeFragment[],
+    ranges: readonly { from: number; to: number }[],
+  ): PartialParse {
+    // Nested in another language, over ranges: the Markdown parser alone.
+    if (ranges.length !== 1 || ranges[0]!.from !== 0 || ranges[0]!.to !== input.length) {
+      return this.inner.startParse(input, fragments, ranges);
+    }
+    return new SectionParse(this, input, fragments);
+  }
+}
