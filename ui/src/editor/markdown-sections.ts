@@ -47,12 +47,17 @@ const BOUNDARY = /\n[ \t]*\n#{1,6}(?:[ \t\n]|$)/g;
 export function isBoundary(input: Input, pos: number): boolean {
   if (pos <= 0 || pos >= input.length) return false;
   if (!HEADING.test(input.read(pos, Math.min(input.length, pos + 8)))) return false;
-  const from = Math.max(0, pos - 1 - BLANK_LOOKBACK);
-  const before = input.read(from, pos);
-  if (!before.endsWith('\n')) return false;
-  let i = before.length - 2;
-  while (i >= 0 && (before[i] === ' ' || before[i] === '\t')) i--;
-  return i >= 0 && before[i] === '\n';
+  // Most blank lines are empty: a short look back first.
+  for (const back of [16, BLANK_LOOKBACK]) {
+    const from = Math.max(0, pos - 1 - back);
+    const before = input.read(from, pos);
+    if (!before.endsWith('\n')) return false;
+    let i = before.length - 2;
+    while (i >= 0 && (before[i] === ' ' || before[i] === '\t')) i--;
+    if (i >= 0) return before[i] === '\n';
+    if (from === 0) return false;
+  }
+  return false;
 }
 
 /** The first section start after `from`, or the end of the input. */
@@ -155,21 +160,38 @@ class SectionParse implements PartialParse {
   private reuse(): void {
     const { input, fragments } = this;
     const length = input.length;
+    let layout: Layout | undefined;
+    let index = -1;
     while (this.pos < length) {
       const pos = this.pos;
-      while (this.fragmentIndex < fragments.length && fragments[this.fragmentIndex]!.to <= pos) this.fragmentIndex++;
+      while (this.fragmentIndex < fragments.length && fragments[this.fragmentIndex]!.to <= pos) {
+        this.fragmentIndex++;
+        layout = undefined;
+      }
       const fragment = fragments[this.fragmentIndex];
       if (!fragment || fragment.from > pos) return;
-      const layout = layouts.get(fragment.tree);
-      if (!layout) return;
-      const index = findStart(layout.starts, pos + fragment.offset);
+      const at = pos + fragment.offset;
+      if (!layout) {
+        layout = layouts.get(fragment.tree);
+        if (!layout) return;
+        index = findStart(layout.starts, at);
+      } else if (layout.starts[index] !== at) {
+        index = findStart(layout.starts, at);
+      }
       if (index < 0) return;
       const tree = layout.trees[index]!;
       const flags = layout.flags[index]!;
       const end = pos + tree.length;
       if (end > fragment.to || flags & PARTIAL) return;
-      if (end < length && !(flags & CLOSED && isBoundary(input, end))) return;
+      if (end < length) {
+        if (!(flags & CLOSED)) return;
+        // A section that followed in the same unchanged text still starts
+        // there; otherwise the text says whether one may.
+        const followed = layout.starts[index + 1] === at + tree.length && end + 8 <= fragment.to;
+        if (!followed && !isBoundary(input, end)) return;
+      }
       this.push(tree, pos, flags);
+      index++;
     }
   }
 

@@ -116,33 +116,47 @@ const pieces = [
   '===',
 ];
 
+/**
+ * `steps` random edits of `text`, each parsed by sections from the tree
+ * before (now and then stopped part-way first, as the editor stops at the
+ * end of the viewport, and taken up again), each compared with a whole parse.
+ */
+function editAndCompare(text: string, seed: number, steps: number, choose: () => string): void {
+  const next = random(seed);
+  let fragments = TreeFragment.addTree(sectioned.parse(text));
+  for (let step = 0; step < steps; step++) {
+    const from = Math.floor(next() * (text.length + 1));
+    const to = Math.min(text.length, from + (next() < 0.3 ? Math.floor(next() * 12) : 0));
+    const insert = next() < 0.8 ? choose() : '';
+    text = text.slice(0, from) + insert + text.slice(to);
+    fragments = TreeFragment.applyChanges(fragments, [{ fromA: from, toA: to, fromB: from, toB: from + insert.length }]);
+    if (next() < 0.3) {
+      const parse = sectioned.startParse(text, fragments);
+      parse.stopAt(Math.floor(next() * text.length));
+      let partial: Tree | null;
+      while (!(partial = parse.advance()));
+      fragments = TreeFragment.addTree(partial, fragments, true);
+    }
+    const tree = sectioned.parse(text, fragments);
+    fragments = TreeFragment.addTree(tree);
+    expect(nodes(tree), `seed ${seed}, step ${step}`).toEqual(nodes(plain.parse(text)));
+  }
+}
+
 describe('incremental parses by sections', () => {
-  it('match a whole parse after every random edit, with stopped parses taken up again', () => {
+  it('match a whole parse after every random edit', () => {
     const base = documents.map(([, text]) => text).join('\n\n');
     for (let seed = 1; seed <= 12; seed++) {
       const next = random(seed);
-      let text = base;
-      let tree = sectioned.parse(text);
-      let fragments = TreeFragment.addTree(tree);
-      for (let step = 0; step < 60; step++) {
-        const from = Math.floor(next() * (text.length + 1));
-        const to = Math.min(text.length, from + (next() < 0.3 ? Math.floor(next() * 12) : 0));
-        const insert = next() < 0.8 ? pieces[Math.floor(next() * pieces.length)]! : '';
-        text = text.slice(0, from) + insert + text.slice(to);
-        fragments = TreeFragment.applyChanges(fragments, [{ fromA: from, toA: to, fromB: from, toB: from + insert.length }]);
-        if (next() < 0.3) {
-          // Stopped part-way, as the editor does at the end of the viewport.
-          const parse = sectioned.startParse(text, fragments);
-          parse.stopAt(Math.floor(next() * text.length));
-          let partial: Tree | null;
-          while (!(partial = parse.advance()));
-          fragments = TreeFragment.addTree(partial, fragments, true);
-        }
-        tree = sectioned.parse(text, fragments);
-        fragments = TreeFragment.addTree(tree);
-        expect(nodes(tree), `seed ${seed}, step ${step}`).toEqual(nodes(plain.parse(text)));
-      }
+      editAndCompare(base, seed, 60, () => pieces[Math.floor(next() * pieces.length)]!);
     }
+  });
+
+  it('match a whole parse in a long section, parsed with the fragments of the tree before', () => {
+    const text = 'Some *words* and `code`.\n- an item\n\n> quoted\n\n```\nfenced\n```\n\n'.repeat(1200);
+    const next = random(99);
+    const inline = pieces.filter((piece) => !piece.includes('#'));
+    editAndCompare(text, 99, 20, () => inline[Math.floor(next() * inline.length)]!);
   });
 
   it('takes the unchanged sections of the tree before', () => {
