@@ -256,6 +256,32 @@ function closedAtEnd(input: Input, document: Tree, from: number, to: number): bo
   return !last || from + last.to < blankFrom;
 }
 
+/**
+ * Calls `f` with each section of a tree of this parser that overlaps
+ * `from`–`to`, in order, and where it starts; false for any other tree.
+ */
+export function forEachSection(
+  top: Tree,
+  from: number,
+  to: number,
+  f: (section: Tree, start: number) => void,
+): boolean {
+  const layout = layouts.get(top);
+  if (!layout) return false;
+  const { starts, trees } = layout;
+  let lo = 0;
+  let hi = starts.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (starts[mid]! <= from) lo = mid;
+    else hi = mid - 1;
+  }
+  for (let i = lo; i < starts.length && starts[i]! < to; i++) {
+    if (starts[i]! + trees[i]!.length > from) f(trees[i]!, starts[i]!);
+  }
+  return true;
+}
+
 /** A parser that runs `inner` (a Markdown parser) section by section over whole documents. */
 export class SectionParser extends Parser {
   readonly topType: NodeType;

@@ -5,8 +5,9 @@
 
 import { EditorView } from '@codemirror/view';
 import type { Extension } from '@codemirror/state';
-import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
+import { HighlightStyle } from '@codemirror/language';
 import { tags as t } from '@lezer/highlight';
+import { highlighting } from './highlighting';
 
 /** The two themes on screen. */
 export type ThemeId = 'night' | 'ink';
@@ -147,15 +148,15 @@ export const nightTheme: Extension = [editorRules('night'), EditorView.editorAtt
 export const inkHighlightStyle: HighlightStyle = highlightStyle('light');
 export const nightHighlightStyle: HighlightStyle = highlightStyle('dark');
 
-const inkHighlighting = syntaxHighlighting(inkHighlightStyle);
-const nightHighlighting = syntaxHighlighting(nightHighlightStyle);
+const inkHighlighting = highlighting(inkHighlightStyle, 'light');
+const nightHighlighting = highlighting(nightHighlightStyle, 'dark');
 
 /** Editor rules of a theme; anything but `ink` means night. */
 export function themeRules(theme: ThemeId | string): Extension {
   return theme === 'ink' ? inkTheme : nightTheme;
 }
 
-/** `syntaxHighlighting` of a theme's highlight style; anything but `ink` means night. */
+/** Highlighting in a theme's highlight style; anything but `ink` means night. */
 export function themeHighlighting(theme: ThemeId | string): Extension {
   return theme === 'ink' ? inkHighlighting : nightHighlighting;
 }

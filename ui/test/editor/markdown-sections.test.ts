@@ -129,7 +129,9 @@ function editAndCompare(text: string, seed: number, steps: number, choose: () =>
     const to = Math.min(text.length, from + (next() < 0.3 ? Math.floor(next() * 12) : 0));
     const insert = next() < 0.8 ? choose() : '';
     text = text.slice(0, from) + insert + text.slice(to);
-    fragments = TreeFragment.applyChanges(fragments, [{ fromA: from, toA: to, fromB: from, toB: from + insert.length }]);
+    fragments = TreeFragment.applyChanges(fragments, [
+      { fromA: from, toA: to, fromB: from, toB: from + insert.length },
+    ]);
     if (next() < 0.3) {
       const parse = sectioned.startParse(text, fragments);
       parse.stopAt(Math.floor(next() * text.length));
