@@ -63,8 +63,13 @@ export function isBoundary(input: Input, pos: number): boolean {
 /** The first section start after `from`, or the end of the input. */
 export function nextBoundary(input: Input, from: number): number {
   const length = input.length;
-  for (let start = Math.max(0, from - BLANK_LOOKBACK); start < length;) {
-    const end = Math.min(length, start + SCAN_WINDOW);
+  // Sections are mostly short: the window grows from a small one.
+  for (
+    let start = Math.max(0, from - BLANK_LOOKBACK), size = 1024;
+    start < length;
+    size = Math.min(2 * size, SCAN_WINDOW)
+  ) {
+    const end = Math.min(length, start + size);
     // A few characters past the window, so that a heading mark cut at its
     // edge is not taken for one at the end of the text.
     const text = input.read(start, Math.min(length, end + 8));

@@ -45,9 +45,14 @@ describe('section boundaries', () => {
     expect(nextBoundary(input(text), 0)).toBe(want ? pos : text.length);
   });
 
-  it('finds a boundary past the edge of a scan window', () => {
-    const text = 'x'.repeat(16380) + '\n\n# far\n';
-    expect(nextBoundary(input(text), 0)).toBe(16382);
+  it('finds a boundary at and across the edges of the scan windows', () => {
+    for (const around of [1024, 2816, 16384]) {
+      for (let n = around - 12; n <= around + 4; n++) {
+        const text = 'x'.repeat(n) + '\n\n# far\n';
+        expect(nextBoundary(input(text), 0), `${n}`).toBe(n + 2);
+        expect(nextBoundary(input(text + 'y'.repeat(20000)), 0), `${n}`).toBe(n + 2);
+      }
+    }
   });
 });
 
