@@ -12,6 +12,11 @@
 // waits for its end marker) is seen in the section's tree as a last node
 // that reaches the blank line; that section is then parsed again over more
 // of the text, doubling its length each time until it closes.
+//
+// The sections are kept in runs, each ending after a section picked at
+// random when it was parsed (one in RUN), so that a run reads the same
+// before and after an edit elsewhere and a parse takes whole runs of the
+// tree before: what a keystroke builds grows with the number of runs.
 
 import { NodeType, Parser, Tree, type Input, type PartialParse, type TreeFragment } from '@lezer/common';
 
@@ -26,19 +31,40 @@ const LARGE_SECTION = 65536;
 const BLANK_LOOKBACK = 256;
 const SCAN_WINDOW = 16384;
 
+const RUN = 32;
+
 const CLOSED = 1;
 const PARTIAL = 2;
 
-interface Layout {
-  /** Where each section starts, in the tree's positions. */
+interface Run {
+  /** Where each section starts, from the start of the run. */
   starts: number[];
   /** Each section's nodes under one anonymous node. */
   trees: Tree[];
   /** CLOSED: nothing is left open at its end; PARTIAL: cut short by a stop, not to be taken again. */
   flags: number[];
+  length: number;
+  partial: boolean;
+  /** The sections under one balanced anonymous node. */
+  tree: Tree;
+}
+
+interface Layout {
+  /** Where each run starts, in the tree's positions. */
+  starts: number[];
+  runs: Run[];
 }
 
 const layouts = new WeakMap<Tree, Layout>();
+// The sections after which a run ends.
+const runEnds = new WeakSet<Tree>();
+let pick = 0x2545f491;
+function picked(): boolean {
+  pick ^= pick << 13;
+  pick ^= pick >>> 17;
+  pick ^= pick << 5;
+  return (pick >>> 0) % RUN === 0;
+}
 
 const HEADING = /^#{1,6}(?:[ \t\n]|$)/;
 const BOUNDARY = /\n[ \t]*\n#{1,6}(?:[ \t\n]|$)/g;
@@ -86,8 +112,8 @@ export function nextBoundary(input: Input, from: number): number {
   return length;
 }
 
-/** The balanced tree over the sections, with the document's own top node. */
-function buildTop(type: NodeType, trees: Tree[], starts: number[], length: number): Tree {
+/** A balanced tree over `trees`, under a node of `type`. */
+function balanced(type: NodeType, trees: Tree[], starts: number[], length: number): Tree {
   let nodes = trees;
   let positions = starts;
   while (nodes.length > BRANCH) {
@@ -109,9 +135,13 @@ function buildTop(type: NodeType, trees: Tree[], starts: number[], length: numbe
 
 class SectionParse implements PartialParse {
   private pos = 0;
-  private readonly starts: number[] = [];
-  private readonly trees: Tree[] = [];
-  private readonly flags: number[] = [];
+  private readonly runs: Run[] = [];
+  private readonly runStarts: number[] = [];
+  // The run being gathered: where it starts, and its sections so far.
+  private runFrom = 0;
+  private starts: number[] = [];
+  private trees: Tree[] = [];
+  private flags: number[] = [];
   private inner: PartialParse | null = null;
   private sectionFrom = 0;
   private sectionTo = 0;
@@ -155,17 +185,39 @@ class SectionParse implements PartialParse {
   }
 
   private push(tree: Tree, from: number, flags: number): void {
-    this.starts.push(from);
+    if (this.trees.length === 0) this.runFrom = from;
+    this.starts.push(from - this.runFrom);
     this.trees.push(tree);
     this.flags.push(flags);
     this.pos = from + tree.length;
+    if (runEnds.has(tree)) this.closeRun();
   }
 
-  /** Takes the unchanged sections of the tree before that start where the parse stands. */
+  private closeRun(): void {
+    const { trees, starts, flags } = this;
+    if (trees.length === 0) return;
+    const length = this.pos - this.runFrom;
+    const partial = flags.some((f) => f & PARTIAL);
+    const tree = balanced(NodeType.none, trees, starts, length);
+    this.runs.push({ starts, trees, flags, length, partial, tree });
+    this.runStarts.push(this.runFrom);
+    this.starts = [];
+    this.trees = [];
+    this.flags = [];
+  }
+
+  /** Whether a section (or run) ending at `end` with `flags` may be followed there. */
+  private mayEnd(end: number, flags: number, followed: boolean): boolean {
+    if (end >= this.input.length) return true;
+    return (flags & CLOSED) !== 0 && (followed || isBoundary(this.input, end));
+  }
+
+  /** Takes the unchanged runs and sections of the tree before that start where the parse stands. */
   private reuse(): void {
     const { input, fragments } = this;
     const length = input.length;
     let layout: Layout | undefined;
+    let runIndex = -1;
     let index = -1;
     while (this.pos < length) {
       const pos = this.pos;
@@ -179,24 +231,46 @@ class SectionParse implements PartialParse {
       if (!layout) {
         layout = layouts.get(fragment.tree);
         if (!layout) return;
-        index = findStart(layout.starts, at);
-      } else if (layout.starts[index] !== at) {
-        index = findStart(layout.starts, at);
+        runIndex = -1;
       }
-      if (index < 0) return;
-      const tree = layout.trees[index]!;
-      const flags = layout.flags[index]!;
+      let run = layout.runs[runIndex];
+      if (!run || layout.starts[runIndex]! + run.starts[index]! !== at) {
+        runIndex = findRun(layout.starts, at);
+        run = layout.runs[runIndex];
+        index = run ? findStart(run.starts, at - layout.starts[runIndex]!) : -1;
+        if (index < 0) return;
+      }
+      run = run!;
+      // The next section of the tree before, and whether it starts in the
+      // same unchanged text (then it still may, with nothing to check).
+      const nextAt = (i: number, r: number) =>
+        i + 1 < layout!.runs[r]!.trees.length
+          ? layout!.starts[r]! + layout!.runs[r]!.starts[i + 1]!
+          : layout!.starts[r + 1];
+      const last = run.trees.length - 1;
+      if (index === 0 && this.trees.length === 0 && !run.partial && runEnds.has(run.trees[last]!)) {
+        const end = pos + run.length;
+        const followed = layout.starts[runIndex + 1] === at + run.length && end + 8 <= fragment.to;
+        if (end <= fragment.to && this.mayEnd(end, run.flags[last]!, followed)) {
+          this.runs.push(run);
+          this.runStarts.push(pos);
+          this.pos = end;
+          runIndex++;
+          index = 0;
+          continue;
+        }
+      }
+      const tree = run.trees[index]!;
+      const flags = run.flags[index]!;
       const end = pos + tree.length;
       if (end > fragment.to || flags & PARTIAL) return;
-      if (end < length) {
-        if (!(flags & CLOSED)) return;
-        // A section that followed in the same unchanged text still starts
-        // there; otherwise the text says whether one may.
-        const followed = layout.starts[index + 1] === at + tree.length && end + 8 <= fragment.to;
-        if (!followed && !isBoundary(input, end)) return;
-      }
+      const followed = nextAt(index, runIndex) === at + tree.length && end + 8 <= fragment.to;
+      if (!this.mayEnd(end, flags, followed)) return;
       this.push(tree, pos, flags);
-      index++;
+      if (++index > last) {
+        runIndex++;
+        index = 0;
+      }
     }
   }
 
@@ -214,6 +288,7 @@ class SectionParse implements PartialParse {
     const from = this.sectionFrom;
     const to = this.sectionTo;
     const section = new Tree(NodeType.none, document.children, document.positions, document.length);
+    if (picked()) runEnds.add(section);
     if (inner.stoppedAt !== null && inner.stoppedAt < to) {
       this.push(section, from, PARTIAL);
       this.cut = true;
@@ -228,10 +303,30 @@ class SectionParse implements PartialParse {
   }
 
   private finish(): Tree {
-    const top = buildTop(this.parser.topType, this.trees, this.starts, this.pos);
-    layouts.set(top, { starts: this.starts, trees: this.trees, flags: this.flags });
+    this.closeRun();
+    const { runs, runStarts } = this;
+    const top = balanced(
+      this.parser.topType,
+      runs.map((run) => run.tree),
+      runStarts,
+      this.pos,
+    );
+    layouts.set(top, { starts: runStarts, runs });
     return top;
   }
+}
+
+/** The last run starting at or before `pos`, or -1. */
+function findRun(starts: readonly number[], pos: number): number {
+  let lo = 0;
+  let hi = starts.length - 1;
+  if (hi < 0 || starts[0]! > pos) return -1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (starts[mid]! <= pos) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
 }
 
 function findStart(starts: readonly number[], pos: number): number {
@@ -273,16 +368,16 @@ export function forEachSection(
 ): boolean {
   const layout = layouts.get(top);
   if (!layout) return false;
-  const { starts, trees } = layout;
-  let lo = 0;
-  let hi = starts.length - 1;
-  while (lo < hi) {
-    const mid = (lo + hi + 1) >> 1;
-    if (starts[mid]! <= from) lo = mid;
-    else hi = mid - 1;
-  }
-  for (let i = lo; i < starts.length && starts[i]! < to; i++) {
-    if (starts[i]! + trees[i]!.length > from) f(trees[i]!, starts[i]!);
+  for (let r = Math.max(0, findRun(layout.starts, from)); r < layout.runs.length; r++) {
+    const run = layout.runs[r]!;
+    const runStart = layout.starts[r]!;
+    if (runStart >= to) break;
+    if (runStart + run.length <= from) continue;
+    for (let i = 0; i < run.trees.length; i++) {
+      const start = runStart + run.starts[i]!;
+      if (start >= to) break;
+      if (start + run.trees[i]!.length > from) f(run.trees[i]!, start);
+    }
   }
   return true;
 }

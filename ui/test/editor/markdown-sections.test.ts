@@ -159,11 +159,42 @@ describe('incremental parses by sections', () => {
     }
   });
 
+  it('match a whole parse in a document of many runs of sections', () => {
+    const base = documents.map(([, text]) => text).join('\n\n');
+    for (let seed = 21; seed <= 26; seed++) {
+      const next = random(seed);
+      editAndCompare(base.repeat(20), seed, 30, () => pieces[Math.floor(next() * pieces.length)]!);
+    }
+  });
+
   it('match a whole parse in a long section, parsed with the fragments of the tree before', () => {
     const text = 'Some *words* and `code`.\n- an item\n\n> quoted\n\n```\nfenced\n```\n\n'.repeat(1200);
     const next = random(99);
     const inline = pieces.filter((piece) => !piece.includes('#'));
     editAndCompare(text, 99, 20, () => inline[Math.floor(next() * inline.length)]!);
+  });
+
+  it('shares all but a few nodes above the sections with the tree before', () => {
+    const text = Array.from({ length: 2000 }, (_, i) => `# S${i}\n\ntext ${i}\n\n`).join('');
+    const anonymous = (tree: Tree, into: Tree[] = []): Tree[] => {
+      for (const child of tree.children) {
+        if (child instanceof Tree && child.type.isAnonymous) {
+          into.push(child);
+          anonymous(child, into);
+        }
+      }
+      return into;
+    };
+    const before = sectioned.parse(text);
+    const at = text.indexOf('text 1000') + 4;
+    const after = sectioned.parse(text.slice(0, at) + 'x' + text.slice(at), [
+      ...TreeFragment.applyChanges(TreeFragment.addTree(before), [{ fromA: at, toA: at, fromB: at, toB: at + 1 }]),
+    ]);
+    const old = new Set(anonymous(before));
+    const nodesAfter = anonymous(after);
+    const fresh = nodesAfter.filter((node) => !old.has(node));
+    expect(nodesAfter.length).toBeGreaterThan(2000);
+    expect(fresh.length).toBeLessThan(40);
   });
 
   it('takes the unchanged sections of the tree before', () => {
