@@ -31,6 +31,7 @@ const LARGE_SECTION = 65536;
 const BLANK_LOOKBACK = 256;
 const SCAN_WINDOW = 16384;
 
+// One section in this many, on average, ends a run.
 const RUN = 32;
 
 const CLOSED = 1;
