@@ -1,8 +1,10 @@
 // The render module: loaded on the first render, never at start.
 export {
+  attachKatexStylesheet,
   mathFor,
   openingOf,
   prepareRenderer,
+  READ_SLICE_MS,
   renderMarkdown,
   renderMarkdownChunks,
   type ArticleChunk,

@@ -206,7 +206,7 @@ export function createReading(options: ReadingOptions): Reading {
         nextFrame().then(() => {
           if (gen !== generation) throw ABANDONED;
         });
-      const { chunks } = await mod.renderMarkdownChunks(text, { math }, pause);
+      const { chunks } = await mod.renderMarkdownChunks(text, { math }, pause, mod.READ_SLICE_MS);
       performance.measure('tolvane:read-render', { start: renderStart });
       if (!wanted()) return;
       const mountStart = performance.now();

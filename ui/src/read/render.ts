@@ -10,13 +10,14 @@ import { createParser, loadLibraries, type Parser, type RenderOptions } from './
 
 export {
   CHUNK_LINES,
+  READ_SLICE_MS,
   renderMarkdownChunks,
   type ArticleChunk,
   type ChunkedRender,
   type Pause,
   type Slices,
 } from './chunks';
-export { KATEX_STYLESHEET } from './katex-stylesheet';
+export { KATEX_STYLESHEET, attachKatexStylesheet } from './katex-stylesheet';
 export type { RenderOptions } from './parser';
 
 export interface RenderResult {
@@ -69,7 +70,7 @@ export async function renderMarkdown(source: string, options: ChunkOptions = {})
     metadata: options.metadata !== false,
   };
   const html = md.render(source, env);
-  if (env.typeset) attachKatexStylesheet();
+  if (env.typeset) void attachKatexStylesheet();
   return { html };
 }
 
