@@ -255,9 +255,13 @@ export function createReading(options: ReadingOptions): Reading {
       article ??= loadArticle();
       const mod = await article;
       // KaTeX only for a document with a dollar sign in it.
-      const html = await mod.prepareRenderer(mod.mathFor(activeText() ?? '', options.math()));
+      const math = mod.mathFor(activeText() ?? '', options.math());
+      const html = await mod.prepareRenderer(math);
+      // Its style sheet too: a sheet still loading when the first Read
+      // shows math holds that frame back until it has come.
+      if (math.math) await mod.attachKatexStylesheet();
       // Laid out once out of sight, never painted: the fonts of headings,
-      // emphasis, code and tables are looked up now, not on the first Read.
+      // emphasis, code, tables and math are looked up now, not on the first Read.
       const stage = scroller.ownerDocument.createElement('div');
       stage.className = 'ne-read-scroller';
       stage.style.visibility = 'hidden';
