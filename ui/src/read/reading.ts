@@ -67,8 +67,8 @@ export interface Reading {
   refreshReadView(focus: boolean): Promise<void>;
   /**
    * A Markdown document is open: the renderer is loaded and run once over
-   * a sample while the page is idle, once per page, so that Read does not
-   * wait for it.
+   * a sample while the page is idle, once per page, and the document's
+   * text made ready to be read, so that Read does not wait for them.
    */
   prepareReadView(): void;
   leaveReadView(): void;
@@ -249,6 +249,11 @@ export function createReading(options: ReadingOptions): Reading {
 
   let prepared = false;
   function prepareReadView(): void {
+    // The editor's string of the text it was filled with stands in pieces
+    // until something first reads it, which joins them then: tens of
+    // milliseconds for megabytes, spent now rather than in the task that
+    // starts Read.
+    void afterPaint().then(() => activeText()?.indexOf('\n'));
     if (prepared) return;
     prepared = true;
     const prepare = async () => {
