@@ -12,4 +12,4 @@ export {
   type RenderOptions,
   type RenderResult,
 } from './render';
-export { mountReadView, type MountOptions, type ReadViewHandle } from './read-view';
+export { mountReadView, renderAhead, type MountOptions, type ReadViewHandle } from './read-view';

@@ -206,7 +206,10 @@ export function createReading(options: ReadingOptions): Reading {
         nextFrame().then(() => {
           if (gen !== generation) throw ABANDONED;
         });
-      const { chunks } = await mod.renderMarkdownChunks(text, { math }, pause, mod.READ_SLICE_MS);
+      const parsed = await mod.renderMarkdownChunks(text, { math }, pause, mod.READ_SLICE_MS);
+      // What the article opens with is rendered before it replaces the
+      // opening, so that the swap is a short task.
+      const chunks = await mod.renderAhead(parsed.chunks, pendingLine, pause);
       performance.measure('tolvane:read-render', { start: renderStart });
       if (!wanted()) return;
       const mountStart = performance.now();
