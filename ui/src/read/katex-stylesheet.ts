@@ -8,9 +8,7 @@ const loads = new WeakMap<Document, Promise<void>>();
 /** Links the style sheet into the page, once; resolves when it has loaded (or failed to). */
 export function attachKatexStylesheet(doc: Document | undefined = globalThis.document): Promise<void> {
   if (!doc) return Promise.resolve();
-  const known = loads.get(doc);
-  if (known) return known;
-  if (doc.querySelector('link[data-ne-katex]')) return Promise.resolve();
+  if (doc.querySelector('link[data-ne-katex]')) return loads.get(doc) ?? Promise.resolve();
   const link = doc.createElement('link');
   link.rel = 'stylesheet';
   link.href = KATEX_STYLESHEET;
