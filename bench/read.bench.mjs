@@ -85,6 +85,9 @@ const responsiveness = `const done = arguments[arguments.length - 1];
   };
   requestAnimationFrame(frame);`;
 
+// Short-lived garbage, enough to set off a collection of the page's heap.
+const collect = `let n = 0; for (let i = 0; i < 2000000; i++) n += new Array(16).fill(i).length; return n;`;
+
 /** The web process's proportional set size in MB: the largest WebKit web process of the app's session. */
 function webProcessMB(app) {
   const mine = execFileSync('ps', ['-eo', 'pid=,pgid=,comm='])
@@ -128,7 +131,8 @@ async function readTimes(bytes, math) {
     mount = [],
     loadMath = [],
     buildGap = [],
-    memory = [];
+    memory = [],
+    kept = [];
   for (let r = 0; r < runs; r++) {
     const { app, desktop } = await openIn(sandbox, file);
     try {
@@ -149,6 +153,11 @@ async function readTimes(bytes, math) {
       jump.push(answer.jump);
       await sleep(1000);
       memory.push(webProcessMB(app) - before);
+      // What of that is garbage waiting for a collection: the engine
+      // collects only as more is allocated, which this does.
+      await app.exec(collect);
+      await sleep(2000);
+      kept.push(webProcessMB(app) - before);
       render.push(await app.exec(lastMeasure('tolvane:read-render')));
       mount.push(await app.exec(lastMeasure('tolvane:read-mount')));
       if (math) loadMath.push(await app.exec(lastMeasure('tolvane:read-load-math')));
@@ -162,7 +171,7 @@ async function readTimes(bytes, math) {
     `read ${label}: Read key to first content ${ms(median(first))}, to the whole article mounted ${ms(median(whole))} ` +
       `(render ${ms(median(render))}, mount ${ms(median(mount))}${math ? `, loading KaTeX ${ms(median(loadMath))}` : ''}); ` +
       `longest frame gap until mounted ${ms(median(buildGap))}, then over ${RESPONSIVE_MS / 1000} s ${ms(median(longest))}, a jump to the middle ${ms(median(jump))}; ` +
-      `web process ${median(memory).toFixed(0)} MB larger; median of ${runs}`,
+      `web process ${median(memory).toFixed(0)} MB larger (${median(kept).toFixed(0)} MB after a collection); median of ${runs}`,
   );
 }
 

@@ -1,8 +1,10 @@
 // The render module: loaded on the first render, never at start.
 export {
+  attachKatexStylesheet,
   mathFor,
   openingOf,
   prepareRenderer,
+  READ_SLICE_MS,
   renderMarkdown,
   renderMarkdownChunks,
   type ArticleChunk,
@@ -10,4 +12,4 @@ export {
   type RenderOptions,
   type RenderResult,
 } from './render';
-export { mountReadView, type MountOptions, type ReadViewHandle } from './read-view';
+export { mountReadView, renderAhead, type MountOptions, type ReadViewHandle } from './read-view';

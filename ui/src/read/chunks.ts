@@ -58,6 +58,13 @@ export const CHUNK_LINES = 60;
 /** How long the work runs before it pauses, when it is asked to. */
 export const SLICE_MS = 30;
 
+/**
+ * The same while the reader is looking at the page (the opening shown, the
+ * article on its way): short enough that a slice and the frame after it
+ * fit in one frame's time.
+ */
+export const READ_SLICE_MS = 10;
+
 /** Lines the block pass reads at a time (more when one block is longer). */
 export const WINDOW_LINES = 400;
 
@@ -96,12 +103,12 @@ interface Span {
   notesAt: NotesAt | null;
 }
 
-function timer(pause: Pause | undefined): () => Promise<void> {
-  let deadline = performance.now() + SLICE_MS;
+function timer(pause: Pause | undefined, sliceMs: number): () => Promise<void> {
+  let deadline = performance.now() + sliceMs;
   return async () => {
     if (!pause || performance.now() < deadline) return;
     await pause();
-    deadline = performance.now() + SLICE_MS;
+    deadline = performance.now() + sliceMs;
   };
 }
 
@@ -265,16 +272,17 @@ async function blockPass(md: Parser, text: string, marks: boolean, breathe: () =
 }
 
 /**
- * The article as chunks. With `pause`, the work stops for it now and then
- * (a long text's passes take a while).
+ * The article as chunks. With `pause`, the work stops for it every
+ * `sliceMs` or so (a long text's passes take a while).
  */
 export async function renderMarkdownChunks(
   source: string,
   options: ChunkOptions = {},
   pause?: Pause,
+  sliceMs = SLICE_MS,
 ): Promise<ChunkedRender> {
   const libs = await loadLibraries(options);
-  const breathe = timer(pause);
+  const breathe = timer(pause, sliceMs);
   const md = chunkParser(libs);
   const text = normalized(libs, source);
   const marks = options.marks !== false;
@@ -325,7 +333,7 @@ export async function renderMarkdownChunks(
         marks: noteMarks,
         lineCount: Math.max(1, noteMarks.length),
         html() {
-          if (typeset) attachKatexStylesheet();
+          if (typeset) void attachKatexStylesheet();
           return html;
         },
       };
@@ -344,7 +352,7 @@ export async function renderMarkdownChunks(
       const env = envFor(span, list);
       const tokens = md.parse(chunkText(span), env);
       const html = md.renderer.render(tokens, md.options, env);
-      if (env.typeset) attachKatexStylesheet();
+      if (env.typeset) void attachKatexStylesheet();
       return html;
     },
   }));

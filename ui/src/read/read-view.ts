@@ -3,7 +3,7 @@
 
 import { linkTarget, pictureAddress, pictureUrl } from '../base/addresses';
 import { createChunkBoxes } from './chunk-boxes';
-import { SLICE_MS, type ArticleChunk, type Slices } from './chunks';
+import { READ_SLICE_MS, SLICE_MS, type ArticleChunk, type Pause, type Slices } from './chunks';
 
 export interface MountOptions {
   parent: HTMLElement;
@@ -60,6 +60,55 @@ function resolveImages(article: ParentNode, baseDir: string | null | undefined, 
     chip.textContent = img.getAttribute('alt') ?? IMAGE_FALLBACK;
     img.replaceWith(chip);
   }
+}
+
+/** Index of the chunk that carries `line` as a mark, or -1. */
+function chunkOfLine(chunks: readonly ArticleChunk[], line: number): number {
+  return chunks.findIndex((chunk) => chunk.marks.includes(line));
+}
+
+/** The chunks built as the view is mounted: the one the reader opens at and those around it. */
+function openingChunks(chunks: readonly ArticleChunk[], firstLine: number | null | undefined): number[] {
+  const first = Math.max(0, firstLine == null ? 0 : chunkOfLine(chunks, Math.trunc(firstLine)));
+  const indices: number[] = [];
+  for (let i = Math.max(0, first - 1); i <= Math.min(chunks.length - 1, first + 2); i++) indices.push(i);
+  return indices;
+}
+
+/**
+ * Renders, between frames, the HTML of the chunks that mounting the view
+ * at `firstLine` builds at once, so that the mount only has to put it in
+ * the page. The chunks to mount: each of those hands its HTML over once,
+ * then renders anew as any other.
+ */
+export async function renderAhead(
+  chunks: readonly ArticleChunk[],
+  firstLine: number | null | undefined,
+  pause: Pause,
+): Promise<ArticleChunk[]> {
+  const ready = [...chunks];
+  if (chunks.length < 2) return ready;
+  // Each piece in a slice of its own: what came before may have used one up.
+  let deadline = 0;
+  for (const i of openingChunks(chunks, firstLine)) {
+    if (performance.now() >= deadline) {
+      await pause();
+      deadline = performance.now() + READ_SLICE_MS;
+    }
+    const chunk = chunks[i];
+    let kept: string | null = chunk.html();
+    ready[i] = {
+      marks: chunk.marks,
+      lineCount: chunk.lineCount,
+      html() {
+        const html = kept ?? chunk.html();
+        kept = null;
+        return html;
+      },
+    };
+  }
+  await pause();
+  return ready;
 }
 
 /** The scroll container around a view mounted in `parent`. */
@@ -142,12 +191,6 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     return undefined;
   }
 
-  /** Index of the chunk that carries `line` as a mark, or -1. */
-  function chunkOfLine(line: number): number {
-    if (!chunks) return -1;
-    return chunks.findIndex((chunk) => chunk.marks.includes(line));
-  }
-
   article.addEventListener('click', (event) => {
     const target = event.target as Element | null;
     const anchor = target?.closest?.('a');
@@ -167,10 +210,7 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
 
   // The chunk the reader opens at and the ones around it come first, so
   // the screen is full before anything else is built.
-  if (chunks) {
-    const first = Math.max(0, options.firstLine == null ? 0 : chunkOfLine(Math.trunc(options.firstLine)));
-    for (let i = Math.max(0, first - 1); i <= Math.min(count - 1, first + 2); i++) build(i);
-  }
+  if (chunks) for (const i of openingChunks(chunks, options.firstLine)) build(i);
 
   parent.appendChild(root);
 
@@ -256,8 +296,8 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
       root.remove();
     },
     scrollToLine(line) {
-      const index = chunkOfLine(Math.trunc(line));
-      if (index >= 0) {
+      const index = chunks ? chunkOfLine(chunks, Math.trunc(line)) : -1;
+      if (chunks && index >= 0) {
         // Laid out for real, it and its neighbours: a chunk skipped off
         // the screen gives its blocks no place to scroll to, and one that
         // later grew from its guessed height would push the line away.

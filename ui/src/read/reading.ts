@@ -67,8 +67,8 @@ export interface Reading {
   refreshReadView(focus: boolean): Promise<void>;
   /**
    * A Markdown document is open: the renderer is loaded and run once over
-   * a sample while the page is idle, once per page, so that Read does not
-   * wait for it.
+   * a sample while the page is idle, once per page, and the document's
+   * text made ready to be read, so that Read does not wait for them.
    */
   prepareReadView(): void;
   leaveReadView(): void;
@@ -206,7 +206,10 @@ export function createReading(options: ReadingOptions): Reading {
         nextFrame().then(() => {
           if (gen !== generation) throw ABANDONED;
         });
-      const { chunks } = await mod.renderMarkdownChunks(text, { math }, pause);
+      const parsed = await mod.renderMarkdownChunks(text, { math }, pause, mod.READ_SLICE_MS);
+      // What the article opens with is rendered before it replaces the
+      // opening, so that the swap is a short task.
+      const chunks = await mod.renderAhead(parsed.chunks, pendingLine, pause);
       performance.measure('tolvane:read-render', { start: renderStart });
       if (!wanted()) return;
       const mountStart = performance.now();
@@ -249,15 +252,24 @@ export function createReading(options: ReadingOptions): Reading {
 
   let prepared = false;
   function prepareReadView(): void {
+    // The editor's string of the text it was filled with stands in pieces
+    // until something first reads it, which joins them then: tens of
+    // milliseconds for megabytes, spent now rather than in the task that
+    // starts Read.
+    void afterPaint().then(() => activeText()?.indexOf('\n'));
     if (prepared) return;
     prepared = true;
     const prepare = async () => {
       article ??= loadArticle();
       const mod = await article;
       // KaTeX only for a document with a dollar sign in it.
-      const html = await mod.prepareRenderer(mod.mathFor(activeText() ?? '', options.math()));
+      const math = mod.mathFor(activeText() ?? '', options.math());
+      const html = await mod.prepareRenderer(math);
+      // Its style sheet too: a sheet still loading when the first Read
+      // shows math holds that frame back until it has come.
+      if (math.math) await mod.attachKatexStylesheet();
       // Laid out once out of sight, never painted: the fonts of headings,
-      // emphasis, code and tables are looked up now, not on the first Read.
+      // emphasis, code, tables and math are looked up now, not on the first Read.
       const stage = scroller.ownerDocument.createElement('div');
       stage.className = 'ne-read-scroller';
       stage.style.visibility = 'hidden';

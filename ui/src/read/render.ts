@@ -6,17 +6,18 @@
 import type { ChunkOptions } from './chunks';
 import type { HtmlRulesEnv } from './html-rules';
 import { attachKatexStylesheet } from './katex-stylesheet';
-import { createParser, loadLibraries, type Parser, type RenderOptions } from './parser';
+import { createParser, loadLibraries, type Libraries, type Parser, type RenderOptions } from './parser';
 
 export {
   CHUNK_LINES,
+  READ_SLICE_MS,
   renderMarkdownChunks,
   type ArticleChunk,
   type ChunkedRender,
   type Pause,
   type Slices,
 } from './chunks';
-export { KATEX_STYLESHEET } from './katex-stylesheet';
+export { KATEX_STYLESHEET, attachKatexStylesheet } from './katex-stylesheet';
 export type { RenderOptions } from './parser';
 
 export interface RenderResult {
@@ -46,7 +47,7 @@ const SAMPLE = [
  * Nothing is attached to the page.
  */
 export async function prepareRenderer(options: RenderOptions = {}): Promise<string> {
-  return createParser(await loadLibraries(options)).render(SAMPLE);
+  return parserFor(await loadLibraries(options)).render(SAMPLE);
 }
 
 /** Math options for a part of a text: KaTeX changes nothing where no dollar sign is written. */
@@ -58,18 +59,22 @@ export function mathFor(text: string, math: boolean | undefined): RenderOptions 
 // text (a long one's opening) is then one parse, with no set-up before it.
 const parsers = new Map<boolean, Parser>();
 
-/** A text in one piece: the same HTML as its chunks joined. */
-export async function renderMarkdown(source: string, options: ChunkOptions = {}): Promise<RenderResult> {
-  const libs = await loadLibraries(options);
+function parserFor(libs: Libraries): Parser {
   const math = !!libs.katex;
   let md = parsers.get(math);
   if (!md) parsers.set(math, (md = createParser(libs)));
+  return md;
+}
+
+/** A text in one piece: the same HTML as its chunks joined. */
+export async function renderMarkdown(source: string, options: ChunkOptions = {}): Promise<RenderResult> {
+  const md = parserFor(await loadLibraries(options));
   const env: HtmlRulesEnv & { [key: string | symbol]: unknown } = {
     marks: options.marks !== false,
     metadata: options.metadata !== false,
   };
   const html = md.render(source, env);
-  if (env.typeset) attachKatexStylesheet();
+  if (env.typeset) void attachKatexStylesheet();
   return { html };
 }
 

@@ -6,7 +6,7 @@ import { describe, expect, test, vi } from 'vitest';
 import { CHUNK_LINES, openingOf, renderMarkdownChunks } from '../../src/read/render';
 import { WINDOW_LINES } from '../../src/read/chunks';
 import { createParser, loadLibraries } from '../../src/read/parser';
-import { mountReadView } from '../../src/read/read-view';
+import { mountReadView, renderAhead } from '../../src/read/read-view';
 import { PIECE_CHARS, htmlForClipboard, htmlPieces } from '../../src/read/clipboard';
 
 Element.prototype.scrollIntoView ??= function scrollIntoView() {};
@@ -253,6 +253,38 @@ describe('a chunked view', { timeout: 30000 }, () => {
     const boxes = chunkBoxes(article);
     expect(boxes[chunks.length - 3].dataset.built).toBe('true');
     expect(boxes[chunks.length - 3].querySelector(`[data-line="${late}"]`)).not.toBeNull();
+    handle.destroy();
+  });
+
+  test('rendered ahead between frames, the view opens with that HTML and is the same article', async () => {
+    const probe = await renderMarkdownChunks(LONG, { math: false });
+    const late = probe.chunks[probe.chunks.length - 3].marks[0];
+    const { chunks } = await renderMarkdownChunks(LONG, { math: false });
+    const renders = chunks.map((chunk) => vi.spyOn(chunk, 'html'));
+    const rendered = () => renders.map((render) => render.mock.calls.length);
+    let pauses = 0;
+    const ready = await renderAhead(chunks, late, async () => void pauses++);
+    const ahead = rendered();
+    expect(ahead[chunks.length - 3]).toBe(1);
+    expect(pauses).toBeGreaterThan(0);
+    const parent = document.createElement('div');
+    parent.className = 'ne-read-scroller';
+    document.body.appendChild(parent);
+    const handle = mountReadView({
+      parent,
+      html: '',
+      chunks: ready,
+      firstLine: late,
+      baseDir: null,
+      onLinkClick: vi.fn(),
+    });
+    // The mount renders nothing anew, and builds just what was rendered ahead.
+    expect(rendered()).toEqual(ahead);
+    const built = chunkBoxes(parent).map((box) => box.dataset.built === 'true');
+    expect(built).toEqual(ahead.map((calls) => calls > 0));
+    expect(parent.querySelector(`[data-line="${late}"]`)).not.toBeNull();
+    // Handed over once, then rendered anew: the same chunks all the same.
+    expect(ready.map((chunk) => chunk.html())).toEqual(probe.chunks.map((chunk) => chunk.html()));
     handle.destroy();
   });
 

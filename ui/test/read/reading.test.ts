@@ -24,6 +24,7 @@ function setUp(
   showFailure: (err: unknown) => void = (err) => {
     throw err;
   },
+  math = false,
 ) {
   const scroller = document.createElement('div');
   scroller.className = 'ne-read-scroller';
@@ -54,7 +55,7 @@ function setUp(
     effectiveMode: () => 'read',
     setMode: () => {},
     folderOf: () => '/d',
-    math: () => false,
+    math: () => math,
     openExternal: async () => {},
     setPrintTarget: () => {},
     showFailure,
@@ -115,6 +116,21 @@ describe('getting ready for Read', () => {
     await reading.refreshReadView(false);
     expect(scroller.querySelector('h1')?.textContent).toBe('Short');
     expect(loads).toHaveBeenCalledTimes(1);
+  });
+  test.each([
+    ['with math, for a text with a formula, links the KaTeX style sheet', '# F\n\n$x^2$\n', true, 1],
+    ['without math', '# F\n\n$x^2$\n', false, 0],
+    ['for a text without a formula', SHORT, true, 0],
+  ])('%s ahead of Read', async (_name, text, math, links) => {
+    document.head.querySelectorAll('link[data-ne-katex]').forEach((link) => link.remove());
+    const mod = await import('../../src/read/article');
+    const prepareRenderer = vi.fn(mod.prepareRenderer);
+    const { reading } = setUp({ text }, async () => ({ ...mod, prepareRenderer }), undefined, math);
+    reading.prepareReadView();
+    await vi.waitFor(() => expect(prepareRenderer).toHaveBeenCalledTimes(1));
+    await prepareRenderer.mock.results[0].value;
+    await Promise.resolve();
+    expect(document.head.querySelectorAll('link[data-ne-katex]')).toHaveLength(links);
   });
 });
 
