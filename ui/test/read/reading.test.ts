@@ -2,6 +2,8 @@
 // whole article in chunks in its place, and a newer render (a tab switch)
 // leaving nothing of the older one behind.
 import { describe, expect, test, vi } from 'vitest';
+import { WorkStopped } from '../../src/base/names';
+import type { ViewMode } from '../../src/base/types';
 import { createReading, type ReadingDocument, type ReadingEditor } from '../../src/read/reading';
 
 Element.prototype.scrollIntoView ??= function scrollIntoView() {};
@@ -24,6 +26,7 @@ function setUp(
   showFailure: (err: unknown) => void = (err) => {
     throw err;
   },
+  view: { mode: ViewMode } = { mode: 'read' },
 ) {
   const scroller = document.createElement('div');
   scroller.className = 'ne-read-scroller';
@@ -51,8 +54,8 @@ function setUp(
     activeDocument: () => active,
     loadedText: (id) => texts[id],
     editorFor: editor,
-    effectiveMode: () => 'read',
-    setMode: () => {},
+    effectiveMode: () => view.mode,
+    setMode: (mode) => (view.mode = mode),
     folderOf: () => '/d',
     math: () => false,
     openExternal: async () => {},
@@ -145,5 +148,19 @@ describe('printing and exporting', () => {
     texts.notes = '# Changed again\n';
     release!();
     await expect(first).rejects.toThrow('Nothing to print or export');
+  });
+
+  test('Escape while a long article is built for printing stops it, and the mode it was started in comes back', async () => {
+    const view = { mode: 'source' as ViewMode };
+    const { reading, busy } = setUp({ long: LONG }, undefined, undefined, view);
+    const printing = reading.preparePrint();
+    expect(view.mode).toBe('read');
+    const escape = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true });
+    window.dispatchEvent(escape);
+    expect(escape.defaultPrevented).toBe(true);
+    await expect(printing).rejects.toBeInstanceOf(WorkStopped);
+    expect(view.mode).toBe('source');
+    // Every mark it showed is gone.
+    for (const result of busy.mock.results) expect(result.value).toHaveBeenCalled();
   });
 });
