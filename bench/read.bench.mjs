@@ -2,8 +2,9 @@
 // screen for a 1 MB and a 10 MB document (goals: first content within
 // 300 ms; no frame gap over 50 ms while the rest builds or on a jump to the
 // middle; the web process at most 300 MB larger for Read), split into the
-// render and the mount; Copy as HTML and the page's part of a PDF export of
-// the same document (goal: no frame gap over 100 ms, progress shown); and a
+// render and the mount; the page's part of a print, of a PDF export and of
+// Copy as HTML of the same document (goal: no frame gap over 100 ms,
+// progress shown); and a
 // PDF export of a document of about twenty pages. Run under Xvfb with a
 // D-Bus session:
 //   xvfb-run -a dbus-run-session -- node bench/read.bench.mjs

@@ -480,6 +480,33 @@ story(
   },
 );
 
+// Print of a long document: the host's print dialog comes once the whole
+// article is in the page, in its print layout, and closing it gives the
+// window its usual layout back.
+story(
+  'Print of a long document opens the print dialog on the whole article, and closing it restores the layout',
+  { files: { 'long.md': longMarkdown }, open: ['long.md'] },
+  async ({ app, desktop }) => {
+    await desktop.key('ctrl+p');
+    const dialog = await desktop.dialog('^Print', 180000);
+    assert.deepEqual(
+      await app.exec(`return {
+        printing: document.documentElement.dataset.printing ?? null,
+        unbuilt: document.querySelectorAll('.ne-read-chunk:not([data-built])').length,
+        closedGroups: [...document.querySelectorAll('.ne-read-group')].filter((g) => !g.firstElementChild).length,
+        last: document.querySelector('.ne-article').textContent.includes('Section 23999'),
+      }`),
+      { printing: 'true', unbuilt: 0, closedGroups: 0, last: true },
+    );
+    await desktop.answer(dialog, 'Escape');
+    await waitFor(async () => (await app.exec(`return document.documentElement.dataset.printing ?? null`)) === null, {
+      what: 'the print layout to go',
+    });
+    assert.equal(await mode(app), 'read');
+    assert.equal(await app.exec(`return document.querySelector('.ne-busy').hidden`), true);
+  },
+);
+
 // Escape while the page builds the article (Print goes no further than the
 // page: the host's print dialog would only come after it). Each says what
 // was cancelled, hands nothing on, and leaves the document as it was: in

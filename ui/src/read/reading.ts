@@ -133,7 +133,7 @@ function nextFrame(): Promise<boolean> {
  * style and layout, on top of the script's own time), and grows along the
  * way, so the slice follows what the last frame took.
  */
-function pacedPauses(): { pause(): Promise<void>; budget(): number } {
+export function pacedPauses(): { pause(): Promise<void>; budget(): number } {
   let budget = FIRST_SLICE_MS;
   let resumed = performance.now();
   return {

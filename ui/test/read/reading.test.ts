@@ -4,7 +4,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import { WorkStopped } from '../../src/base/names';
 import type { ViewMode } from '../../src/base/types';
-import { createReading, type ReadingDocument, type ReadingEditor } from '../../src/read/reading';
+import { createReading, pacedPauses, type ReadingDocument, type ReadingEditor } from '../../src/read/reading';
 
 Element.prototype.scrollIntoView ??= function scrollIntoView() {};
 
@@ -162,5 +162,53 @@ describe('printing and exporting', () => {
     expect(view.mode).toBe('source');
     // Every mark it showed is gone.
     for (const result of busy.mock.results) expect(result.value).toHaveBeenCalled();
+  });
+});
+
+// Long work in slices between frames: the slice follows what the frames
+// cost, so that a slice and the drawing of what it added fit in a frame.
+describe('the slices of long work', () => {
+  test.each([
+    ['drawing that costs twice the work', (work: number) => 2 * work, 50, 62],
+    ['drawing that costs a little, whatever the work', () => 5, 50, 62],
+    ['drawing that costs four times the work, plus 20 ms', (work: number) => 4 * work + 20, 50, 62],
+  ])('%s: a frame ends up near 60 ms', async (_, drawing, low, high) => {
+    let now = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => now);
+    let cost = 0;
+    vi.stubGlobal('requestAnimationFrame', (frame: FrameRequestCallback) =>
+      setTimeout(() => {
+        now += cost;
+        frame(now);
+      }, 0),
+    );
+    try {
+      const paced = pacedPauses();
+      let frame = 0;
+      for (let i = 0; i < 16; i++) {
+        const work = paced.budget();
+        now += work;
+        cost = drawing(work);
+        await paced.pause();
+        frame = work + cost;
+      }
+      expect(frame).toBeGreaterThanOrEqual(low);
+      expect(frame).toBeLessThanOrEqual(high);
+    } finally {
+      vi.unstubAllGlobals();
+      vi.restoreAllMocks();
+    }
+  });
+
+  test('a page that draws no frames keeps the first slice', async () => {
+    vi.stubGlobal('requestAnimationFrame', () => 0);
+    try {
+      const paced = pacedPauses();
+      const first = paced.budget();
+      await paced.pause();
+      expect(paced.budget()).toBe(first);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });
