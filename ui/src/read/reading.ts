@@ -108,6 +108,8 @@ const FRAME_TARGET_MS = 60;
 /** The shortest slice of long work, and its first, before a frame has shown what a slice costs. */
 const MIN_SLICE_MS = 4;
 const FIRST_SLICE_MS = 8;
+/** The longest: work that adds little to draw leaves room for a slow frame all the same. */
+const MAX_SLICE_MS = 40;
 
 /**
  * Resolves after the page's next frame is painted, true when it was: a
@@ -147,7 +149,7 @@ export function pacedPauses(): { pause(): Promise<void>; budget(): number } {
       if (!drawn || work <= 0) return;
       // The slice that, at the last frame's rate, fills the frame.
       const fits = (FRAME_TARGET_MS * work) / (now - paused + work);
-      budget = Math.min(FRAME_TARGET_MS, Math.max(MIN_SLICE_MS, (budget + fits) / 2));
+      budget = Math.min(MAX_SLICE_MS, Math.max(MIN_SLICE_MS, (budget + fits) / 2));
     },
   };
 }

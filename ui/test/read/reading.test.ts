@@ -170,9 +170,9 @@ describe('printing and exporting', () => {
 describe('the slices of long work', () => {
   test.each([
     ['drawing that costs twice the work', (work: number) => 2 * work, 50, 62],
-    ['drawing that costs a little, whatever the work', () => 5, 50, 62],
+    ['drawing that costs a little, whatever the work', () => 5, 40, 50],
     ['drawing that costs four times the work, plus 20 ms', (work: number) => 4 * work + 20, 50, 62],
-  ])('%s: a frame ends up near 60 ms', async (_, drawing, low, high) => {
+  ])('%s: a frame ends up between %i and %i ms', async (_, drawing, low, high) => {
     let now = 0;
     vi.spyOn(performance, 'now').mockImplementation(() => now);
     let cost = 0;
