@@ -146,6 +146,8 @@ export function pacedPauses(): { pause(): Promise<void>; budget(): number } {
       const now = performance.now();
       const work = paused - resumed;
       resumed = now;
+      // A hidden page draws nothing: there is no frame to keep short.
+      if (!drawn && typeof document !== 'undefined' && document.visibilityState === 'hidden') budget = MAX_SLICE_MS;
       if (!drawn || work <= 0) return;
       // The slice that, at the last frame's rate, fills the frame.
       const fits = (FRAME_TARGET_MS * work) / (now - paused + work);

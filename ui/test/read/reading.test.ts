@@ -200,15 +200,21 @@ describe('the slices of long work', () => {
     }
   });
 
-  test('a page that draws no frames keeps the first slice', async () => {
+  // A frame that does not come may be a slow one: only a hidden page, which
+  // draws none, takes the longest slices.
+  test.each([
+    ['visible', 8],
+    ['hidden', 40],
+  ] as const)('a %s page that draws no frame goes on with %i ms slices', async (visibility, slice) => {
     vi.stubGlobal('requestAnimationFrame', () => 0);
+    vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(visibility);
     try {
       const paced = pacedPauses();
-      const first = paced.budget();
       await paced.pause();
-      expect(paced.budget()).toBe(first);
+      expect(paced.budget()).toBe(slice);
     } finally {
       vi.unstubAllGlobals();
+      vi.restoreAllMocks();
     }
   });
 });
