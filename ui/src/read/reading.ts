@@ -385,14 +385,19 @@ export function createReading(options: ReadingOptions): Reading {
    * busy mark, and Escape stops it (the work then fails with a message
    * saying so) until `end` is called.
    */
-  function stopScope(doc: ReadingDocument | null): { slices: Slices; end(): void } {
+  function stopScope(doc: ReadingDocument | null): { slices: Slices; stopped: Promise<never>; end(): void } {
     const view = scroller.ownerDocument.defaultView;
     let stopped = false;
+    let stop = () => {};
+    const stoppedAt = new Promise<never>((_, reject) => (stop = () => reject(new WorkStopped())));
+    // Nobody need be waiting for it.
+    stoppedAt.catch(() => {});
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
       event.preventDefault();
       event.stopPropagation();
       stopped = true;
+      stop();
     };
     view?.addEventListener('keydown', onKey, true);
     let mark = doc ? options.busy?.(doc) : undefined;
@@ -408,7 +413,8 @@ export function createReading(options: ReadingOptions): Reading {
       budget: paced.budget,
       progress(done) {
         const percent = Math.floor(done * 100);
-        if (!doc || !options.busy || percent === percentShown || performance.now() < quiet) return;
+        // Work that goes on after a stop shows nothing more.
+        if (stopped || !doc || !options.busy || percent === percentShown || performance.now() < quiet) return;
         percentShown = percent;
         const next = options.busy(doc, done);
         void next.paint?.();
@@ -420,13 +426,20 @@ export function createReading(options: ReadingOptions): Reading {
       view?.removeEventListener('keydown', onKey, true);
       mark?.();
     };
-    return { slices, end };
+    return { slices, stopped: stoppedAt, end };
   }
 
+  /**
+   * Work in slices that Escape stops: it rejects with WorkStopped at once,
+   * even in a stretch that does not pause (waiting for the reading view's
+   * own render), and the work gives up at its next pause.
+   */
   async function stoppable<T>(doc: ReadingDocument | null, work: (slices: Slices) => Promise<T>): Promise<T> {
     const scope = stopScope(doc);
     try {
-      return await work(scope.slices);
+      const working = work(scope.slices);
+      working.catch(() => {});
+      return await Promise.race([working, scope.stopped]);
     } finally {
       scope.end();
     }
@@ -467,8 +480,12 @@ export function createReading(options: ReadingOptions): Reading {
       try {
         await stoppable(doc, (slices) => ensureReadView(slices));
       } catch (err) {
-        // Nothing is printed: the document is shown as it was before.
-        if (err instanceof WorkStopped && mode !== 'read' && options.effectiveMode() === 'read') options.setMode(mode);
+        // Nothing is printed: the document is shown as it was before, and a
+        // render still on its way for the print gives up.
+        if (err instanceof WorkStopped && mode !== 'read' && options.effectiveMode() === 'read') {
+          generation += 1;
+          options.setMode(mode);
+        }
         throw err;
       }
     }

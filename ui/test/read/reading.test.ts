@@ -160,8 +160,10 @@ describe('printing and exporting', () => {
     expect(escape.defaultPrevented).toBe(true);
     await expect(printing).rejects.toBeInstanceOf(WorkStopped);
     expect(view.mode).toBe('source');
-    // Every mark it showed is gone.
-    for (const result of busy.mock.results) expect(result.value).toHaveBeenCalled();
+    // Every mark it showed goes, the render's own with the render.
+    await vi.waitFor(() => {
+      for (const result of busy.mock.results) expect(result.value).toHaveBeenCalled();
+    });
   });
 });
 
