@@ -146,9 +146,13 @@ export function pacedPauses(): { pause(): Promise<void>; budget(): number } {
       const now = performance.now();
       const work = paused - resumed;
       resumed = now;
-      // A hidden page draws nothing: there is no frame to keep short.
-      if (!drawn && typeof document !== 'undefined' && document.visibilityState === 'hidden') budget = MAX_SLICE_MS;
-      if (!drawn || work <= 0) return;
+      // A hidden page draws nothing: there is no frame to keep short. On a
+      // page that is shown, a frame that does not come in time is a slow one.
+      if (!drawn && typeof document !== 'undefined' && document.visibilityState === 'hidden') {
+        budget = MAX_SLICE_MS;
+        return;
+      }
+      if (work <= 0) return;
       // The slice that, at the last frame's rate, fills the frame.
       const fits = (FRAME_TARGET_MS * work) / (now - paused + work);
       budget = Math.min(MAX_SLICE_MS, Math.max(MIN_SLICE_MS, (budget + fits) / 2));

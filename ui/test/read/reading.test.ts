@@ -202,18 +202,23 @@ describe('the slices of long work', () => {
     }
   });
 
-  // A frame that does not come may be a slow one: only a hidden page, which
-  // draws none, takes the longest slices.
+  // A frame that does not come in time is a slow one on a page that is
+  // shown; a hidden page, which draws none, takes the longest slices.
   test.each([
-    ['visible', 8],
+    ['visible', 6],
     ['hidden', 40],
   ] as const)('a %s page that draws no frame goes on with %i ms slices', async (visibility, slice) => {
+    let now = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => now);
     vi.stubGlobal('requestAnimationFrame', () => 0);
     vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(visibility);
     try {
       const paced = pacedPauses();
-      await paced.pause();
-      expect(paced.budget()).toBe(slice);
+      now += paced.budget();
+      const waited = paced.pause();
+      now += 100;
+      await waited;
+      expect(Math.round(paced.budget())).toBe(slice);
     } finally {
       vi.unstubAllGlobals();
       vi.restoreAllMocks();
