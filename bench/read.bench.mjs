@@ -211,6 +211,7 @@ const frames = `window.__gap = 0; window.__share = false; window.__stop = false;
   proto.postMessage = function (message) {
     if (/"(export_pdf|print_webview)"/.test(String(message))) {
       window.__handedOver = performance.now();
+      window.__stop = true;
       return Promise.resolve('null');
     }
     return send.call(this, message);
