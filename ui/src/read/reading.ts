@@ -108,8 +108,12 @@ const FRAME_TARGET_MS = 60;
 /** The shortest slice of long work, and its first, before a frame has shown what a slice costs. */
 const MIN_SLICE_MS = 4;
 const FIRST_SLICE_MS = 8;
-/** The longest: work that adds little to draw leaves room for a slow frame all the same. */
-const MAX_SLICE_MS = 40;
+/**
+ * The longest, as long as a plain slice (SLICE_MS, not imported here: the
+ * renderer stays in its own chunk): work that adds little to draw (a copy)
+ * gains nothing from longer ones, and leaves room for a slow frame.
+ */
+const MAX_SLICE_MS = 30;
 
 /**
  * Resolves after the page's next frame is painted, true when it was: a

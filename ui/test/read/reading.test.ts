@@ -172,7 +172,7 @@ describe('printing and exporting', () => {
 describe('the slices of long work', () => {
   test.each([
     ['drawing that costs twice the work', (work: number) => 2 * work, 50, 62],
-    ['drawing that costs a little, whatever the work', () => 5, 40, 50],
+    ['drawing that costs a little, whatever the work', () => 5, 30, 40],
     ['drawing that costs four times the work, plus 20 ms', (work: number) => 4 * work + 20, 50, 62],
   ])('%s: a frame ends up between %i and %i ms', async (_, drawing, low, high) => {
     let now = 0;
@@ -206,7 +206,7 @@ describe('the slices of long work', () => {
   // shown; a hidden page, which draws none, takes the longest slices.
   test.each([
     ['visible', 6],
-    ['hidden', 40],
+    ['hidden', 30],
   ] as const)('a %s page that draws no frame goes on with %i ms slices', async (visibility, slice) => {
     let now = 0;
     vi.spyOn(performance, 'now').mockImplementation(() => now);
