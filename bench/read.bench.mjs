@@ -2,8 +2,9 @@
 // screen for a 1 MB and a 10 MB document (goals: first content within
 // 300 ms; no frame gap over 50 ms while the rest builds or on a jump to the
 // middle; the web process at most 300 MB larger for Read), split into the
-// render and the mount; Copy as HTML and the page's part of a PDF export of
-// the same document (goal: no frame gap over 100 ms, progress shown); and a
+// render and the mount; the page's part of a print, of a PDF export and of
+// Copy as HTML of the same document (goal: no frame gap over 100 ms,
+// progress shown); and a
 // PDF export of a document of about twenty pages. Run under Xvfb with a
 // D-Bus session:
 //   xvfb-run -a dbus-run-session -- node bench/read.bench.mjs
@@ -206,12 +207,24 @@ async function pdfTimes() {
   console.log(`pdf export: ${pages} pages in ${ms(median(times))}, median of ${runs}`);
 }
 
-// Copy as HTML and the page's part of a PDF export (building the whole
-// article), each from its command to its end: the longest frame gap, the
-// time, and whether the busy mark showed how far it was. The host's own
-// export (laying out thousands of pages) is left out here: the bench takes
-// the host's export call as the end and answers it at once.
+// Print, PDF export and Copy as HTML, the page's part of each: from the
+// command to the hand-over to the host (the print dialog, the PDF capture;
+// the clipboard's last piece), the longest frame gap, the time, and whether
+// the busy mark showed how far it was. The host's own print and export
+// (laying out thousands of pages) are left out: the page's message asking
+// for them is answered at once without reaching the host. The bridge itself
+// is frozen, so the message is caught where it leaves the page.
 const frames = `window.__gap = 0; window.__share = false; window.__stop = false;
+  const proto = Object.getPrototypeOf(window.webkit.messageHandlers.tolvane);
+  const send = proto.postMessage;
+  proto.postMessage = function (message) {
+    if (/"(export_pdf|print_webview)"/.test(String(message))) {
+      window.__handedOver = performance.now();
+      window.__stop = true;
+      return Promise.resolve('null');
+    }
+    return send.call(this, message);
+  };
   let last = performance.now();
   const frame = (now) => {
     window.__gap = Math.max(window.__gap, now - last);
@@ -222,22 +235,23 @@ const frames = `window.__gap = 0; window.__share = false; window.__stop = false;
   };
   requestAnimationFrame(frame);`;
 
+const BUILD_KINDS = [
+  ['print', 'Print, the page building the article'],
+  ['pdf', 'PDF export, the page building the article'],
+  ['copy', 'Copy as HTML'],
+];
+
 async function buildTimes(bytes) {
   const sandbox = await makeSandbox('bench-build');
   const file = `${sandbox.files}/doc.md`;
   writeFileSync(file, markdown(bytes));
-  const rows = { copy: [], pdf: [] };
+  const kinds = (process.env.BENCH_BUILD_KINDS ?? 'print,pdf,copy').split(',');
+  const rows = Object.fromEntries(kinds.map((kind) => [kind, []]));
   for (let r = 0; r < runs; r++) {
-    for (const kind of ['copy', 'pdf']) {
+    for (const kind of kinds) {
       const { app, desktop } = await openIn(sandbox, file);
       try {
         await recordToasts(app);
-        await app.exec(`const invoke = window.__TOLVANE__.invoke;
-          window.__TOLVANE__.invoke = (name, args) => {
-            if (name !== 'export_pdf') return invoke(name, args);
-            window.__exported = performance.now();
-            return Promise.resolve(null);
-          };`);
         await sleep(2000);
         await app.exec(frames);
         const t0 = await app.exec('return performance.now()');
@@ -249,19 +263,24 @@ async function buildTimes(bytes) {
             what: 'the copy',
           });
         } else {
-          await app.exec(`document.querySelector('.ne-overflow').click()`);
-          await app.exec(
-            `[...document.querySelectorAll('.ne-menu-item')].find((b) => b.textContent === 'Export as PDF...').click()`,
-          );
-          const dialog = await desktop.dialog('^Export|^Save');
-          await desktop.typeAndConfirm(dialog, `${sandbox.files}/out.pdf`);
-          await waitFor(() => app.exec('return window.__exported ?? null'), {
+          if (kind === 'print') {
+            await desktop.key('ctrl+p');
+          } else {
+            await app.exec(`document.querySelector('.ne-overflow').click()`);
+            await app.exec(
+              `[...document.querySelectorAll('.ne-menu-item')].find((b) => b.textContent === 'Export as PDF...').click()`,
+            );
+            const dialog = await desktop.dialog('^Export|^Save');
+            await desktop.typeAndConfirm(dialog, `${sandbox.files}/out.pdf`);
+          }
+          // Handed over, or given up with a word.
+          await waitFor(async () => (await app.exec('return window.__handedOver ?? null')) ?? (await toasts(app))[0], {
             timeout: 900000,
             interval: 250,
-            what: 'the export call',
+            what: `the ${kind} hand-over`,
           });
         }
-        const end = await app.exec(`window.__stop = true; return window.__exported ?? performance.now()`);
+        const end = await app.exec(`window.__stop = true; return window.__handedOver ?? performance.now()`);
         rows[kind].push({
           gap: await app.exec('return window.__gap'),
           time: end - t0,
@@ -275,15 +294,13 @@ async function buildTimes(bytes) {
   }
   await sandbox.remove();
   const label = `${(bytes / 1048576).toFixed(0)} MB`;
-  for (const [kind, name] of [
-    ['copy', 'Copy as HTML'],
-    ['pdf', 'PDF export, the page building the article'],
-  ]) {
+  for (const [kind, name] of BUILD_KINDS) {
     const xs = rows[kind];
+    if (!xs) continue;
     console.log(
       `${name} on ${label}: longest frame gap ${ms(median(xs.map((x) => x.gap)))}, ` +
-        `${ms(median(xs.map((x) => x.time)))} in all (the dialog included for the export), ` +
-        `progress shown ${xs.filter((x) => x.share).length} of ${xs.length}${kind === 'copy' ? `, said "${xs[0].said}"` : ''}; median of ${runs}`,
+        `${ms(median(xs.map((x) => x.time)))} in all${kind === 'pdf' ? ' (the save dialog included)' : ''}, ` +
+        `progress shown ${xs.filter((x) => x.share).length} of ${xs.length}, said "${xs[0].said}"; median of ${runs}`,
     );
   }
 }
@@ -296,6 +313,7 @@ for (const mb of process.env.BENCH_READ === '0' ? [] : sizes) {
   await readTimes(mb * 1048576, true);
   if (process.env.BENCH_NOMATH !== '0') await readTimes(mb * 1048576, false);
 }
-// BENCH_BUILD=0 skips Copy as HTML and the export's build (on the last size).
+// BENCH_BUILD=0 skips the builds of print, export and copy (on the last size;
+// BENCH_BUILD_KINDS picks some of print,pdf,copy).
 if (process.env.BENCH_BUILD !== '0') await buildTimes(sizes.at(-1) * 1048576);
 if (process.env.BENCH_PDF !== '0') await pdfTimes();

@@ -480,14 +480,68 @@ story(
   },
 );
 
-for (const [action, begin] of [
-  ['Copy as HTML', copyHtmlOfLong],
-  ['Export as PDF', async ({ desktop, app, file }) => exportPdf(app, desktop, file('long.pdf'))],
+// Print of a long document: the host's print dialog comes once the whole
+// article is in the page, in its print layout, and closing it gives the
+// window its usual layout back.
+story(
+  'Print of a long document opens the print dialog on the whole article, and closing it restores the layout',
+  { files: { 'long.md': longMarkdown }, open: ['long.md'] },
+  async ({ app, desktop }) => {
+    await desktop.key('ctrl+p');
+    const dialog = await desktop.dialog('^Print', 180000);
+    assert.deepEqual(
+      await app.exec(`return {
+        printing: document.documentElement.dataset.printing ?? null,
+        unbuilt: document.querySelectorAll('.ne-read-chunk:not([data-built])').length,
+        closedGroups: [...document.querySelectorAll('.ne-read-group')].filter((g) => !g.firstElementChild).length,
+        last: document.querySelector('.ne-article').textContent.includes('Section 23999'),
+      }`),
+      { printing: 'true', unbuilt: 0, closedGroups: 0, last: true },
+    );
+    await desktop.answer(dialog, 'Escape');
+    await waitFor(async () => (await app.exec(`return document.documentElement.dataset.printing ?? null`)) === null, {
+      what: 'the print layout to go',
+    });
+    assert.equal(await mode(app), 'read');
+    assert.equal(await app.exec(`return document.querySelector('.ne-busy').hidden`), true);
+  },
+);
+
+// Escape while the page builds the article (Print goes no further than the
+// page: the host's print dialog would only come after it). Each says what
+// was cancelled, hands nothing on, and leaves the document as it was: in
+// its editor, which takes the next key typed through the X server.
+for (const [action, begin, said, nothingMade] of [
+  [
+    'Copy as HTML',
+    copyHtmlOfLong,
+    'Copy as HTML cancelled',
+    () => assert.equal(execFileSync('xclip', ['-o', '-selection', 'clipboard']).toString(), 'before'),
+  ],
+  [
+    'Export as PDF',
+    async ({ desktop, app, file }) => exportPdf(app, desktop, file('long.pdf')),
+    'Export of long.pdf cancelled',
+    async ({ file }) => {
+      await sleep(500);
+      assert.equal(existsSync(file('long.pdf')), false);
+    },
+  ],
+  [
+    'Print',
+    async ({ desktop }) => desktop.key('ctrl+p'),
+    'Print cancelled',
+    async ({ desktop }) => {
+      await sleep(500);
+      assert.deepEqual(desktop.dialogs(), [], 'no print dialog');
+    },
+  ],
 ]) {
   story(
-    `${action} of a long document shows its progress, and Escape stops it`,
+    `${action} of a long document shows its progress, and Escape cancels it`,
     { files: { 'long.md': longMarkdown }, open: ['long.md'] },
     async ({ app, desktop, file }) => {
+      const before = await mode(app);
       await begin({ app, desktop, file });
       await waitFor(
         () =>
@@ -495,14 +549,18 @@ for (const [action, begin] of [
         { what: 'the share done in the busy mark', timeout: 120000, interval: 50 },
       );
       await desktop.key('Escape');
-      await waitToast(app, 'Stopped.');
+      await waitToast(app, said);
       assert.equal(await app.exec(`return document.querySelector('.ne-busy').hidden`), true);
-      if (action === 'Copy as HTML') {
-        assert.equal(execFileSync('xclip', ['-o', '-selection', 'clipboard']).toString(), 'before');
-      } else {
-        await sleep(500);
-        assert.equal(existsSync(file('long.pdf')), false);
-      }
+      await nothingMade({ desktop, file });
+      assert.equal(await mode(app), before);
+      assert.equal(await app.exec(`return document.documentElement.dataset.printing ?? null`), null);
+      await desktop.key('ctrl+End', 'Z');
+      await waitFor(async () => (await app.exec(`${EDITOR} return view.state.doc.toString()`)).endsWith('\nZ'), {
+        what: 'the key typed into the editor',
+      });
+      // Nothing more is said after it (no copy, no export, no failure).
+      const all = await toasts(app);
+      assert.deepEqual(all.slice(all.indexOf(said)), [said]);
     },
   );
 }

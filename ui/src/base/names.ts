@@ -1,5 +1,7 @@
 // Names of files as the interface shows them, and the text of a failure.
 
+import { strings } from './strings';
+
 // A URL scheme followed by "://": a letter, then letters, digits, "+", "." or "-".
 const URL_SCHEME = /^[A-Za-z][A-Za-z0-9+.-]*:\/\//;
 
@@ -29,6 +31,17 @@ export function displayName(path: string): string {
     return decodeURIComponent(base);
   } catch {
     return base;
+  }
+}
+
+/**
+ * Long work the user stopped (Escape): nothing came of it, and nothing
+ * failed. Those that started it say so in their own words.
+ */
+export class WorkStopped extends Error {
+  constructor() {
+    super(strings.documents.renderStopped);
+    this.name = 'WorkStopped';
   }
 }
 

@@ -231,6 +231,9 @@ export const strings = {
     exporting: (name: string) => `Exporting ${name}…`,
     articleNotReady: (name: string) => `Nothing to print or export: the reading view of ${name} could not be built`,
     htmlCopied: 'Article HTML copied',
+    printStopped: 'Print cancelled',
+    exportStopped: (name: string) => `Export of ${name} cancelled`,
+    copyStopped: 'Copy as HTML cancelled',
     noClipboard: 'the clipboard is not available',
   },
 } as const;

@@ -9,7 +9,7 @@
 
 import { Prec, type Extension } from '@codemirror/state';
 import { keymap, type KeyBinding } from '@codemirror/view';
-import { baseName, errorText } from '../base/names';
+import { WorkStopped, baseName, errorText } from '../base/names';
 import { strings } from '../base/strings';
 import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { EditorHandle } from '../editor/editor';
@@ -177,17 +177,21 @@ function runFormatCommand(ctx: Pick<CommandContext, 'docs' | 'format' | 'toast'>
   ctx.format(id);
 }
 
+/** A failure's text, or `stopped` for work the user stopped. */
+const endText = (err: unknown, stopped: string) => (err instanceof WorkStopped ? stopped : errorText(err));
+
 async function print(ctx: CommandContext): Promise<void> {
   try {
     await ctx.preparePrint();
     await ctx.platform.printDocument();
   } catch (err) {
-    ctx.toast(errorText(err));
+    ctx.toast(endText(err, t.printStopped));
   }
 }
 
 async function exportPdf(ctx: CommandContext): Promise<void> {
   const doc = ctx.docs.getActive();
+  let name = '';
   try {
     // The menu that started this is gone from the screen before the dialog.
     await afterPaint();
@@ -198,8 +202,9 @@ async function exportPdf(ctx: CommandContext): Promise<void> {
     );
     if (!picked) return;
     const path = /\.pdf$/i.test(picked) ? picked : `${picked}.pdf`;
+    name = baseName(path);
     // An export can take a while (a long article is built whole first).
-    const working = ctx.busy?.(t.exporting(baseName(path)));
+    const working = ctx.busy?.(t.exporting(name));
     try {
       await working?.paint?.();
       await ctx.preparePrint();
@@ -208,9 +213,9 @@ async function exportPdf(ctx: CommandContext): Promise<void> {
       working?.();
     }
     // Only a write the host confirmed is reported as exported.
-    ctx.toast(t.exported(baseName(path)));
+    ctx.toast(t.exported(name));
   } catch (err) {
-    ctx.toast(errorText(err));
+    ctx.toast(endText(err, t.exportStopped(name)));
   }
 }
 
@@ -229,7 +234,7 @@ async function copyHtml(ctx: CommandContext): Promise<void> {
     }
     ctx.toast(t.htmlCopied);
   } catch (err) {
-    ctx.toast(errorText(err));
+    ctx.toast(endText(err, t.copyStopped));
   }
 }
 

@@ -50,6 +50,8 @@ export interface Slices {
   pause: Pause;
   /** How much of the work is done, from 0 to 1. */
   progress?(done: number): void;
+  /** How long the work may run before it pauses next, in ms; SLICE_MS when not given. */
+  budget?(): number;
 }
 
 /** A chunk closes at the first top-level block boundary past this many source lines. */

@@ -31,7 +31,8 @@ export async function* htmlPieces(text: string, slices?: Slices): AsyncGenerator
   const { chunks } = await renderMarkdownChunks(text, options, slices?.pause);
   let parts: string[] = [`<article style="${ARTICLE_STYLE}">`];
   let size = 0;
-  let deadline = performance.now() + SLICE_MS;
+  const budget = () => slices?.budget?.() ?? SLICE_MS;
+  let deadline = performance.now() + budget();
   for (let i = 0; i < chunks.length; i++) {
     const html = chunks[i].html();
     parts.push(html);
@@ -44,7 +45,7 @@ export async function* htmlPieces(text: string, slices?: Slices): AsyncGenerator
     if (!slices || performance.now() < deadline) continue;
     slices.progress?.((i + 1) / chunks.length);
     await slices.pause();
-    deadline = performance.now() + SLICE_MS;
+    deadline = performance.now() + budget();
   }
   parts.push('</article>');
   yield parts.join('');

@@ -333,7 +333,8 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     },
     async complete(slices) {
       if (slices && chunks) {
-        let deadline = performance.now() + SLICE_MS;
+        const budget = () => slices.budget?.() ?? SLICE_MS;
+        let deadline = performance.now() + budget();
         for (let i = 0; i < count; i++) {
           if (gone) return done;
           if (built[i]) continue;
@@ -341,7 +342,7 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
           if (performance.now() < deadline) continue;
           slices.progress?.((i + 1) / count);
           await slices.pause();
-          deadline = performance.now() + SLICE_MS;
+          deadline = performance.now() + budget();
         }
       }
       if (!gone) buildAll();

@@ -3,8 +3,10 @@
 // editor and article, and getting the page ready to print or export.
 // Everything it needs from the workspace arrives as collaborators.
 
+import { WorkStopped } from '../base/names';
 import { afterPaint } from '../base/paint';
 import { strings } from '../base/strings';
+import type { ViewMode } from '../base/types';
 import type { Slices } from './chunks';
 import type { ReadViewHandle } from './read-view';
 import { createOutlinePanel, type OutlineHeading, type OutlinePanel } from './outline-panel';
@@ -39,8 +41,8 @@ export interface ReadingOptions {
   /** The text the store loaded for a document that has no editor yet. */
   loadedText(id: string): string | null;
   editorFor(id: string): ReadingEditor | null;
-  effectiveMode(): string;
-  setMode(mode: 'read'): void;
+  effectiveMode(): ViewMode;
+  setMode(mode: ViewMode): void;
   folderOf(path: string | null): string | null;
   /** Whether to typeset math. */
   math(): boolean;
@@ -74,9 +76,13 @@ export interface Reading {
   leaveReadView(): void;
   /** Shows the whole article of the active document; with `slices`, built a little at a time. */
   ensureReadView(slices?: Slices): Promise<void>;
-  /** Gets the page ready to print; a long article is built between frames, with progress, until Escape stops it. */
+  /**
+   * Gets the page ready to print; a long article is built between frames,
+   * with progress, until Escape stops it (rejecting with WorkStopped, the
+   * mode it was started in shown again).
+   */
   preparePrint(): Promise<void>;
-  /** Copy as HTML of a text, made between frames, with progress, until Escape stops it. */
+  /** Copy as HTML of a text, made between frames, with progress, until Escape stops it (WorkStopped). */
   htmlForClipboard(text: string): Promise<string>;
   /** The same in pieces, in order, made as they are taken (the work stoppable as long as they are). */
   htmlPiecesForClipboard(text: string): AsyncIterable<string>;
@@ -97,22 +103,65 @@ const ABANDONED = new Error('abandoned');
 /** Long work tells its progress once it has lasted this long. */
 const PROGRESS_DELAY_MS = 300;
 
+/** How long a frame may take, work and drawing together, while long work shares the page. */
+const FRAME_TARGET_MS = 60;
+/** The shortest slice of long work, and its first, before a frame has shown what a slice costs. */
+const MIN_SLICE_MS = 4;
+const FIRST_SLICE_MS = 8;
 /**
- * Resolves after the page's next frame is painted: a chain of plain timers
- * would keep WebKit from painting at all. A page that is not painting (a
- * hidden window) goes on after a while all the same.
+ * The longest, as long as a plain slice (SLICE_MS, not imported here: the
+ * renderer stays in its own chunk): work that adds little to draw (a copy)
+ * gains nothing from longer ones, and leaves room for a slow frame.
  */
-function nextFrame(): Promise<void> {
+const MAX_SLICE_MS = 30;
+
+/**
+ * Resolves after the page's next frame is painted, true when it was: a
+ * chain of plain timers would keep WebKit from painting at all. A page that
+ * is not painting (a hidden window) goes on after a while all the same.
+ */
+function nextFrame(): Promise<boolean> {
   return new Promise((resolve) => {
     let done = false;
-    const go = () => {
+    const go = (drawn: boolean) => {
       if (done) return;
       done = true;
-      resolve();
+      resolve(drawn);
     };
-    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(go, 0));
-    setTimeout(go, 100);
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(() => go(true), 0));
+    setTimeout(() => go(false), 100);
   });
+}
+
+/**
+ * Pauses for long work, each slice as long as fits in a frame. What a frame
+ * costs besides the work grows with what the work put in the page (its
+ * style and layout, on top of the script's own time), and grows along the
+ * way, so the slice follows what the last frame took.
+ */
+export function pacedPauses(): { pause(): Promise<void>; budget(): number } {
+  let budget = FIRST_SLICE_MS;
+  let resumed = performance.now();
+  return {
+    budget: () => budget,
+    async pause() {
+      const paused = performance.now();
+      const drawn = await nextFrame();
+      const now = performance.now();
+      const work = paused - resumed;
+      resumed = now;
+      // A hidden page draws nothing: there is no frame to keep short. On a
+      // page that is shown, a frame that does not come in time is a slow one.
+      if (!drawn && typeof document !== 'undefined' && document.visibilityState === 'hidden') {
+        budget = MAX_SLICE_MS;
+        return;
+      }
+      if (work <= 0) return;
+      // The slice that, at the last frame's rate, fills the frame.
+      const fits = (FRAME_TARGET_MS * work) / (now - paused + work);
+      budget = Math.min(MAX_SLICE_MS, Math.max(MIN_SLICE_MS, (budget + fits) / 2));
+    },
+  };
 }
 
 interface Render {
@@ -345,7 +394,9 @@ export function createReading(options: ReadingOptions): Reading {
     const { doc, editor } = active;
     if (!current || shown?.id !== doc.id || shown.text !== editor.getText())
       throw new Error(strings.commands.articleNotReady(doc.name));
-    // Printing and exporting take the whole article, not what is built so far.
+    // Printing and exporting take the whole article, not what is built so
+    // far; a frame first shows the article mounted.
+    await slices?.pause();
     await current.complete(slices);
   }
 
@@ -354,28 +405,36 @@ export function createReading(options: ReadingOptions): Reading {
    * busy mark, and Escape stops it (the work then fails with a message
    * saying so) until `end` is called.
    */
-  function stopScope(doc: ReadingDocument | null): { slices: Slices; end(): void } {
+  function stopScope(doc: ReadingDocument | null): { slices: Slices; stopped: Promise<never>; end(): void } {
     const view = scroller.ownerDocument.defaultView;
     let stopped = false;
+    let stop = () => {};
+    const stoppedAt = new Promise<never>((_, reject) => (stop = () => reject(new WorkStopped())));
+    // Nobody need be waiting for it.
+    stoppedAt.catch(() => {});
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
       event.preventDefault();
       event.stopPropagation();
       stopped = true;
+      stop();
     };
     view?.addEventListener('keydown', onKey, true);
     let mark = doc ? options.busy?.(doc) : undefined;
     let percentShown = -1;
     // Work that is over quickly shows no progress, as the busy mark does not.
     const quiet = performance.now() + PROGRESS_DELAY_MS;
+    const paced = pacedPauses();
     const slices: Slices = {
-      pause: () =>
-        nextFrame().then(() => {
-          if (stopped) throw new Error(strings.documents.renderStopped);
-        }),
+      pause: async () => {
+        await paced.pause();
+        if (stopped) throw new WorkStopped();
+      },
+      budget: paced.budget,
       progress(done) {
         const percent = Math.floor(done * 100);
-        if (!doc || !options.busy || percent === percentShown || performance.now() < quiet) return;
+        // Work that goes on after a stop shows nothing more.
+        if (stopped || !doc || !options.busy || percent === percentShown || performance.now() < quiet) return;
         percentShown = percent;
         const next = options.busy(doc, done);
         void next.paint?.();
@@ -387,13 +446,20 @@ export function createReading(options: ReadingOptions): Reading {
       view?.removeEventListener('keydown', onKey, true);
       mark?.();
     };
-    return { slices, end };
+    return { slices, stopped: stoppedAt, end };
   }
 
+  /**
+   * Work in slices that Escape stops: it rejects with WorkStopped at once,
+   * even in a stretch that does not pause (waiting for the reading view's
+   * own render), and the work gives up at its next pause.
+   */
   async function stoppable<T>(doc: ReadingDocument | null, work: (slices: Slices) => Promise<T>): Promise<T> {
     const scope = stopScope(doc);
     try {
-      return await work(scope.slices);
+      const working = work(scope.slices);
+      working.catch(() => {});
+      return await Promise.race([working, scope.stopped]);
     } finally {
       scope.end();
     }
@@ -429,7 +495,20 @@ export function createReading(options: ReadingOptions): Reading {
     const pre = listing.querySelector('pre') ?? listing;
     pre.textContent = asArticle || !doc ? '' : (activeText() ?? '');
     options.setPrintTarget(asArticle ? 'article' : 'source');
-    if (asArticle) await stoppable(doc, (slices) => ensureReadView(slices));
+    if (asArticle) {
+      const mode = options.effectiveMode();
+      try {
+        await stoppable(doc, (slices) => ensureReadView(slices));
+      } catch (err) {
+        // Nothing is printed: the document is shown as it was before, and a
+        // render still on its way for the print gives up.
+        if (err instanceof WorkStopped && mode !== 'read' && options.effectiveMode() === 'read') {
+          generation += 1;
+          options.setMode(mode);
+        }
+        throw err;
+      }
+    }
     // The menu that started this, and the article, are on screen before a
     // native dialog takes over.
     await afterPaint();

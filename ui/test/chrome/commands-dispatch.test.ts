@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { createPreferenceActions, defaultPrefs, updatePrefs, type Prefs } from '../../src/app/prefs';
+import { WorkStopped } from '../../src/base/names';
 import type { DocumentRecord, KeyValueStore } from '../../src/base/types';
 import { createCommandTable, createRunCommand, type CommandContext } from '../../src/chrome/commands';
 
@@ -38,7 +39,13 @@ function editorOver(text = TEXT) {
 }
 
 function harness(
-  options: { editor?: ReturnType<typeof editorOver> | null; prefs?: Prefs; showAbout?: () => Promise<unknown> } = {},
+  options: {
+    editor?: ReturnType<typeof editorOver> | null;
+    prefs?: Prefs;
+    showAbout?: () => Promise<unknown>;
+    /** Parts of the context in place of the harness's own. */
+    context?: (calls: string[]) => Partial<CommandContext>;
+  } = {},
 ) {
   const calls: string[] = [];
   const toasts: string[] = [];
@@ -115,6 +122,7 @@ function harness(
       },
     },
     toast: (text) => toasts.push(text),
+    ...options.context?.(calls),
   };
   const table = createCommandTable(ctx, [{ id: 'python', name: 'Python' }]);
   return {
@@ -168,6 +176,43 @@ describe('runCommand', () => {
     h.failClose(new Error('Could not save a.md: disk full'));
     await h.run('file.close:doc-1');
     expect(h.toasts).toEqual(['Could not save a.md: disk full']);
+  });
+
+  // Escape during the page's part: nothing is handed on, and the toast says
+  // what was cancelled rather than how.
+  it.each([
+    ['read.print', 'Print cancelled'],
+    ['file.exportPdf', 'Export of notes.pdf cancelled'],
+    ['read.copyHtml', 'Copy as HTML cancelled'],
+  ])('%s stopped says "%s" and hands nothing on', async (id, said) => {
+    const stopped = async () => {
+      throw new WorkStopped();
+    };
+    const h = harness({
+      context: (calls) => ({
+        platform: {
+          isMobile: false,
+          canExportPdf: true,
+          pickSave: async () => '/d/notes',
+          exportPdf: async () => void calls.push('exportPdf'),
+          printDocument: async () => void calls.push('printDocument'),
+          writeClipboard: async (text) => {
+            if (typeof text !== 'string') for await (const piece of text) calls.push(`piece ${piece}`);
+            calls.push('writeClipboard');
+          },
+        },
+        activeText: () => '# Notes',
+        preparePrint: stopped,
+        htmlForClipboard: stopped,
+        htmlPiecesForClipboard: async function* () {
+          yield* [];
+          throw new WorkStopped();
+        },
+      }),
+    });
+    await h.run(id);
+    expect(h.toasts).toEqual([said]);
+    expect(h.calls).toEqual([]);
   });
 
   it('sets only the three theme preferences, and stores them', async () => {

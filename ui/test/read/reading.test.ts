@@ -2,7 +2,9 @@
 // whole article in chunks in its place, and a newer render (a tab switch)
 // leaving nothing of the older one behind.
 import { describe, expect, test, vi } from 'vitest';
-import { createReading, type ReadingDocument, type ReadingEditor } from '../../src/read/reading';
+import { WorkStopped } from '../../src/base/names';
+import type { ViewMode } from '../../src/base/types';
+import { createReading, pacedPauses, type ReadingDocument, type ReadingEditor } from '../../src/read/reading';
 
 Element.prototype.scrollIntoView ??= function scrollIntoView() {};
 
@@ -25,6 +27,7 @@ function setUp(
     throw err;
   },
   math = false,
+  view: { mode: ViewMode } = { mode: 'read' },
 ) {
   const scroller = document.createElement('div');
   scroller.className = 'ne-read-scroller';
@@ -52,8 +55,8 @@ function setUp(
     activeDocument: () => active,
     loadedText: (id) => texts[id],
     editorFor: editor,
-    effectiveMode: () => 'read',
-    setMode: () => {},
+    effectiveMode: () => view.mode,
+    setMode: (mode) => (view.mode = mode),
     folderOf: () => '/d',
     math: () => math,
     openExternal: async () => {},
@@ -161,5 +164,80 @@ describe('printing and exporting', () => {
     texts.notes = '# Changed again\n';
     release!();
     await expect(first).rejects.toThrow('Nothing to print or export');
+  });
+
+  test('Escape while a long article is built for printing stops it, and the mode it was started in comes back', async () => {
+    const view = { mode: 'source' as ViewMode };
+    const { reading, busy } = setUp({ long: LONG }, undefined, undefined, false, view);
+    const printing = reading.preparePrint();
+    expect(view.mode).toBe('read');
+    const escape = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true });
+    window.dispatchEvent(escape);
+    expect(escape.defaultPrevented).toBe(true);
+    await expect(printing).rejects.toBeInstanceOf(WorkStopped);
+    expect(view.mode).toBe('source');
+    // Every mark it showed goes, the render's own with the render.
+    await vi.waitFor(() => {
+      for (const result of busy.mock.results) expect(result.value).toHaveBeenCalled();
+    });
+  });
+});
+
+// Long work in slices between frames: the slice follows what the frames
+// cost, so that a slice and the drawing of what it added fit in a frame.
+describe('the slices of long work', () => {
+  test.each([
+    ['drawing that costs twice the work', (work: number) => 2 * work, 50, 62],
+    ['drawing that costs a little, whatever the work', () => 5, 30, 40],
+    ['drawing that costs four times the work, plus 20 ms', (work: number) => 4 * work + 20, 50, 62],
+  ])('%s: a frame ends up between %i and %i ms', async (_, drawing, low, high) => {
+    let now = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => now);
+    let cost = 0;
+    vi.stubGlobal('requestAnimationFrame', (frame: FrameRequestCallback) =>
+      setTimeout(() => {
+        now += cost;
+        frame(now);
+      }, 0),
+    );
+    try {
+      const paced = pacedPauses();
+      let frame = 0;
+      for (let i = 0; i < 16; i++) {
+        const work = paced.budget();
+        now += work;
+        cost = drawing(work);
+        await paced.pause();
+        frame = work + cost;
+      }
+      expect(frame).toBeGreaterThanOrEqual(low);
+      expect(frame).toBeLessThanOrEqual(high);
+    } finally {
+      vi.unstubAllGlobals();
+      vi.restoreAllMocks();
+    }
+  });
+
+  // A frame that does not come in time is a slow one on a page that is
+  // shown; a hidden page, which draws none, takes the longest slices.
+  test.each([
+    ['visible', 6],
+    ['hidden', 30],
+  ] as const)('a %s page that draws no frame goes on with %i ms slices', async (visibility, slice) => {
+    let now = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => now);
+    vi.stubGlobal('requestAnimationFrame', () => 0);
+    vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(visibility);
+    try {
+      const paced = pacedPauses();
+      now += paced.budget();
+      const waited = paced.pause();
+      now += 100;
+      await waited;
+      expect(Math.round(paced.budget())).toBe(slice);
+    } finally {
+      vi.unstubAllGlobals();
+      vi.restoreAllMocks();
+    }
   });
 });
