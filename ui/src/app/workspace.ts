@@ -131,6 +131,9 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   let shownId: string | null = null;
   let tabSignature = '';
   const editors = new Map<string, EditorHandle>();
+  // Editors showing a large file's first screen, built again from the whole
+  // text once it is in.
+  const firstScreens = new Set<string>();
   const appliedLanguages = new Map<string, string>();
   const appliedIndentations = new Map<string, DocumentRecord['indentation']>();
   const readOnlyWarned = new Set<string>();
@@ -162,6 +165,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   };
 
   function textLength(doc: DocumentRecord): number {
+    // Only the first screen is in: the file's size stands for the text to come.
+    if (doc.opening) return doc.size ?? 0;
     const editor = editors.get(doc.id);
     if (editor) return editor.view.state.doc.length;
     return docs.loadedText(doc.id)?.length ?? 0;
@@ -187,7 +192,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
 
   function applyLive(editor: EditorHandle, doc: DocumentRecord): void {
     const wanted = mode === 'live' && isMarkdown(doc);
-    const tooLarge = wanted && editor.view.state.doc.length > LIVE_PREVIEW_LIMIT;
+    const tooLarge = wanted && (doc.opening ? textLength(doc) : editor.view.state.doc.length) > LIVE_PREVIEW_LIMIT;
     if (tooLarge && !liveWarned.has(doc.id)) {
       liveWarned.add(doc.id);
       toast(text.tooLargeForLive);
@@ -331,6 +336,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       ]),
     });
     editors.set(doc.id, editor);
+    if (doc.opening) firstScreens.add(doc.id);
     appliedLanguages.set(doc.id, doc.languageId);
     appliedIndentations.set(doc.id, doc.indentation);
     const fillStart = performance.now();
@@ -367,9 +373,17 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       if (openIds.has(id)) continue;
       editor.destroy();
       editors.delete(id);
+      firstScreens.delete(id);
       appliedLanguages.delete(id);
       appliedIndentations.delete(id);
       wordCounter.forget(id);
+    }
+
+    for (const id of [...firstScreens]) {
+      const doc = all.find((d) => d.id === id);
+      if (doc?.opening) continue;
+      firstScreens.delete(id);
+      if (doc) dropEditor(id);
     }
 
     const active = docs.getActive();
@@ -437,18 +451,24 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     applyMode();
   }
 
-  function replaceEditor(docId: string): void {
-    const old = editors.get(docId);
-    const doc = docs.getAll().find((d) => d.id === docId);
-    if (!old || !doc) return;
-    old.destroy();
+  // Takes a document's editor away, to be built again from the store's text
+  // when the document is next shown; in the same task, so no frame shows
+  // the area without it.
+  function dropEditor(docId: string): void {
+    editors.get(docId)?.destroy();
     editors.delete(docId);
     appliedLanguages.delete(docId);
     appliedIndentations.delete(docId);
     wordCounter.forget(docId);
+    if (shownId === docId) shownId = null;
+  }
+
+  function replaceEditor(docId: string): void {
+    const doc = docs.getAll().find((d) => d.id === docId);
+    if (!editors.has(docId) || !doc) return;
+    dropEditor(docId);
     inexactWarned.delete(docId);
     mixedWarned.delete(docId);
-    if (docs.getActive()?.id === docId) shownId = null;
     refreshWorkspace();
   }
 
