@@ -292,7 +292,17 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     if (leavingRead && !options.readView) activeEditor()?.focus();
   }
 
+  // The lines a large file will have, told by its first screen: as many per
+  // byte as there.
+  function expectedLines(doc: DocumentRecord, head: string): number | undefined {
+    if (!doc.opening || !doc.size) return undefined;
+    const bytes = doc.encoding.startsWith('utf-16') ? head.length * 2 : new TextEncoder().encode(head).length;
+    const breaks = head.split('\n').length - 1;
+    return bytes > 0 ? (doc.size * breaks) / bytes : undefined;
+  }
+
   function mountEditor(doc: DocumentRecord, initialText?: string): EditorHandle {
+    const text = initialText ?? docs.loadedText(doc.id) ?? '';
     // The first fill puts in the text the store already holds: no edit to
     // compare with the loaded text (which would build the whole text again).
     let filled = false;
@@ -305,6 +315,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       readOnly: isLocked(doc),
       indentation: doc.indentation,
       spelling: prefs.spelling,
+      lines: expectedLines(doc, text),
       onUpdate: (newText) => {
         if (filled) docs.applyEdit(doc.id, newText, true);
         options.afterEdit?.(doc.id);
@@ -340,7 +351,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     appliedLanguages.set(doc.id, doc.languageId);
     appliedIndentations.set(doc.id, doc.indentation);
     const fillStart = performance.now();
-    editor.setText(initialText ?? docs.loadedText(doc.id) ?? '');
+    editor.setText(text);
     filled = true;
     // Read by the editor benchmark: what taking in the first text costs.
     performance.measure('tolvane:editor-fill', { start: fillStart });
