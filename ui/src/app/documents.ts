@@ -242,9 +242,11 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     const share = (part: number) => strings.documents.openingShare(name, Math.floor(part * 100));
     const watch: ReadWatch = {
       head: async (head) => {
-        first = addFirstScreen(path, name, head);
+        // The mark first, so that the frame with the first screen has it too.
         mark?.say?.(share(0));
-        await mark?.paint?.();
+        const drawn = mark?.paint?.();
+        first = addFirstScreen(path, name, head);
+        await drawn;
       },
       progress: async (part) => {
         mark?.say?.(share(part));
