@@ -390,10 +390,18 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       wordCounter.forget(id);
     }
 
+    // A first screen scrolled meanwhile: the whole text opens at the same line.
+    let keptTop: { id: string; pos: number } | null = null;
     for (const id of [...firstScreens]) {
       const doc = all.find((d) => d.id === id);
       if (doc?.opening) continue;
       firstScreens.delete(id);
+      const old = editors.get(id);
+      if (doc && old && old.view.scrollDOM.scrollTop > 0) {
+        const { view } = old;
+        const top = view.scrollDOM.getBoundingClientRect().top - view.documentTop;
+        keptTop = { id, pos: view.lineBlockAtHeight(top).from };
+      }
       if (doc) dropEditor(id);
     }
 
@@ -420,6 +428,9 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     }
 
     const editor = editors.get(active.id) ?? mountEditor(active);
+    if (keptTop?.id === active.id) {
+      editor.view.dispatch({ effects: EditorView.scrollIntoView(keptTop.pos, { y: 'start', yMargin: 0 }) });
+    }
     if (active.id !== shownId) {
       shownId = active.id;
       updateVisibility();
