@@ -107,7 +107,7 @@ export function isReadOnly(doc: DocumentRecord): boolean {
   return doc.size !== null && doc.size > READ_ONLY_LIMIT;
 }
 
-/** Shown read-only: too large, or not read exactly in its encoding. */
+/** Shown read-only: too large, not read exactly in its encoding, or only its first screen in. */
 export function isLocked(doc: DocumentRecord): boolean {
   return isReadOnly(doc) || doc.inexact === true || doc.opening === true;
 }
