@@ -66,33 +66,13 @@ async function bodyText(response: Response): Promise<string> {
   return text + pieces.decode();
 }
 
-/** Bytes decoded in pieces this large tell a watch how far the decoding is. */
-const DECODE_PIECE = 16 * 1048576;
-
-/** Handed-over bytes as text; in pieces, each one told to the watch, when it follows. */
-async function decodeBytes(bytes: Uint8Array, progress?: ReadWatch['progress']): Promise<string> {
-  if (!progress || bytes.length <= DECODE_PIECE) return decoder().decode(bytes);
-  const pieces = decoder();
-  let text = '';
-  for (let at = 0; at < bytes.length; at += DECODE_PIECE) {
-    const end = Math.min(at + DECODE_PIECE, bytes.length);
-    text += pieces.decode(bytes.subarray(at, end), { stream: end < bytes.length });
-    if (end < bytes.length) await progress(end / bytes.length);
-  }
-  return text;
-}
-
 /** The text of a read: handed over when the host says so, else the body. */
-async function readText(
-  response: Response,
-  handover: Handover | null,
-  progress?: ReadWatch['progress'],
-): Promise<string> {
+async function readText(response: Response, handover: Handover | null): Promise<string> {
   const token = response.headers.get('Tolvane-Handover');
   if (token === null) return bodyText(response);
   const bytes = handover?.take(Number(token));
   if (!bytes) throw new Error('the text of the document did not arrive');
-  return decodeBytes(bytes, progress);
+  return decoder().decode(bytes);
 }
 
 function requestHeaders(
@@ -143,7 +123,7 @@ export async function readThroughChannel(
     const rest = await fetchDocument(path, requestHeaders(handover, as, false));
     await shown;
     if (!rest.ok) return failure(rest);
-    return takeRead(rest, handover, watch.progress);
+    return takeRead(rest, handover);
   })();
   // Its failure is the caller's, once the first screen is shown.
   whole.catch(() => {});
@@ -155,14 +135,10 @@ export async function readThroughChannel(
   return whole;
 }
 
-async function takeRead(
-  response: Response,
-  handover: Handover | null,
-  progress?: ReadWatch['progress'],
-): Promise<ReadResult> {
+async function takeRead(response: Response, handover: Handover | null): Promise<ReadResult> {
   const encoding = answerEncoding(response);
   const eol = response.headers.get('Tolvane-Eol');
-  const content = await readText(response, handover, progress);
+  const content = await readText(response, handover);
   const result: ReadResult = {
     content,
     encoding,

@@ -248,10 +248,6 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
         first = addFirstScreen(path, name, head);
         await drawn;
       },
-      progress: async (part) => {
-        mark?.say?.(share(part));
-        await mark?.paint?.();
-      },
     };
     try {
       read = await readIn(path, platform.legacyEncodings ? prefs.encodings?.[path] : undefined, watch);

@@ -65,8 +65,6 @@ export interface ReadHead {
 export interface ReadWatch {
   /** A large file's first screen; the rest waits until this resolves (its frame drawn). */
   head(head: ReadHead): Promise<void>;
-  /** How much of the text is in, 0 to 1; the read goes on once this resolves. */
-  progress?(share: number): Promise<void>;
 }
 
 export interface Platform {

@@ -148,19 +148,4 @@ describe('a large file read first screen first', () => {
     await expect(read).rejects.toBe('file is not valid UTF-8 or UTF-16 text');
     expect(heads).toHaveLength(1);
   });
-
-  it('tells how far the decoding of a handed-over text is, piece by piece', async () => {
-    const bytes = new Uint8Array(40 * 1048576).fill(0x61);
-    const { fetchDocument } = channel(
-      () => new Response('a\n', { headers: head }),
-      () => new Response(null, { headers: { ...whole, 'Tolvane-Handover': '1' } }),
-    );
-    const shares: number[] = [];
-    const read = await readThroughChannel(fetchDocument, '/x', { take: () => bytes }, undefined, {
-      head: () => Promise.resolve(),
-      progress: (share) => Promise.resolve(void shares.push(share)),
-    });
-    expect(read.content.length).toBe(bytes.length);
-    expect(shares).toEqual([0.4, 0.8]);
-  });
 });
