@@ -4,8 +4,10 @@
 # figure is printed beside its reference, measured in the same call:
 #   start (warm caches, first ever) against the minimal web view,
 #   open 1 MB against the minimal web view's first-ever start,
-#   open 50 MB against mousepad (text visible: its first paint; settled),
+#   open 50 MB against mousepad (the first screen of text and all of the
+#   text visible, each against its first paint; settled),
 #   PSS with a 1 MB file open against the minimal web view.
+# SCREEN_ROWS=open runs the open rows only (Tolvane's and mousepad's).
 # The kit is looked for at $PEERBENCH_KIT, else next to the checkout
 # (../shared/peerbench); without it these figures are skipped.
 set -euo pipefail
@@ -52,17 +54,33 @@ row() { # title ours ref refname goal
 }
 
 minimal="$bin/minimal_webview --stay"
-run minimal-first "$minimal" startup
-run tolvane-first "$bin/tolvane" startup
-PEERBENCH_ENV="XDG_CACHE_HOME=$bin/warm-minimal" run minimal-warm "$minimal" startup
-PEERBENCH_ENV="XDG_CACHE_HOME=$bin/warm-tolvane" run tolvane-warm "$bin/tolvane" startup
-PEERBENCH_REQUIRE_TITLE=0 PEERBENCH_MIN_DIFF=0 run minimal-mem "$minimal" mem
+rows="${SCREEN_ROWS:-all}"
+if [ "$rows" != open ]; then
+  run minimal-first "$minimal" startup
+  run tolvane-first "$bin/tolvane" startup
+  PEERBENCH_ENV="XDG_CACHE_HOME=$bin/warm-minimal" run minimal-warm "$minimal" startup
+  PEERBENCH_ENV="XDG_CACHE_HOME=$bin/warm-tolvane" run tolvane-warm "$bin/tolvane" startup
+  PEERBENCH_REQUIRE_TITLE=0 PEERBENCH_MIN_DIFF=0 run minimal-mem "$minimal" mem
+fi
 run tolvane-open "$bin/tolvane" open_1mb open_50mb mem
 run mousepad-open mousepad open_50mb
+
+# A large file shows its first screen while the rest is taken in: that
+# screen is the first frame that names the file and shows its text.
+open_rows() {
+  row "open 50 MB, first screen of text visible" "$(figure tolvane-open open_50mb_first)" "$(figure mousepad-open open_50mb_first)" "mousepad first paint" "<= 0.5"
+  row "open 50 MB, all text visible" "$(figure tolvane-open open_50mb)" "$(figure mousepad-open open_50mb_first)" "mousepad first paint" "<= 1.0"
+  row "open 50 MB, settled" "$(figure tolvane-open open_50mb_settled)" "$(figure mousepad-open open_50mb_settled)" "mousepad settled" "<= 0.2"
+}
+if [ "$rows" = open ]; then
+  row "open 1 MB, text visible" "$(figure tolvane-open open_1mb)" "" "minimal web view start" "<= 1.3"
+  open_rows
+  row "PSS, 1 MB file open" "$(figure tolvane-open mem_pss)" "" "minimal web view" "<= 1.2" MiB
+  exit 0
+fi
 
 row "start, warm caches" "$(figure tolvane-warm startup)" "$(figure minimal-warm startup)" "minimal web view" "<= 1.15"
 row "start, first ever" "$(figure tolvane-first startup)" "$(figure minimal-first startup)" "minimal web view" "<= 1.15"
 row "open 1 MB, text visible" "$(figure tolvane-open open_1mb)" "$(figure minimal-first startup)" "minimal web view start" "<= 1.3"
-row "open 50 MB, text visible" "$(figure tolvane-open open_50mb)" "$(figure mousepad-open open_50mb_first)" "mousepad first paint" "<= 1.0"
-row "open 50 MB, settled" "$(figure tolvane-open open_50mb_settled)" "$(figure mousepad-open open_50mb_settled)" "mousepad settled" "<= 0.2"
+open_rows
 row "PSS, 1 MB file open" "$(figure tolvane-open mem_pss)" "$(figure minimal-mem mem_pss)" "minimal web view" "<= 1.2" MiB

@@ -1,9 +1,11 @@
-// A large file opened from the recents screen: the top bar says it is being
-// opened, and the page answers, before its text is shown.
+// A large file opened from the recents screen: its first screen shows at
+// once, read-only under the top bar's progress mark, while the rest is read;
+// then the whole text takes its place and takes keys. A read that fails
+// after the first screen was shown takes that screen away and says why.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import {
   artifacts,
@@ -11,104 +13,120 @@ import {
   makeSandbox,
   waitFor,
   attachDesktop,
+  clickElement,
   editorText,
+  recordToasts,
   waitTabs,
-  xdotool,
+  waitToast,
 } from './support/app.mjs';
 
-/** About 50 MB of numbered lines, below the read-only limit. */
-function bigText() {
+/** About 45 MB of numbered lines, below the read-only limit. */
+function bigText(lines = 640000) {
   const line = (n) => `${String(n).padStart(8, '0')} the quick brown fox jumps over the lazy dog, line after line\n`;
-  const lines = [];
-  for (let n = 0; n < 640000; n++) lines.push(line(n));
-  return lines.join('');
+  const out = [];
+  for (let n = 0; n < lines; n++) out.push(line(n));
+  return out.join('');
 }
 
-test('a 50 MB open shows "Opening big.txt…" before the text, and the mark goes once the text is there', async () => {
+/**
+ * The editor on the recents screen with `file` as its one recent entry, the
+ * page writing down what each drawn frame shows (a frame callback runs right
+ * before its frame is drawn, so what it sees is in that frame), and the
+ * entry clicked.
+ */
+async function startOnRecents(sandbox, file) {
+  await mkdir(path.dirname(sandbox.prefsFile), { recursive: true });
+  await writeFile(sandbox.prefsFile, JSON.stringify({ prefs: { recentFiles: [file] } }));
+  const app = await launch({ sandbox });
+  const desktop = await attachDesktop(app);
+  await recordToasts(app);
+  await app.exec(`
+    const log = (window.__frames = []);
+    const frame = () => {
+      const busy = document.querySelector('.ne-busy');
+      const content = document.querySelector('.cm-editor:not([hidden]) .cm-content');
+      const seen = {
+        busy: busy.hidden ? null : busy.textContent,
+        first: content?.querySelector('.cm-line')?.textContent ?? null,
+        editable: content ? content.getAttribute('contenteditable') : null,
+        tabs: document.querySelectorAll('.ne-tab').length,
+      };
+      if (JSON.stringify(seen) !== JSON.stringify(log.at(-1))) log.push(seen);
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);`);
+  // A real click on the recent entry, through the X server.
+  await clickElement(app, desktop, '.ne-recent', 0);
+  return { app, desktop };
+}
+
+const frames = (app) => app.exec('return window.__frames');
+
+test('a large file shows its first screen read-only under the progress mark, then all of it takes keys and saves exactly', async () => {
   const sandbox = await makeSandbox('tolvane-progress');
   const file = path.join(sandbox.files, 'big.txt');
   const text = bigText();
   await writeFile(file, text);
-  await mkdir(path.dirname(sandbox.prefsFile), { recursive: true });
-  await writeFile(sandbox.prefsFile, JSON.stringify({ prefs: { recentFiles: [file] } }));
-  const app = await launch({ sandbox });
+  const { app, desktop } = await startOnRecents(sandbox, file);
   try {
-    const desktop = await attachDesktop(app);
-    // The page writes down, in order, when the mark shows, when a frame is
-    // drawn with it, and when the editor holds text. A frame callback runs
-    // right before its frame is drawn: the mark seen there is in that frame.
-    await app.exec(`
-      const log = (window.__progress = []);
-      const busy = document.querySelector('.ne-busy');
-      const check = () => {
-        const shows = !busy.hidden;
-        const last = log.filter((e) => e.kind === 'busy').at(-1);
-        if (shows !== (last?.shows ?? false)) log.push({ kind: 'busy', shows, text: busy.textContent });
-        const content = document.querySelector('.cm-content');
-        if (content && content.textContent.length > 0 && !log.some((e) => e.kind === 'text')) log.push({ kind: 'text' });
-      };
-      new MutationObserver(check).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-      let drawn = false;
-      const frame = () => {
-        if (busy.hidden) drawn = false;
-        else if (!drawn) {
-          drawn = true;
-          log.push({ kind: 'frame' });
-        }
-        requestAnimationFrame(frame);
-      };
-      requestAnimationFrame(frame);`);
-
-    // A real click on the recent entry, through the X server.
-    const rect = await app.exec(`
-      const r = document.querySelector('.ne-recent').getBoundingClientRect();
-      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), page: innerHeight };`);
-    // The menu bar sits above the page, which fills the rest of the window.
-    const geometry = Object.fromEntries(
-      xdotool('getwindowgeometry', '--shell', desktop.main)
-        .split('\n')
-        .map((l) => l.split('=')),
-    );
-    const top = Number(geometry.HEIGHT) - rect.page;
-    desktop.focusMain();
-    xdotool('mousemove', '--window', desktop.main, '--sync', String(rect.x), String(top + rect.y));
-    xdotool('click', '1');
-
-    // The page answers a script while the read is under way, and shows the mark.
-    const shown = await waitFor(
-      async () => {
-        const log = await app.exec('return window.__progress');
-        return log.some((e) => e.kind === 'frame') ? log : null;
-      },
-      { timeout: 20000, interval: 20, what: 'the progress mark drawn' },
-    );
-    // The log keeps the order: the mark was drawn before any text arrived,
-    // however quickly the open went on to finish.
-    const kinds = shown.map((e) => e.kind);
-    const textAt = kinds.indexOf('text');
-    assert.ok(textAt === -1 || kinds.indexOf('frame') < textAt, `mark drawn before the text: ${kinds.join(', ')}`);
-    assert.equal(shown[0].text, 'Opening big.txt…');
-    await mkdir(artifacts, { recursive: true });
-    execFileSync('import', ['-window', 'root', path.join(artifacts, 'progress-open.png')]);
-
-    await waitTabs(app, ['>big.txt'], 'the big file open');
-    await waitFor(async () => (await app.exec('return window.__progress')).some((e) => e.kind === 'text'), {
-      timeout: 30000,
-      what: 'the text',
-    });
     const log = await waitFor(
       async () => {
-        const l = await app.exec('return window.__progress');
-        return l.filter((e) => e.kind === 'busy').at(-1)?.shows === false ? l : null;
+        const l = await frames(app);
+        return l.some((f) => f.editable === 'true' && f.busy === null) ? l : null;
       },
-      { timeout: 30000, what: 'the mark gone' },
+      { timeout: 30000, interval: 50, what: 'the whole text, editable, without the mark' },
     );
-    assert.deepEqual(
-      log.map((e) => e.kind).filter((k) => k !== 'frame'),
-      ['busy', 'text', 'busy'],
-    );
-    assert.equal(await app.exec('return document.querySelector(".ne-busy").hidden'), true);
+    await mkdir(artifacts, { recursive: true });
+    execFileSync('import', ['-window', 'root', path.join(artifacts, 'progress-open.png')]);
+    const firstLine = text.slice(0, text.indexOf('\n'));
+    const shownAt = log.findIndex((f) => f.first !== null);
+    const firstScreen = log[shownAt];
+    // The first frame with text already has the top of the file and the mark,
+    // and takes no keys yet.
+    assert.equal(firstScreen.first, firstLine, JSON.stringify(log));
+    assert.match(firstScreen.busy ?? '', /^Opening big\.txt… \d+%$/, JSON.stringify(log));
+    assert.equal(firstScreen.editable, 'false');
+    // From then on the top line never changes, and the editor takes keys
+    // only once the mark is gone.
+    for (const f of log.slice(shownAt)) {
+      assert.equal(f.first, firstLine, JSON.stringify(log));
+      if (f.editable === 'true') assert.equal(f.busy, null, JSON.stringify(log));
+    }
     assert.equal((await editorText(app)).length, text.length);
+
+    // A key typed lands at the top; the save writes the file's bytes with it.
+    await desktop.key('x');
+    await waitTabs(app, ['>big.txt*'], 'the edit');
+    await desktop.key('ctrl+s');
+    await waitTabs(app, ['>big.txt'], 'the save');
+    const saved = await readFile(file);
+    assert.ok(saved.equals(Buffer.from('x' + text)), `saved ${saved.length} bytes, wanted ${text.length + 1}`);
+  } finally {
+    await app.close();
+    await sandbox.remove();
+  }
+});
+
+test('a read that fails after the first screen was shown takes it away and says why', async () => {
+  const sandbox = await makeSandbox('tolvane-progress-fail');
+  const file = path.join(sandbox.files, 'bad.txt');
+  // UTF-8 by its byte-order mark, with a byte UTF-8 never has far past the
+  // first screen: only the whole read finds it.
+  const body = bigText(400000);
+  await writeFile(file, Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(body), Buffer.from([0xff, 0x0a])]));
+  const { app } = await startOnRecents(sandbox, file);
+  try {
+    await waitToast(app, 'Could not open bad.txt: file is not valid UTF-8 or UTF-16 text');
+    await waitTabs(app, [], 'the first screen taken away');
+    const log = await frames(app);
+    const firstScreen = log.find((f) => f.first !== null);
+    assert.ok(firstScreen, `a first screen was drawn: ${JSON.stringify(log)}`);
+    assert.equal(firstScreen.first, body.slice(0, body.indexOf('\n')));
+    assert.match(firstScreen.busy ?? '', /^Opening bad\.txt… \d+%$/);
+    assert.equal(firstScreen.editable, 'false');
+    await waitFor(async () => (await frames(app)).at(-1).busy === null, { what: 'the mark gone' });
+    assert.equal(await app.exec('return document.title'), 'Tolvane');
+    assert.equal(await app.exec('return !!document.querySelector(".ne-recent")'), true);
   } finally {
     await app.close();
     await sandbox.remove();

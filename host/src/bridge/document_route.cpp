@@ -39,7 +39,28 @@ bool same_key(std::string_view given, std::string_view key) {
   return diff == 0;
 }
 
+std::optional<DocumentAnswer> head(const std::string& path, const DocumentRequest& request) {
+  std::optional<documents::Encoding> as;
+  if (request.encoding) {
+    as = documents::parse_encoding(*request.encoding);
+    if (!as) return std::nullopt;
+  }
+  auto h = documents::read_document_head(path, as);
+  if (!h) return std::nullopt;
+  DocumentAnswer answer{200, std::move(h->text), {}};
+  answer.headers = {
+      {kEncodingHeader, std::string(documents::encoding_id(h->encoding))},
+      {kSizeHeader, std::to_string(h->size)},
+      {kPartHeader, std::string(kHeadPart)},
+  };
+  answer.head = true;
+  return answer;
+}
+
 DocumentAnswer read(const std::string& path, const DocumentRequest& request) {
+  if (request.head) {
+    if (auto answer = head(path, request)) return std::move(*answer);
+  }
   auto r = request.encoding ? documents::read_document_as(path, *request.encoding) : documents::read_document(path);
   if (!r) return refusal(422, r.error());
   DocumentAnswer answer{200, std::move(r->content), {}};

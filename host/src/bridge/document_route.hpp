@@ -38,6 +38,12 @@ inline constexpr const char* kMtimeHeader = "Tolvane-Mtime";
 inline constexpr const char* kWritableHeader = "Tolvane-Writable";
 inline constexpr const char* kExactHeader = "Tolvane-Exact";
 inline constexpr const char* kMixedEolHeader = "Tolvane-Mixed-Eol";
+// A read that asks for a large file's first screen first sends this header
+// with kHeadPart; an answer that is such a head (documents::read_document_head,
+// with the encoding and size headers only) carries it back. A file with no
+// head is answered with the whole read at once.
+inline constexpr const char* kPartHeader = "Tolvane-Part";
+inline constexpr std::string_view kHeadPart = "head";
 
 inline constexpr std::string_view kRefusedSender = "the document channel is only open to the application's page";
 
@@ -48,6 +54,8 @@ struct DocumentRequest {
   std::optional<std::string> key;
   std::optional<std::string> encoding;
   std::optional<std::string> eol;
+  // A read that takes a large file's head first (kPartHeader).
+  bool head = false;
   // Sent by the page's own web view while it shows the program's page.
   bool from_page = false;
 };
@@ -57,6 +65,8 @@ struct DocumentAnswer {
   // The text on success; the failure text otherwise (both UTF-8 plain text).
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // The answer holds a head only, not the document's whole text.
+  bool head = false;
 };
 
 // The body of a write, read on demand: at most limit + 1 bytes of it, so

@@ -36,6 +36,20 @@ Failure unsupported_encoding(std::string_view id) {
               "`, expected one of `utf-8`, `utf-8-bom`, `utf-16le`, `utf-16be`");
 }
 
+// Where a head of bytes may be cut after its last line feed so that no
+// character is split: in UTF-16 the feed is a whole unit at an even offset
+// (the mark fills the first one); 0 when the bytes hold no line feed.
+std::size_t cut_after_last_feed(std::string_view bytes) {
+  const bool le = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+  const bool be = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+  for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos && at > 0; at = bytes.rfind('\n', at - 1)) {
+    if (le && at % 2 == 0 && at + 1 < bytes.size() && bytes[at + 1] == '\0') return at + 2;
+    if (be && at % 2 == 1 && bytes[at - 1] == '\0') return at + 1;
+    if (!le && !be) return at + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::int64_t mtime_ms(const struct timespec& ts) {
@@ -128,6 +142,32 @@ Result<ReadResult> read_document(const std::string& path, std::optional<Encoding
   const bool writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
   return ReadResult{std::move(decoded->text), decoded->encoding, breaks.eol,     *size,
                     mtime_ms(st.st_mtim),     writable,          decoded->exact, breaks.mixed};
+}
+
+std::optional<HeadResult> read_document_head(const std::string& path, std::optional<Encoding> as) {
+  if (has_nul(path) || (as && is_legacy(*as))) return std::nullopt;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || refuse_kind(st)) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size < kHeadFrom || size > kSizeLimit) return std::nullopt;
+  std::string bytes(kHeadBytes, '\0');
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    const ssize_t n = ::pread(fd.get(), bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  bytes.resize(cut_after_last_feed(std::string_view(bytes).substr(0, have)));
+  if (bytes.empty()) return std::nullopt;
+  auto decoded = as ? decode_document_as(bytes, *as) : decode_document(bytes);
+  // A head in a legacy encoding says little about the whole: its detection
+  // needs all of the bytes.
+  if (!decoded || !decoded->exact || is_legacy(decoded->encoding)) return std::nullopt;
+  if (decoded->text.find('\r') != std::string::npos) normalize_eol_in_place(decoded->text);
+  return HeadResult{std::move(decoded->text), decoded->encoding, size};
 }
 
 Result<ReadResult> read_document_as(const std::string& path, std::string_view encoding) {

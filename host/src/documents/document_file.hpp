@@ -70,6 +70,21 @@ Result<ReadResult> read_document_as(const std::string& path, std::string_view en
 // texts. Answers the written file's modification time.
 Result<std::int64_t> write_document(const std::string& path, std::string_view content, std::string_view encoding,
                                     std::string_view eol);
+// The first screen of a large file, decoded, to show while the whole of it
+// is read: the first kHeadBytes or so, cut after a line break, in the
+// encoding those bytes are read in (line feeds only). Only a file of at
+// least kHeadFrom bytes has one, and only in a Unicode form; a file
+// read_document would refuse by its kind or size has none. Nothing about
+// the file is settled by a head: read_document does that.
+inline constexpr std::uint64_t kHeadFrom = 4 * 1048576;
+inline constexpr std::size_t kHeadBytes = 64 * 1024;
+struct HeadResult {
+  std::string text;
+  Encoding encoding;
+  std::uint64_t size;  // of the whole file
+};
+std::optional<HeadResult> read_document_head(const std::string& path, std::optional<Encoding> as = std::nullopt);
+
 // A missing file (or folder on the way) is not an error: exists is false.
 Result<StatResult> stat_document(const std::string& path);
 

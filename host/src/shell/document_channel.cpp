@@ -108,6 +108,7 @@ void serve_document_request(WebKitURISchemeRequest* request, const DocumentChann
                 header(headers, bridge::kKeyHeader),
                 header(headers, bridge::kEncodingHeader),
                 header(headers, bridge::kEolHeader),
+                header(headers, bridge::kPartHeader) == bridge::kHeadPart,
                 from_page(request, channel)};
   job->key = channel.key;
   job->handover = job->taken.method == "GET" && header(headers, handover::kAskHeader) == handover::kAskValue;
@@ -119,7 +120,8 @@ void serve_document_request(WebKitURISchemeRequest* request, const DocumentChann
       [job] {
         job->answer = bridge::answer_document_request(
             job->taken, job->key, [job](std::size_t limit) { return read_body(job->body.get(), limit); });
-        if (job->handover && job->answer.status == 200 && !job->answer.body.empty())
+        // A head is small: it goes in the body, and at once.
+        if (job->handover && job->answer.status == 200 && !job->answer.head && !job->answer.body.empty())
           job->text_file = text_in_memory_file(job->answer.body);
       },
       [job] {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,41 @@ TEST_F(DocumentRoute, GetAnswersTheDecodedTextWithTheFileFactsAsHeaders) {
   ASSERT_TRUE(read);
   EXPECT_EQ(h["Tolvane-Mtime"], std::to_string(read->mtime_ms));
   EXPECT_EQ(body_reads, 0);
+}
+
+TEST_F(DocumentRoute, AHeadFirstReadAnswersALargeFilesHeadAndASmallFileWhole) {
+  std::string large;
+  for (int n = 0; large.size() <= tolvane::documents::kHeadFrom; ++n) large += "line " + std::to_string(n) + "\r\n";
+  put("large.txt", large);
+  put("small.txt", kUtf16BeCrlf);
+  DocumentRequest r = from_page("GET", "large.txt");
+  r.head = true;
+  const DocumentAnswer head = answer(r);
+  ASSERT_EQ(head.status, 200) << head.body;
+  EXPECT_TRUE(head.head);
+  EXPECT_EQ(headers_of(head), (std::map<std::string, std::string>{{"Tolvane-Encoding", "utf-8"},
+                                                                  {"Tolvane-Part", "head"},
+                                                                  {"Tolvane-Size", std::to_string(large.size())}}));
+  EXPECT_EQ(head.body.substr(0, 14), "line 0\nline 1\n");
+  // Asked for in a legacy encoding, a large file has no head: it is read whole.
+  r.encoding = "windows-1252";
+  const DocumentAnswer legacy = answer(r);
+  EXPECT_FALSE(legacy.head);
+  const auto lines = static_cast<std::size_t>(std::count(large.begin(), large.end(), '\n'));
+  EXPECT_EQ(legacy.body.size(), large.size() - lines);
+  EXPECT_EQ(headers_of(legacy)["Tolvane-Eol"], "crlf");
+
+  DocumentRequest small = from_page("GET", "small.txt");
+  small.head = true;
+  const DocumentAnswer whole = answer(small);
+  EXPECT_FALSE(whole.head);
+  EXPECT_EQ(whole.body, "a\nb");
+  EXPECT_EQ(headers_of(whole), headers_of(answer(from_page("GET", "small.txt"))));
+
+  // The key and the sender are checked first, as for any read.
+  r.encoding.reset();
+  r.key = "wrong";
+  EXPECT_EQ(answer(r).status, 403);
 }
 
 TEST_F(DocumentRoute, PostWritesTheTextInTheGivenFormAndAnswersTheNewTime) {

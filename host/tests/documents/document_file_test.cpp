@@ -1001,6 +1001,87 @@ TEST(WriteDocument, NamesPlantedInAStickyFolderNeitherBlockNorMislead) {
 // ---------------------------------------------------------------------------
 // Stat
 
+// ---------------------------------------------------------------------------
+// The first screen of a large file
+
+// Lines of mixed widths with characters of two and three bytes, past the
+// size from which a file has a head.
+std::string large_text(const char* eol = "\n") {
+  std::string text;
+  for (int n = 0; text.size() < kHeadFrom + 1000; ++n)
+    text += "line " + std::to_string(n) + " \u00fcn\u00efc\u00f6d\u00e9 \u2192 " + std::string(n % 50, 'x') + eol;
+  return text;
+}
+
+TEST(ReadDocumentHead, TheStartOfTheWholeReadCutAfterALineBreak) {
+  TempDir dir;
+  const std::string lf = large_text();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* encoding;
+  };
+  const Case cases[] = {
+      {"utf-8", lf, "utf-8"},
+      {"utf-8 with CRLF", large_text("\r\n"), "utf-8"},
+      {"utf-8 with a mark", "\xEF\xBB\xBF" + lf, "utf-8-bom"},
+      {"utf-16le", "\xFF\xFE" + utf16_of(u32_of(lf), false), "utf-16le"},
+      {"utf-16be", "\xFE\xFF" + utf16_of(u32_of(lf), true), "utf-16be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / "big.txt";
+    put(path, c.bytes);
+    const auto head = read_document_head(path);
+    ASSERT_TRUE(head);
+    const auto whole = read_document(path);
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(encoding_id(head->encoding), c.encoding);
+    EXPECT_EQ(head->size, c.bytes.size());
+    ASSERT_FALSE(head->text.empty());
+    EXPECT_LE(head->text.size(), kHeadBytes);
+    EXPECT_GT(head->text.size(), kHeadBytes / 3);
+    EXPECT_EQ(head->text.back(), '\n');
+    EXPECT_EQ(head->text, whole->content.substr(0, head->text.size()));
+  }
+}
+
+TEST(ReadDocumentHead, NoneWhereTheWholeReadMustDecide) {
+  TempDir dir;
+  const std::string lf = large_text();
+  put(dir / "small", lf.substr(0, kHeadFrom - 1));
+  put(dir / "one-line", std::string(kHeadFrom + 1, 'a') + "\n");
+  put(dir / "latin1", "caf\xE9\n" + lf);
+  put(dir / "binary", std::string("a\0b\n", 4) + lf);
+  put(dir / "over-limit", lf);
+  ASSERT_EQ(::truncate((dir / "over-limit").c_str(), static_cast<off_t>(kSizeLimit + 1)), 0);
+  put(dir / "plain", lf);
+  fs::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    std::optional<Encoding> as;
+  };
+  const Case cases[] = {
+      {dir / "small", std::nullopt},   {dir / "one-line", std::nullopt},       {dir / "latin1", std::nullopt},
+      {dir / "binary", std::nullopt},  {dir / "over-limit", std::nullopt},     {dir / "folder", std::nullopt},
+      {dir / "missing", std::nullopt}, {dir / "plain", Encoding::Windows1252},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(read_document_head(c.path, c.as));
+  }
+}
+
+TEST(ReadDocumentHead, AFaultPastTheHeadIsTheWholeReadsToFind) {
+  TempDir dir;
+  const std::string path = dir / "big.txt";
+  put(path, "\xEF\xBB\xBF" + large_text() + "\xFF\n");
+  EXPECT_TRUE(read_document_head(path));
+  const auto whole = read_document(path);
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error(), kNotText);
+}
+
 TEST(StatDocument, ExistenceTimeAndSize) {
   TempDir dir;
   put(dir / "file", "12345");

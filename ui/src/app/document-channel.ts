@@ -4,7 +4,7 @@
 // The host answers exactly as read_document and write_document do; a
 // failure rejects with the host's text, as a failed bridge call does.
 import { isEncoding } from '../base/encodings';
-import type { Encoding, Eol, ReadResult, WriteResult } from '../base/types';
+import type { Encoding, Eol, ReadResult, ReadWatch, WriteResult } from '../base/types';
 
 export interface DocumentRequest {
   method?: 'GET' | 'POST';
@@ -75,21 +75,68 @@ async function readText(response: Response, handover: Handover | null): Promise<
   return decoder().decode(bytes);
 }
 
+function requestHeaders(
+  handover: Handover | null,
+  as: Encoding | undefined,
+  head: boolean,
+): DocumentRequest | undefined {
+  const headers: Record<string, string> = {};
+  if (handover) headers['Tolvane-Delivery'] = 'handover';
+  if (as) headers['Tolvane-Encoding'] = as;
+  if (head) headers['Tolvane-Part'] = 'head';
+  return Object.keys(headers).length > 0 ? { headers } : undefined;
+}
+
+/** The answer's encoding; one the page does not know fails the read. */
+function answerEncoding(response: Response): Encoding {
+  const encoding = response.headers.get('Tolvane-Encoding') ?? '';
+  // An encoding the page does not know would be written back as another
+  // one: such a read fails rather than pass for UTF-8.
+  if (!isEncoding(encoding)) throw new Error(`the file's encoding (${encoding || 'none'}) is not one Tolvane writes`);
+  return encoding;
+}
+
+/**
+ * Reads a document. With a watch, a large file's first screen comes first
+ * (the host answers a small file whole at once): the watch shows it while
+ * the host reads the whole file, which is then taken in only once that
+ * screen has been drawn, so the page is not held before it is.
+ */
 export async function readThroughChannel(
   fetchDocument: FetchDocument,
   path: string,
   handover: Handover | null = pageHandover(),
   as?: Encoding,
+  watch?: ReadWatch,
 ): Promise<ReadResult> {
-  const headers: Record<string, string> = {};
-  if (handover) headers['Tolvane-Delivery'] = 'handover';
-  if (as) headers['Tolvane-Encoding'] = as;
-  const response = await fetchDocument(path, Object.keys(headers).length > 0 ? { headers } : undefined);
+  const response = await fetchDocument(path, requestHeaders(handover, as, watch !== undefined));
   if (!response.ok) return failure(response);
-  const encoding = response.headers.get('Tolvane-Encoding') ?? '';
-  // An encoding the page does not know would be written back as another
-  // one: such a read fails rather than pass for UTF-8.
-  if (!isEncoding(encoding)) throw new Error(`the file's encoding (${encoding || 'none'}) is not one Tolvane writes`);
+  if (!watch || response.headers.get('Tolvane-Part') !== 'head') return takeRead(response, handover);
+  const head = {
+    encoding: answerEncoding(response),
+    size: numberHeader(response, 'Tolvane-Size'),
+    content: await bodyText(response),
+  };
+  let drawn = () => {};
+  const shown = new Promise<void>((resolve) => (drawn = resolve));
+  const whole = (async () => {
+    const rest = await fetchDocument(path, requestHeaders(handover, as, false));
+    await shown;
+    if (!rest.ok) return failure(rest);
+    return takeRead(rest, handover);
+  })();
+  // Its failure is the caller's, once the first screen is shown.
+  whole.catch(() => {});
+  try {
+    await watch.head(head);
+  } finally {
+    drawn();
+  }
+  return whole;
+}
+
+async function takeRead(response: Response, handover: Handover | null): Promise<ReadResult> {
+  const encoding = answerEncoding(response);
   const eol = response.headers.get('Tolvane-Eol');
   const content = await readText(response, handover);
   const result: ReadResult = {

@@ -11,7 +11,9 @@ import type {
   Eol,
   Indentation,
   Platform,
+  ReadHead,
   ReadResult,
+  ReadWatch,
   SnapshotRecord,
 } from '../base/types';
 import type { Prefs } from './prefs';
@@ -55,6 +57,8 @@ export interface DocumentStoreOptions {
 export interface BusyEnd {
   (): void;
   paint?(): Promise<void>;
+  /** A new text for the same mark (how far the work is). */
+  say?(text: string): void;
 }
 
 /**
@@ -103,9 +107,9 @@ export function isReadOnly(doc: DocumentRecord): boolean {
   return doc.size !== null && doc.size > READ_ONLY_LIMIT;
 }
 
-/** Shown read-only: too large, or not read exactly in its encoding. */
+/** Shown read-only: too large, not read exactly in its encoding, or only its first screen in. */
 export function isLocked(doc: DocumentRecord): boolean {
-  return isReadOnly(doc) || doc.inexact === true;
+  return isReadOnly(doc) || doc.inexact === true || doc.opening === true;
 }
 
 /** The file name offered by the save dialog for a document. */
@@ -192,8 +196,10 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     }
   }
 
-  const readIn = (path: string, encoding: Encoding | undefined) =>
-    encoding ? platform.readDocument(path, encoding) : platform.readDocument(path);
+  function readIn(path: string, encoding: Encoding | undefined, watch?: ReadWatch): Promise<ReadResult> {
+    if (watch) return platform.readDocument(path, encoding, watch);
+    return encoding ? platform.readDocument(path, encoding) : platform.readDocument(path);
+  }
 
   // What a read says about the file's form, and which form is on disk.
   function takeFacts(doc: DocumentRecord, read: ReadResult): void {
@@ -204,34 +210,77 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     savedForms.set(doc.id, formKey({ encoding: doc.encoding, eol: doc.eol, mixed: doc.mixedEol }));
   }
 
-  async function readAndAddOpenable(path: string, name: string, mark?: BusyEnd): Promise<DocumentRecord> {
-    let read;
-    const configs = editorConfigFiles(path);
-    try {
-      read = await readIn(path, platform.legacyEncodings ? prefs.encodings?.[path] : undefined);
-    } catch (err) {
-      throw fail(strings.documents.openFailed(name, errorText(err)));
-    }
-    if (read.content.length >= LARGE_TEXT) await mark?.paint?.();
-    const languageId = detect(path, read.content);
-    const seen = indentationFor(read.content, languageId);
+  // A large file's first screen, shown read-only under a document of its
+  // own until the whole text is in; nothing about the file is known yet.
+  function addFirstScreen(path: string, name: string, head: ReadHead): DocumentRecord {
+    const languageId = detect(path, head.content);
     const doc: DocumentRecord = {
       id: nextId(),
       path,
       name,
       languageId,
       dirty: false,
+      encoding: head.encoding,
+      eol: 'lf',
+      mtimeMs: null,
+      size: head.size,
+      imported: platform.isMobile,
+      recoveredFrom: null,
+      indentation: indentationFor(head.content, languageId),
+      opening: true,
+    };
+    append(doc);
+    baselines.set(doc.id, head.content);
+    changed();
+    return doc;
+  }
+
+  async function readAndAddOpenable(path: string, name: string, mark?: BusyEnd): Promise<DocumentRecord> {
+    let read;
+    const configs = editorConfigFiles(path);
+    let first: DocumentRecord | null = null;
+    const share = (part: number) => strings.documents.openingShare(name, Math.floor(part * 100));
+    const watch: ReadWatch = {
+      head: async (head) => {
+        // The mark first, so that the frame with the first screen has it too.
+        mark?.say?.(share(0));
+        const drawn = mark?.paint?.();
+        first = addFirstScreen(path, name, head);
+        await drawn;
+      },
+    };
+    try {
+      read = await readIn(path, platform.legacyEncodings ? prefs.encodings?.[path] : undefined, watch);
+    } catch (err) {
+      // The first screen goes with the read that failed.
+      if (first) discard(first);
+      throw fail(strings.documents.openFailed(name, errorText(err)));
+    }
+    const shown: DocumentRecord | null = first;
+    if (read.content.length >= LARGE_TEXT) {
+      if (shown) mark?.say?.(share(1));
+      await mark?.paint?.();
+    }
+    const settings = settingsFor(path, await configs);
+    // Closed while the rest was read.
+    if (shown && !docs.includes(shown)) return shown;
+    const languageId = detect(path, read.content);
+    const seen = indentationFor(read.content, languageId);
+    const facts = {
+      languageId,
       encoding: read.encoding,
       eol: read.eol,
       mtimeMs: read.mtimeMs,
       size: read.size,
-      imported: platform.isMobile,
-      recoveredFrom: null,
-      indentation: applySettings(seen, settingsFor(path, await configs)) ?? seen,
+      indentation: applySettings(seen, settings) ?? seen,
     };
+    const doc: DocumentRecord = shown
+      ? Object.assign(shown, facts)
+      : { id: nextId(), path, name, dirty: false, imported: platform.isMobile, recoveredFrom: null, ...facts };
+    delete doc.opening;
     if (read.writable === false) doc.writable = false;
     takeFacts(doc, read);
-    append(doc);
+    if (!shown) append(doc);
     baselines.set(doc.id, read.content);
     remember(path);
     changed();
@@ -340,6 +389,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   }
 
   async function writeTo(doc: DocumentRecord, target: string): Promise<void> {
+    // Its editor holds the first screen only.
+    if (doc.opening) throw fail(strings.documents.stillOpening(doc.name));
     const text = getEditorText(doc.id);
     if (text === null) throw fail(strings.documents.noEditor(doc.name));
     let written;
@@ -416,9 +467,16 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
         return 'cancelled';
       }
     }
+    discard(doc);
+    return 'closed';
+  }
+
+  // Takes a document out, with no question.
+  function discard(doc: DocumentRecord): void {
+    const id = doc.id;
     // Another close may have finished while this one waited on its prompt.
     const index = docs.indexOf(doc);
-    if (index < 0) return 'closed';
+    if (index < 0) return;
     docs.splice(index, 1);
     baselines.delete(id);
     recoveredTexts.delete(id);
@@ -429,7 +487,6 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     }
     options.onClosed?.(id);
     changed();
-    return 'closed';
   }
 
   function overrideLanguage(id: string, languageId: string): void {
@@ -443,7 +500,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
 
   async function reopen(id: string, encoding: Encoding): Promise<void> {
     const doc = find(id);
-    if (!doc || doc.path === null) return;
+    if (!doc || doc.path === null || doc.opening) return;
     const path = doc.path;
     let read;
     try {

@@ -168,9 +168,9 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
       const picked = await invoke<unknown>('dialog.save', { defaultPath, filters });
       return typeof picked === 'string' ? picked : null;
     },
-    async readDocument(path, encoding) {
+    async readDocument(path, encoding, watch) {
       const channel = bridge().fetchDocument;
-      if (channel) return readThroughChannel(channel, path, undefined, encoding);
+      if (channel) return readThroughChannel(channel, path, undefined, encoding, watch);
       const read = await invoke<ReadResult>('read_document', encoding ? { path, encoding } : { path });
       // An encoding the page does not know would be written back as another one.
       if (!isEncoding(read.encoding))

@@ -1,6 +1,6 @@
 // The window's title for the active document, as window lists and task
 // switchers show it. The desktop host mirrors the page's title onto its window.
-import { isLocked } from './documents';
+import { isReadOnly } from './documents';
 import { strings } from '../base/strings';
 import type { DocumentRecord } from '../base/types';
 
@@ -12,6 +12,8 @@ import type { DocumentRecord } from '../base/types';
 export function windowTitle(doc: DocumentRecord | null | undefined): string {
   const s = strings.workspace;
   if (!doc) return s.appTitle;
-  const readOnly = isLocked(doc) || doc.writable === false;
+  // Not while a large file's first screen is in: that lasts until the rest
+  // arrives, and the title would change for nothing.
+  const readOnly = isReadOnly(doc) || doc.inexact === true || doc.writable === false;
   return `${doc.dirty ? s.titleUnsaved : ''}${doc.name}${readOnly ? s.titleReadOnly : ''}${s.titleSeparator}${s.appTitle}`;
 }

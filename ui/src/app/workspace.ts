@@ -131,6 +131,9 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   let shownId: string | null = null;
   let tabSignature = '';
   const editors = new Map<string, EditorHandle>();
+  // Editors showing a large file's first screen, built again from the whole
+  // text once it is in.
+  const firstScreens = new Set<string>();
   const appliedLanguages = new Map<string, string>();
   const appliedIndentations = new Map<string, DocumentRecord['indentation']>();
   const readOnlyWarned = new Set<string>();
@@ -162,6 +165,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   };
 
   function textLength(doc: DocumentRecord): number {
+    // Only the first screen is in: the file's size stands for the text to come.
+    if (doc.opening) return doc.size ?? 0;
     const editor = editors.get(doc.id);
     if (editor) return editor.view.state.doc.length;
     return docs.loadedText(doc.id)?.length ?? 0;
@@ -187,7 +192,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
 
   function applyLive(editor: EditorHandle, doc: DocumentRecord): void {
     const wanted = mode === 'live' && isMarkdown(doc);
-    const tooLarge = wanted && editor.view.state.doc.length > LIVE_PREVIEW_LIMIT;
+    const tooLarge = wanted && (doc.opening ? textLength(doc) : editor.view.state.doc.length) > LIVE_PREVIEW_LIMIT;
     if (tooLarge && !liveWarned.has(doc.id)) {
       liveWarned.add(doc.id);
       toast(text.tooLargeForLive);
@@ -287,7 +292,17 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     if (leavingRead && !options.readView) activeEditor()?.focus();
   }
 
+  // The lines a large file will have, told by its first screen: as many per
+  // byte as there.
+  function expectedLines(doc: DocumentRecord, head: string): number | undefined {
+    if (!doc.opening || !doc.size) return undefined;
+    const bytes = doc.encoding.startsWith('utf-16') ? head.length * 2 : new TextEncoder().encode(head).length;
+    const breaks = head.split('\n').length - 1;
+    return bytes > 0 ? (doc.size * breaks) / bytes : undefined;
+  }
+
   function mountEditor(doc: DocumentRecord, initialText?: string): EditorHandle {
+    const text = initialText ?? docs.loadedText(doc.id) ?? '';
     // The first fill puts in the text the store already holds: no edit to
     // compare with the loaded text (which would build the whole text again).
     let filled = false;
@@ -300,6 +315,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       readOnly: isLocked(doc),
       indentation: doc.indentation,
       spelling: prefs.spelling,
+      lines: expectedLines(doc, text),
       onUpdate: (newText) => {
         if (filled) docs.applyEdit(doc.id, newText, true);
         options.afterEdit?.(doc.id);
@@ -331,10 +347,11 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       ]),
     });
     editors.set(doc.id, editor);
+    if (doc.opening) firstScreens.add(doc.id);
     appliedLanguages.set(doc.id, doc.languageId);
     appliedIndentations.set(doc.id, doc.indentation);
     const fillStart = performance.now();
-    editor.setText(initialText ?? docs.loadedText(doc.id) ?? '');
+    editor.setText(text);
     filled = true;
     // Read by the editor benchmark: what taking in the first text costs.
     performance.measure('tolvane:editor-fill', { start: fillStart });
@@ -367,9 +384,25 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       if (openIds.has(id)) continue;
       editor.destroy();
       editors.delete(id);
+      firstScreens.delete(id);
       appliedLanguages.delete(id);
       appliedIndentations.delete(id);
       wordCounter.forget(id);
+    }
+
+    // A first screen scrolled meanwhile: the whole text opens at the same line.
+    let keptTop: { id: string; pos: number } | null = null;
+    for (const id of [...firstScreens]) {
+      const doc = all.find((d) => d.id === id);
+      if (doc?.opening) continue;
+      firstScreens.delete(id);
+      const old = editors.get(id);
+      if (doc && old && old.view.scrollDOM.scrollTop > 0) {
+        const { view } = old;
+        const top = view.scrollDOM.getBoundingClientRect().top - view.documentTop;
+        keptTop = { id, pos: view.lineBlockAtHeight(top).from };
+      }
+      if (doc) dropEditor(id);
     }
 
     const active = docs.getActive();
@@ -395,6 +428,9 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     }
 
     const editor = editors.get(active.id) ?? mountEditor(active);
+    if (keptTop?.id === active.id) {
+      editor.view.dispatch({ effects: EditorView.scrollIntoView(keptTop.pos, { y: 'start', yMargin: 0 }) });
+    }
     if (active.id !== shownId) {
       shownId = active.id;
       updateVisibility();
@@ -437,18 +473,24 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     applyMode();
   }
 
-  function replaceEditor(docId: string): void {
-    const old = editors.get(docId);
-    const doc = docs.getAll().find((d) => d.id === docId);
-    if (!old || !doc) return;
-    old.destroy();
+  // Takes a document's editor away, to be built again from the store's text
+  // when the document is next shown; in the same task, so no frame shows
+  // the area without it.
+  function dropEditor(docId: string): void {
+    editors.get(docId)?.destroy();
     editors.delete(docId);
     appliedLanguages.delete(docId);
     appliedIndentations.delete(docId);
     wordCounter.forget(docId);
+    if (shownId === docId) shownId = null;
+  }
+
+  function replaceEditor(docId: string): void {
+    const doc = docs.getAll().find((d) => d.id === docId);
+    if (!editors.has(docId) || !doc) return;
+    dropEditor(docId);
     inexactWarned.delete(docId);
     mixedWarned.delete(docId);
-    if (docs.getActive()?.id === docId) shownId = null;
     refreshWorkspace();
   }
 

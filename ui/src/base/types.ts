@@ -53,6 +53,20 @@ export interface KeyValueStore {
 
 export type SaveKind = 'text' | 'pdf';
 
+/** The first screen of a large file, to show while the rest is read; nothing about the file is settled by it. */
+export interface ReadHead {
+  content: string;
+  encoding: Encoding;
+  /** The whole file's size in bytes. */
+  size: number | null;
+}
+
+/** What a read shows while it is under way. */
+export interface ReadWatch {
+  /** A large file's first screen; the rest waits until this resolves (its frame drawn). */
+  head(head: ReadHead): Promise<void>;
+}
+
 export interface Platform {
   pickOpen(): Promise<string[]>;
   /**
@@ -61,8 +75,12 @@ export interface Platform {
    * sees fit (the folder used last, else the user's documents folder).
    */
   pickSave(suggestedName: string, kind?: SaveKind, folder?: string | null): Promise<string | null>;
-  /** Reads a file; with an encoding, in that one instead of the one detected. */
-  readDocument(path: string, encoding?: Encoding): Promise<ReadResult>;
+  /**
+   * Reads a file; with an encoding, in that one instead of the one detected.
+   * A watch is shown a large file's first screen and the progress of the
+   * rest where the platform can give them.
+   */
+  readDocument(path: string, encoding?: Encoding, watch?: ReadWatch): Promise<ReadResult>;
   writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }): Promise<WriteResult>;
   statDocument(path: string): Promise<StatResult>;
   /**
@@ -123,6 +141,8 @@ export interface DocumentRecord {
   inexact?: boolean;
   /** True until the next save when the file's line breaks were of more than one style. */
   mixedEol?: boolean;
+  /** True while only a large file's first screen is in: shown read-only, never written. */
+  opening?: boolean;
 }
 
 export interface SnapshotRecord {

@@ -37,6 +37,12 @@ export interface EditorOptions {
   /** Spell check wanted; it applies to prose (Markdown and plain text) only. */
   spelling?: boolean;
   /**
+   * How many lines the text will have once all of it is in, for an editor
+   * that shows the first screen of a large file: the line numbers' column
+   * is as wide from the start as it will be then.
+   */
+  lines?: number;
+  /**
    * After every change of the document: `text` builds the whole new text on
    * demand (once, however often it is called), so that a keystroke in a
    * large document copies nothing unless someone needs the string.
@@ -115,6 +121,12 @@ export function createEditor(options: EditorOptions): EditorHandle {
 
   const extensions: Extension[] = [...baseEditorExtensions];
   if (options.lineNumbers) extensions.push(lineNumberGutter(), highlightActiveLineGutter());
+  if (options.lineNumbers && options.lines) {
+    // The column's own rule: the widest number in the font's digits, and
+    // its padding (5px and 3px).
+    const digits = String(Math.max(9, Math.round(options.lines))).length;
+    extensions.push(EditorView.theme({ '.cm-lineNumbers .cm-gutterElement': { minWidth: `calc(${digits}ch + 8px)` } }));
+  }
   if (options.wrap) extensions.push(EditorView.lineWrapping);
   extensions.push(
     highlightSlot.of(themeHighlighting(options.theme)),

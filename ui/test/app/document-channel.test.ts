@@ -82,3 +82,70 @@ describe('the file facts of a channel read', () => {
     expect(sent).toEqual([{ 'Tolvane-Encoding': 'koi8-r' }]);
   });
 });
+
+describe('a large file read first screen first', () => {
+  const whole = { ...headers, 'Tolvane-Encoding': 'utf-8', 'Tolvane-Size': '9' };
+  const head = { 'Tolvane-Encoding': 'utf-8', 'Tolvane-Size': '9', 'Tolvane-Part': 'head' };
+
+  /** A channel that answers each request in turn, noting what each asked. */
+  function channel(...answers: Array<() => Response>) {
+    const sent: Array<Record<string, string> | undefined> = [];
+    const fetchDocument = (_path: string, init?: { headers?: Record<string, string> }) => {
+      sent.push(init?.headers);
+      return Promise.resolve(answers[sent.length - 1]());
+    };
+    return { fetchDocument, sent };
+  }
+
+  it('shows the head, asks for the whole file again, and takes its text only once the head is drawn', async () => {
+    const events: string[] = [];
+    const handover = {
+      take: () => {
+        events.push('take');
+        return new TextEncoder().encode('one\ntwo\n');
+      },
+    };
+    const { fetchDocument, sent } = channel(
+      () => new Response('one\n', { headers: head }),
+      () => new Response(null, { headers: { ...whole, 'Tolvane-Handover': '7' } }),
+    );
+    let drawn = () => {};
+    const read = readThroughChannel(fetchDocument, '/x', handover, 'utf-8', {
+      head: (h) => {
+        events.push(`head ${JSON.stringify(h)}`);
+        return new Promise<void>((resolve) => (drawn = resolve));
+      },
+    });
+    await new Promise((r) => setTimeout(r, 10));
+    expect(events).toEqual(['head {"encoding":"utf-8","size":9,"content":"one\\n"}']);
+    drawn();
+    expect(await read).toMatchObject({ content: 'one\ntwo\n', encoding: 'utf-8', size: 9 });
+    expect(events.at(-1)).toBe('take');
+    const asked = { 'Tolvane-Delivery': 'handover', 'Tolvane-Encoding': 'utf-8' };
+    expect(sent).toEqual([{ ...asked, 'Tolvane-Part': 'head' }, asked]);
+  });
+
+  it('takes a whole answer to the first request as the read, with no head', async () => {
+    const { fetchDocument, sent } = channel(() => new Response('small\n', { headers: whole }));
+    const heads: unknown[] = [];
+    const read = await readThroughChannel(fetchDocument, '/x', null, undefined, {
+      head: (h) => Promise.resolve(void heads.push(h)),
+    });
+    expect(read.content).toBe('small\n');
+    expect(heads).toEqual([]);
+    expect(sent).toHaveLength(1);
+  });
+
+  it('fails with the host’s text when the whole read fails after the head', async () => {
+    const { fetchDocument } = channel(
+      () => new Response('one\n', { headers: head }),
+      () => new Response('file is not valid UTF-8 or UTF-16 text', { status: 422 }),
+    );
+    const heads: unknown[] = [];
+    const read = readThroughChannel(fetchDocument, '/x', null, undefined, {
+      head: (h) => Promise.resolve(void heads.push(h)),
+    });
+    await expect(read).rejects.toBe('file is not valid UTF-8 or UTF-16 text');
+    expect(heads).toHaveLength(1);
+  });
+});

@@ -1,5 +1,9 @@
+/// <reference types="node" />
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EditorSelection, type ChangeSpec } from '@codemirror/state';
+import { promises as fs } from 'node:fs';
+import type { EditorHandle } from '../../src/editor/editor';
+import type { ReadWatch } from '../../src/base/types';
 import { createWorkspaceFixture, type WorkspaceFixture } from '../support/workspace-fixture';
 
 let fx: WorkspaceFixture;
@@ -130,5 +134,35 @@ describe('status word count', () => {
     fx.ws.remountEditor();
     fx.ws.activeEditor()!.view.dispatch({ changes: { from: 5, insert: ' d' } });
     expect(shown()).toBe('4 words');
+  });
+});
+
+describe('a large file’s first screen', () => {
+  it('shows read-only in an editor of its own, which one built from the whole text replaces', async () => {
+    const path = fx.platform.file('big.md');
+    const whole = `# Big\n\n${'A line of the file.\n'.repeat(200)}`;
+    await fs.writeFile(path, whole);
+    const read = fx.platform.readDocument.bind(fx.platform);
+    let first: { editor: EditorHandle; editable: boolean; text: string; shown: number; live: boolean } | null = null;
+    fx.platform.readDocument = async (p, encoding, watch?: ReadWatch) => {
+      await watch?.head({ content: '# Big\n\n', encoding: 'utf-8', size: 5000000 });
+      const editor = fx.ws.activeEditor()!;
+      first = {
+        editor,
+        editable: editor.view.contentDOM.getAttribute('contenteditable') === 'true',
+        text: editor.getText(),
+        shown: fx.editorArea.querySelectorAll('.cm-editor:not([hidden])').length,
+        live: fx.ws.effectiveMode() === 'live',
+      };
+      return read(p, encoding);
+    };
+    await fx.docs.open(path);
+    expect(first).toMatchObject({ editable: false, text: '# Big\n\n', shown: 1, live: false });
+    const after = fx.ws.activeEditor()!;
+    expect(after).not.toBe(first!.editor);
+    expect(first!.editor.view.dom.isConnected).toBe(false);
+    expect(after.getText()).toBe(whole);
+    expect(after.view.contentDOM.getAttribute('contenteditable')).toBe('true');
+    expect(fx.editorArea.querySelectorAll('.cm-editor:not([hidden])')).toHaveLength(1);
   });
 });

@@ -65,7 +65,13 @@ export function createEncodingFlows(options: EncodingFlowOptions): EncodingFlows
     if (!doc) return;
     // A text not read exactly stays as it is until it is read again.
     if (isLocked(doc)) {
-      toast(doc.inexact ? strings.commands.lockedForm(doc.name) : strings.workspace.readOnly);
+      toast(
+        doc.opening
+          ? strings.documents.stillOpening(doc.name)
+          : doc.inexact
+            ? strings.commands.lockedForm(doc.name)
+            : strings.workspace.readOnly,
+      );
       return;
     }
     workspace.convertActive(change);

@@ -14,6 +14,8 @@ export interface BusyMark {
    * out a very large text) calls it first, or the mark would never be seen.
    */
   paint(): Promise<void>;
+  /** Says something new about the same operation (how far it is). */
+  say(text: string): void;
 }
 
 /** An operation shorter than this shows no progress, so fast ones do not flicker. */
@@ -29,9 +31,9 @@ function nextFrameDrawn(view: Window | null): Promise<void> {
       clearTimeout(timer);
       resolve();
     };
-    // The first callback runs before the frame that shows the change, the
-    // second after it was drawn.
-    if (view?.requestAnimationFrame) view.requestAnimationFrame(() => view.requestAnimationFrame(done));
+    // The callback runs before the frame that shows the change; a task it
+    // queues runs once that frame has been laid out and handed on to be drawn.
+    if (view?.requestAnimationFrame) view.requestAnimationFrame(() => setTimeout(done, 0));
   });
 }
 
@@ -86,6 +88,10 @@ export function createBusyIndicator(doc: Document, shell: HTMLElement): BusyIndi
         clearTimeout(timer);
         show();
         await nextFrameDrawn(doc.defaultView);
+      },
+      say: (text: string) => {
+        entry.text = text;
+        if (shownBusy.includes(entry)) renderBusy();
       },
     });
   }
