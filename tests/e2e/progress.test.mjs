@@ -50,6 +50,7 @@ async function startOnRecents(sandbox, file) {
         first: content?.querySelector('.cm-line')?.textContent ?? null,
         editable: content ? content.getAttribute('contenteditable') : null,
         tabs: document.querySelectorAll('.ne-tab').length,
+        words: document.querySelector('.ne-words')?.textContent || null,
       };
       if (JSON.stringify(seen) !== JSON.stringify(log.at(-1))) log.push(seen);
       requestAnimationFrame(frame);
@@ -86,6 +87,8 @@ test('a large file shows its first screen read-only under the progress mark, the
     assert.equal(firstScreen.first, firstLine, JSON.stringify(log));
     assert.match(firstScreen.busy ?? '', /^Opening big\.txt… \d+%$/, JSON.stringify(log));
     assert.equal(firstScreen.editable, 'false');
+    // A count of the first screen's words would be wrong: none is shown yet.
+    assert.equal(firstScreen.words, null, JSON.stringify(log));
     // From then on the top line never changes, and the editor takes keys
     // only once the mark is gone.
     for (const f of log.slice(shownAt)) {
@@ -93,6 +96,9 @@ test('a large file shows its first screen read-only under the progress mark, the
       if (f.editable === 'true') assert.equal(f.busy, null, JSON.stringify(log));
     }
     assert.equal((await editorText(app)).length, text.length);
+    const words = text.split(/\s+/).filter(Boolean).length;
+    await waitFor(async () => (await frames(app)).at(-1).words !== null, { what: 'the word count' });
+    assert.equal((await frames(app)).at(-1).words, `${words} words`);
 
     // A key typed lands at the top; the save writes the file's bytes with it.
     await desktop.key('x');

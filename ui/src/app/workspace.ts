@@ -235,7 +235,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       language: languageById(doc.languageId)?.name ?? text.plainText,
       line: line.number,
       col: head - line.from + 1,
-      words: wordCounter.wordsFor(doc.id, () => state.doc, state.doc),
+      // A file still opening has only its first screen here: no count rather than a wrong one.
+      words: doc.opening ? 0 : wordCounter.wordsFor(doc.id, () => state.doc, state.doc),
       encoding: encodingLabel(doc.encoding),
       eol: eolLabel(doc.eol, doc.mixedEol === true),
       indentation: indentationLabel(doc.indentation ?? DEFAULT_INDENTATION),
