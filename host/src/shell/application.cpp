@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "shell/file_jobs.hpp"
+#include "shell/font_families.hpp"
 #include "shell/graphics_environment.hpp"
 #include "shell/menu_bar.hpp"
 #include "shell/print_export.hpp"
@@ -267,6 +268,10 @@ Result<Json> Application::show_main_window() {
   if (!window_) return fail("the main window is gone");
   if (Status shown = window_->present(); !shown) return fail(shown.error());
   return Json(nullptr);
+}
+
+std::vector<std::string> Application::font_families(const std::vector<std::string>& names) {
+  return families_web_view_takes(names);
 }
 
 void Application::quit_app() {

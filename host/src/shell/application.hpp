@@ -38,6 +38,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   // bridge::Host: the commands (application.cpp) ...
   bridge::Json take_open_paths() override;
   Result<bridge::Json> show_main_window() override;
+  std::vector<std::string> font_families(const std::vector<std::string>& names) override;
   void quit_app() override;
   void print_webview(bridge::Reply reply) override;
   void export_pdf(const std::string& path, bridge::Reply reply) override;
