@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bridge/document_route.hpp"
@@ -81,7 +82,6 @@ PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwne
   if (const std::string folder = extension_folder(); !folder.empty())
     webkit_web_context_set_web_extensions_directory(context_.get(), folder.c_str());
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  enable_spelling(context_.get());
   if (automation) {
     record_served_paths(true);
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -125,6 +125,7 @@ PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwne
 }
 
 PageBridge::~PageBridge() {
+  if (spelling_source_) g_source_remove(std::exchange(spelling_source_, 0));
   for (gpointer object : {static_cast<gpointer>(view_.get()), static_cast<gpointer>(session_.get()),
                           static_cast<gpointer>(context_.get()), static_cast<gpointer>(content_.get())})
     if (object) g_signal_handlers_disconnect_by_data(object, this);
@@ -132,6 +133,19 @@ PageBridge::~PageBridge() {
 
 void PageBridge::load() {
   if (WebKitWebView* v = view()) webkit_web_view_load_uri(v, kStartUrl);
+  // Opening the dictionaries takes a while; it waits until the window is up
+  // and the page's process is starting, when the main loop has nothing else
+  // to do, instead of holding up the start of that process.
+  if (!spelling_source_ && !spelling_enabled_)
+    spelling_source_ = g_idle_add(
+        [](gpointer data) {
+          auto* self = static_cast<PageBridge*>(data);
+          self->spelling_source_ = 0;
+          self->spelling_enabled_ = true;
+          enable_spelling(self->context_.get());
+          return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void PageBridge::reload_after_crash() {

@@ -74,6 +74,9 @@ class PageBridge {
   // replaced, except by the host's own reload after a crash.
   bool page_committed_ = false;
   bool own_reload_ = false;
+  // The spell checker is switched on once, soon after the first load.
+  guint spelling_source_ = 0;
+  bool spelling_enabled_ = false;
 };
 
 }  // namespace tolvane::shell
