@@ -156,6 +156,7 @@ void Application::build_window(const std::vector<std::string>& args, const char*
   // Not earlier: the load sets up the page's process, which holds the main
   // loop for a while, and an unbuilt window cannot be shown meanwhile.
   page_->load();
+  window_->follow_first_colour();
   gtk_widget_show_all(GTK_WIDGET(window_->window()));
   window_->present();
 }
