@@ -200,7 +200,7 @@ test("the font stacks keep only families the web view takes, and the text keeps 
         probe.remove();
         return width;
       });
-    return ['--ne-ui-font', '--ne-mono-font'].map((property) => {
+    return ['--ne-ui-font', '--ne-mono-font', '--ne-editor-font'].map((property) => {
       const sheet = sheetValue(property);
       const trimmed = document.documentElement.style.getPropertyValue(property);
       return { property, sheet, trimmed, sheetWidths: widths(sheet), trimmedWidths: widths(trimmed) };

@@ -7,7 +7,7 @@
 // anyway, so nothing on screen changes.
 
 /** The custom properties that hold font stacks, on the page's root. */
-export const FONT_STACKS = ['--ne-ui-font', '--ne-mono-font'] as const;
+export const FONT_STACKS = ['--ne-ui-font', '--ne-mono-font', '--ne-editor-font'] as const;
 
 export interface StackEntry {
   /** As written in the style sheet, quotes included. */
