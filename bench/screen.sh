@@ -8,6 +8,7 @@
 #   PSS with a 1 MB file open against the minimal web view.
 # The kit is looked for at $PEERBENCH_KIT, else next to the checkout
 # (../shared/peerbench); without it these figures are skipped.
+# BENCH_ONLY_START=1 runs and prints the start figures only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kit="${PEERBENCH_KIT:-$root/../shared/peerbench}"
@@ -56,12 +57,15 @@ run minimal-first "$minimal" startup
 run tolvane-first "$bin/tolvane" startup
 PEERBENCH_ENV="XDG_CACHE_HOME=$bin/warm-minimal" run minimal-warm "$minimal" startup
 PEERBENCH_ENV="XDG_CACHE_HOME=$bin/warm-tolvane" run tolvane-warm "$bin/tolvane" startup
-PEERBENCH_REQUIRE_TITLE=0 PEERBENCH_MIN_DIFF=0 run minimal-mem "$minimal" mem
-run tolvane-open "$bin/tolvane" open_1mb open_50mb mem
-run mousepad-open mousepad open_50mb
+if [ "${BENCH_ONLY_START:-0}" != 1 ]; then
+  PEERBENCH_REQUIRE_TITLE=0 PEERBENCH_MIN_DIFF=0 run minimal-mem "$minimal" mem
+  run tolvane-open "$bin/tolvane" open_1mb open_50mb mem
+  run mousepad-open mousepad open_50mb
+fi
 
 row "start, warm caches" "$(figure tolvane-warm startup)" "$(figure minimal-warm startup)" "minimal web view" "<= 1.15"
 row "start, first ever" "$(figure tolvane-first startup)" "$(figure minimal-first startup)" "minimal web view" "<= 1.15"
+[ "${BENCH_ONLY_START:-0}" = 1 ] && exit 0
 row "open 1 MB, text visible" "$(figure tolvane-open open_1mb)" "$(figure minimal-first startup)" "minimal web view start" "<= 1.3"
 row "open 50 MB, text visible" "$(figure tolvane-open open_50mb)" "$(figure mousepad-open open_50mb_first)" "mousepad first paint" "<= 1.0"
 row "open 50 MB, settled" "$(figure tolvane-open open_50mb_settled)" "$(figure mousepad-open open_50mb_settled)" "mousepad settled" "<= 0.2"
