@@ -156,7 +156,6 @@ void Application::build_window(const std::vector<std::string>& args, const char*
   // Not earlier: the load sets up the page's process, which holds the main
   // loop for a while, and an unbuilt window cannot be shown meanwhile.
   page_->load();
-  window_->follow_first_colour();
   gtk_widget_show_all(GTK_WIDGET(window_->window()));
   window_->present();
 }
@@ -253,6 +252,12 @@ void Application::page_crashed() {
 // The page may not close its window: window.close() from a script would end
 // the program without asking about unsaved work. Only the end of an
 // automation session closes the view.
+// The dark side of GTK's theme for the page's first colour takes a while:
+// done now, the page's own call for that colour then changes nothing.
+void Application::page_loaded() {
+  if (window_) window_->follow_first_colour();
+}
+
 void Application::page_closed() {
   if (options_.automation) end_program();
 }

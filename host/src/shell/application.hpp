@@ -74,6 +74,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   // PageOwner
   void page_crashed() override;
   void page_closed() override;
+  void page_loaded() override;
   // WindowOwner
   void window_close_requested() override;
   void files_dropped(const std::vector<std::string>& paths) override;

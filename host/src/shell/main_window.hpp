@@ -46,7 +46,7 @@ class MainWindow {
   void follow_page(const GdkRGBA& color);
   // Follows the page's first colour before the page says so; its light or
   // dark side of GTK's theme is a while in the making, best spent while the
-  // page's process starts.
+  // page's scripts are being set up.
   void follow_first_colour();
   void destroy();
 

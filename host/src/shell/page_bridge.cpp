@@ -133,19 +133,6 @@ PageBridge::~PageBridge() {
 
 void PageBridge::load() {
   if (WebKitWebView* v = view()) webkit_web_view_load_uri(v, kStartUrl);
-  // Opening the dictionaries takes a while; it waits until the window is up
-  // and the page's process is starting, when the main loop has nothing else
-  // to do, instead of holding up the start of that process.
-  if (!spelling_source_ && !spelling_enabled_)
-    spelling_source_ = g_idle_add(
-        [](gpointer data) {
-          auto* self = static_cast<PageBridge*>(data);
-          self->spelling_source_ = 0;
-          self->spelling_enabled_ = true;
-          enable_spelling(self->context_.get());
-          return G_SOURCE_REMOVE;
-        },
-        this);
 }
 
 void PageBridge::reload_after_crash() {
@@ -228,7 +215,23 @@ bool PageBridge::allow_navigation(const char* uri) {
 }
 
 void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageBridge*>(data)->page_committed_ = true;
+  auto* self = static_cast<PageBridge*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) self->page_committed_ = true;
+  if (event != WEBKIT_LOAD_FINISHED || self->first_load_finished_) return;
+  // While the page's process starts, it waits on this loop more than once,
+  // and its scripts then take a while to set up: the host's own slow work
+  // of the start goes there. Opening the dictionaries comes after what the
+  // owner does now, still before the page asks for anything.
+  self->first_load_finished_ = true;
+  self->owner_.page_loaded();
+  self->spelling_source_ = g_idle_add(
+      [](gpointer p) {
+        auto* bridge = static_cast<PageBridge*>(p);
+        bridge->spelling_source_ = 0;
+        enable_spelling(bridge->context_.get());
+        return G_SOURCE_REMOVE;
+      },
+      self);
 }
 
 void PageBridge::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {

@@ -20,6 +20,9 @@ class PageOwner {
   virtual void page_crashed() = 0;
   // The view's own close request (the end of an automation session).
   virtual void page_closed() = 0;
+  // The start document and its files have loaded; the page's scripts now
+  // run for a while without asking the host anything.
+  virtual void page_loaded() = 0;
 
  protected:
   ~PageOwner() = default;
@@ -76,7 +79,7 @@ class PageBridge {
   bool own_reload_ = false;
   // The spell checker is switched on once, soon after the first load.
   guint spelling_source_ = 0;
-  bool spelling_enabled_ = false;
+  bool first_load_finished_ = false;
 };
 
 }  // namespace tolvane::shell
