@@ -249,15 +249,15 @@ void Application::page_crashed() {
   gtk_widget_show_all(box);
 }
 
-// The page may not close its window: window.close() from a script would end
-// the program without asking about unsaved work. Only the end of an
-// automation session closes the view.
 // The dark side of GTK's theme for the page's first colour takes a while:
 // done now, the page's own call for that colour then changes nothing.
 void Application::page_loaded() {
   if (window_) window_->follow_first_colour();
 }
 
+// The page may not close its window: window.close() from a script would end
+// the program without asking about unsaved work. Only the end of an
+// automation session closes the view.
 void Application::page_closed() {
   if (options_.automation) end_program();
 }
