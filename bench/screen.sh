@@ -7,7 +7,8 @@
 #   open 50 MB against mousepad (the first screen of text and all of the
 #   text visible, each against its first paint; settled),
 #   PSS with a 1 MB file open against the minimal web view.
-# SCREEN_ROWS=open runs the open rows only (Tolvane's and mousepad's).
+# SCREEN_ROWS=open runs the open rows only (Tolvane's and mousepad's),
+# SCREEN_ROWS=start the start rows only.
 # The kit is looked for at $PEERBENCH_KIT, else next to the checkout
 # (../shared/peerbench); without it these figures are skipped.
 set -euo pipefail
@@ -60,10 +61,14 @@ if [ "$rows" != open ]; then
   run tolvane-first "$bin/tolvane" startup
   PEERBENCH_ENV="XDG_CACHE_HOME=$bin/warm-minimal" run minimal-warm "$minimal" startup
   PEERBENCH_ENV="XDG_CACHE_HOME=$bin/warm-tolvane" run tolvane-warm "$bin/tolvane" startup
+fi
+if [ "$rows" = all ]; then
   PEERBENCH_REQUIRE_TITLE=0 PEERBENCH_MIN_DIFF=0 run minimal-mem "$minimal" mem
 fi
-run tolvane-open "$bin/tolvane" open_1mb open_50mb mem
-run mousepad-open mousepad open_50mb
+if [ "$rows" != start ]; then
+  run tolvane-open "$bin/tolvane" open_1mb open_50mb mem
+  run mousepad-open mousepad open_50mb
+fi
 
 # A large file shows its first screen while the rest is taken in: that
 # screen is the first frame that names the file and shows its text.
@@ -79,8 +84,9 @@ if [ "$rows" = open ]; then
   exit 0
 fi
 
-row "start, warm caches" "$(figure tolvane-warm startup)" "$(figure minimal-warm startup)" "minimal web view" "<= 1.15"
+row "start, warm caches" "$(figure tolvane-warm startup)" "$(figure minimal-warm startup)" "minimal web view" "<= 1.05"
 row "start, first ever" "$(figure tolvane-first startup)" "$(figure minimal-first startup)" "minimal web view" "<= 1.15"
+[ "$rows" = start ] && exit 0
 row "open 1 MB, text visible" "$(figure tolvane-open open_1mb)" "$(figure minimal-first startup)" "minimal web view start" "<= 1.3"
 open_rows
 row "PSS, 1 MB file open" "$(figure tolvane-open mem_pss)" "$(figure minimal-mem mem_pss)" "minimal web view" "<= 1.2" MiB

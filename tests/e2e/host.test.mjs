@@ -172,6 +172,46 @@ test('the bridge refuses unknown commands, bad arguments and operations outside 
   assert.equal(await app.invoke('app.getVersion'), '0.1.3');
 });
 
+test("the font stacks keep only families the web view takes, and the text keeps the style sheet's font", async () => {
+  // DejaVu is installed with the test set-up; its configuration binds Bitstream Vera Sans to it.
+  assert.deepEqual(
+    await app.invoke('fonts.available', {
+      families: ['No Such Family', 'DejaVu Sans', 'Bitstream Vera Sans', 'sans-serif', 'Also Not Here'],
+    }),
+    ['DejaVu Sans', 'Bitstream Vera Sans', 'sans-serif'],
+  );
+  // The same sample in the style sheet's stack and in the trimmed one, at
+  // the sizes and weights the window uses, must come out the same.
+  const stacks = await app.exec(`
+    const sheetValue = (property) => {
+      for (const sheet of document.styleSheets)
+        for (const rule of sheet.cssRules)
+          if (rule.selectorText === ':root' && rule.style.getPropertyValue(property)) return rule.style.getPropertyValue(property);
+      return null;
+    };
+    const widths = (stack) =>
+      ['400 13px', '600 13px', '400 15px', 'italic 400 16px', '700 20px'].map((font) => {
+        const probe = document.createElement('span');
+        probe.style.cssText = 'position:absolute;white-space:pre;visibility:hidden';
+        probe.style.font = font + ' ' + stack;
+        probe.textContent = 'Hamburgefonstiv 0123 ÄÖé —…→⌘ WMil';
+        document.body.appendChild(probe);
+        const width = probe.getBoundingClientRect().width;
+        probe.remove();
+        return width;
+      });
+    return ['--ne-ui-font', '--ne-mono-font', '--ne-editor-font'].map((property) => {
+      const sheet = sheetValue(property);
+      const trimmed = document.documentElement.style.getPropertyValue(property);
+      return { property, sheet, trimmed, sheetWidths: widths(sheet), trimmedWidths: widths(trimmed) };
+    });`);
+  for (const s of stacks) {
+    assert.ok(s.sheet && s.trimmed, `${s.property} is in the style sheet and trimmed`);
+    assert.ok(s.trimmed.split(',').length < s.sheet.split(',').length, `${s.property} lost its missing families`);
+    assert.deepEqual(s.trimmedWidths, s.sheetWidths, `${s.property}: ${s.trimmed} renders as ${s.sheet}`);
+  }
+});
+
 test('once up, the page is never replaced, not even by its own origin; fragments still move', async () => {
   // A mark that lives only as long as this document does.
   await app.exec('window.__samePage = true');

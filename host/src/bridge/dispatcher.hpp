@@ -82,6 +82,8 @@ class Host {
   virtual Status set_view_background(const std::string& color) = 0;
   virtual Status toggle_maximize() = 0;
   virtual Result<Json> window_query(WindowQuery query) = 0;
+  // The font families among names that the web view would take, in order.
+  virtual std::vector<std::string> font_families(const std::vector<std::string>& names) = 0;
   // Application.
   virtual AppIdentity identity() const = 0;
   virtual void set_unsaved_work(bool unsaved) = 0;

@@ -235,6 +235,10 @@ const auto kOperations = std::to_array<Operation>({
     window_query<WindowQuery::IsFocused>("window.isFocused"),
     window_query<WindowQuery::ScaleFactor>("window.scaleFactor"),
     window_query<WindowQuery::Theme>("window.theme"),
+    // Asked once at start, before the page lays out its first frame.
+    row<List<"families">>(
+        "fonts.available",
+        [](Context& c, const auto& a, Reply reply) { reply(Json(c.host.font_families(texts(&arg<"families">(a))))); }),
 
     // ---- application and events ----
     row<>("app.getName", [](Context& c, const auto&, Reply reply) { reply(Json(c.host.identity().name)); }),

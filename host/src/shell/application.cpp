@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "shell/file_jobs.hpp"
+#include "shell/font_families.hpp"
 #include "shell/graphics_environment.hpp"
 #include "shell/menu_bar.hpp"
 #include "shell/print_export.hpp"
@@ -248,6 +249,12 @@ void Application::page_crashed() {
   gtk_widget_show_all(box);
 }
 
+// The dark side of GTK's theme for the page's first colour takes a while:
+// done now, the page's own call for that colour then changes nothing.
+void Application::page_loaded() {
+  if (window_) window_->follow_first_colour();
+}
+
 // The page may not close its window: window.close() from a script would end
 // the program without asking about unsaved work. Only the end of an
 // automation session closes the view.
@@ -267,6 +274,10 @@ Result<Json> Application::show_main_window() {
   if (!window_) return fail("the main window is gone");
   if (Status shown = window_->present(); !shown) return fail(shown.error());
   return Json(nullptr);
+}
+
+std::vector<std::string> Application::font_families(const std::vector<std::string>& names) {
+  return families_web_view_takes(names);
 }
 
 void Application::quit_app() {

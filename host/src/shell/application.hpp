@@ -38,6 +38,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   // bridge::Host: the commands (application.cpp) ...
   bridge::Json take_open_paths() override;
   Result<bridge::Json> show_main_window() override;
+  std::vector<std::string> font_families(const std::vector<std::string>& names) override;
   void quit_app() override;
   void print_webview(bridge::Reply reply) override;
   void export_pdf(const std::string& path, bridge::Reply reply) override;
@@ -73,6 +74,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   // PageOwner
   void page_crashed() override;
   void page_closed() override;
+  void page_loaded() override;
   // WindowOwner
   void window_close_requested() override;
   void files_dropped(const std::vector<std::string>& paths) override;

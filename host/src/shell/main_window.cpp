@@ -1,6 +1,7 @@
 #include "shell/main_window.hpp"
 
 #include <string>
+#include <utility>
 
 #include "bundle/bundle.hpp"
 #include "shell/dialogs.hpp"
@@ -123,8 +124,17 @@ void MainWindow::set_background(const GdkRGBA& color) {
 }
 
 void MainWindow::follow_page(const GdkRGBA& color) {
+  std::string css = css_color(color);
+  if (css == followed_) return;
+  followed_ = std::move(css);
   set_background(color);
   follow_page_darkness(is_dark(color));
+}
+
+void MainWindow::follow_first_colour() {
+  GdkRGBA night;
+  gdk_rgba_parse(&night, kNightBackground);
+  follow_page(night);
 }
 
 void MainWindow::destroy() {

@@ -41,8 +41,13 @@ class MainWindow {
   // Paints the window and its menu bar; the menu's text takes the other side.
   void set_background(const GdkRGBA& color);
   // The page's own colour, set on every theme change: the window takes it,
-  // and GTK's menus and dialogs take the same light or dark side.
+  // and GTK's menus and dialogs take the same light or dark side. The
+  // colour the window has already followed changes nothing.
   void follow_page(const GdkRGBA& color);
+  // Follows the page's first colour before the page says so; its light or
+  // dark side of GTK's theme is a while in the making, best spent while the
+  // page's scripts are being set up.
+  void follow_first_colour();
   void destroy();
 
  private:
@@ -56,6 +61,7 @@ class MainWindow {
   GObjectPtr<GtkWidget> window_;  // our own reference; GTK holds the toplevel's
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GtkCssProvider> css_;
+  std::string followed_;  // the colour last followed, as CSS; empty before the first
   bool alive_ = false;
   // A file drop that GTK has delivered and whose data was asked for.
   GObjectPtr<GdkDragContext> file_drop_;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bridge/document_route.hpp"
@@ -81,7 +82,6 @@ PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwne
   if (const std::string folder = extension_folder(); !folder.empty())
     webkit_web_context_set_web_extensions_directory(context_.get(), folder.c_str());
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  enable_spelling(context_.get());
   if (automation) {
     record_served_paths(true);
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -125,6 +125,7 @@ PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwne
 }
 
 PageBridge::~PageBridge() {
+  if (spelling_source_) g_source_remove(std::exchange(spelling_source_, 0));
   for (gpointer object : {static_cast<gpointer>(view_.get()), static_cast<gpointer>(session_.get()),
                           static_cast<gpointer>(context_.get()), static_cast<gpointer>(content_.get())})
     if (object) g_signal_handlers_disconnect_by_data(object, this);
@@ -214,7 +215,23 @@ bool PageBridge::allow_navigation(const char* uri) {
 }
 
 void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageBridge*>(data)->page_committed_ = true;
+  auto* self = static_cast<PageBridge*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) self->page_committed_ = true;
+  if (event != WEBKIT_LOAD_FINISHED || self->first_load_finished_) return;
+  // While the page's process starts, it waits on this loop more than once,
+  // and its scripts then take a while to set up: the host's own slow work
+  // of the start goes there. Opening the dictionaries comes after what the
+  // owner does now, still before the page asks for anything.
+  self->first_load_finished_ = true;
+  self->owner_.page_loaded();
+  self->spelling_source_ = g_idle_add(
+      [](gpointer p) {
+        auto* bridge = static_cast<PageBridge*>(p);
+        bridge->spelling_source_ = 0;
+        enable_spelling(bridge->context_.get());
+        return G_SOURCE_REMOVE;
+      },
+      self);
 }
 
 void PageBridge::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {

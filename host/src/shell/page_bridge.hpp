@@ -20,6 +20,9 @@ class PageOwner {
   virtual void page_crashed() = 0;
   // The view's own close request (the end of an automation session).
   virtual void page_closed() = 0;
+  // The start document and its files have loaded; the page's scripts now
+  // run for a while without asking the host anything.
+  virtual void page_loaded() = 0;
 
  protected:
   ~PageOwner() = default;
@@ -74,6 +77,9 @@ class PageBridge {
   // replaced, except by the host's own reload after a crash.
   bool page_committed_ = false;
   bool own_reload_ = false;
+  // The spell checker is switched on once, soon after the first load.
+  guint spelling_source_ = 0;
+  bool first_load_finished_ = false;
 };
 
 }  // namespace tolvane::shell

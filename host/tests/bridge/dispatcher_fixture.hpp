@@ -64,6 +64,10 @@ struct RecordingHost : tolvane::bridge::Host {
     calls.push_back("window query");
     return Json(nullptr);
   }
+  std::vector<std::string> font_families(const std::vector<std::string>& names) override {
+    calls.push_back("fonts.available");
+    return names;
+  }
   tolvane::bridge::AppIdentity identity() const override { return {"Tolvane", "0.1.3", "com.tolvane.app"}; }
   void set_unsaved_work(bool) override { calls.push_back("app.setUnsavedWork"); }
   void send_event(const std::string&, const Json&) override { calls.push_back("event.emit"); }

@@ -235,6 +235,10 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
         invoke('webview.setBackgroundColor', { color }),
       ]);
     },
+    async fontFamilies(families) {
+      const taken = await invoke<unknown>('fonts.available', { families });
+      return Array.isArray(taken) ? taken.filter((f): f is string => typeof f === 'string') : families;
+    },
     async showWindow() {
       try {
         await invoke('show_main_window');

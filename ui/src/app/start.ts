@@ -42,6 +42,7 @@ import {
   updatePrefs as changePrefs,
   type Prefs,
 } from './prefs';
+import { trimFontStacks } from './font-stacks';
 import { installPrintLayout } from './print-layout';
 import { installTestHook } from './test-hook';
 import { offerRecovery } from './recovery';
@@ -112,7 +113,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // Preferences: the only wait before the views exist. Defaults stand in for
   // a store that cannot be read, and the failure is shown once the page is up.
-  const { prefs, failure: prefsFailure } = await preferences(platform);
+  // Meanwhile the font stacks lose the families the web view would not take,
+  // before anything is laid out in them.
+  const [{ prefs, failure: prefsFailure }] = await Promise.all([
+    preferences(platform),
+    trimFontStacks(document.documentElement, platform.fontFamilies?.bind(platform)),
+  ]);
 
   const toast = (text: string) => showToast(text);
   const darkQuery = typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;

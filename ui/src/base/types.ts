@@ -104,6 +104,12 @@ export interface Platform {
   takeOpenWithFiles?: () => Promise<string[]>;
   onResume(handler: () => void): () => void;
   setWindowBackground?: (color: string) => Promise<void>;
+  /**
+   * The font families among `families` that the page's web view would take,
+   * in order; absent where the engine's own font matching is left alone (a
+   * browser).
+   */
+  fontFamilies?: (families: string[]) => Promise<string[]>;
   showWindow?: () => Promise<void>;
   isMobile: boolean;
   canExportPdf: boolean;

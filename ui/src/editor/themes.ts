@@ -45,9 +45,6 @@ const c = {
   inputBorder: 'var(--ne-input-border)',
 } as const;
 
-export const editorFontStack =
-  'ui-monospace, "SF Mono", SFMono-Regular, Menlo, Consolas, "Cascadia Mono", "JetBrains Mono", monospace';
-
 function editorRules(theme: ThemeId): Extension {
   const p = c;
   const field = {
@@ -61,10 +58,11 @@ function editorRules(theme: ThemeId): Extension {
     {
       '&': { color: p.text, backgroundColor: p.background, caretColor: p.accent },
       '&.cm-focused': { outline: 'none' },
-      // The size comes from the style sheet's property, so a font-size step
-      // restyles every editor without touching its configuration.
+      // The size and the font stack come from the style sheet's properties,
+      // so a font-size step restyles every editor without touching its
+      // configuration, and the stack is trimmed once for every editor.
       '.cm-scroller': {
-        fontFamily: editorFontStack,
+        fontFamily: 'var(--ne-editor-font)',
         lineHeight: '1.6',
         fontSize: 'var(--ne-editor-font-size, 15px)',
       },
