@@ -230,7 +230,8 @@ async function longPdfTimes(bytes) {
       await app.exec(
         `[...document.querySelectorAll('.ne-menu-item')].find((b) => b.textContent === 'Export as PDF...').click()`,
       );
-      await desktop.typeAndConfirm(await desktop.dialog('^Export|^Save'), `${sandbox.files}/out.pdf`);
+      // A new name each run: the save dialog asks before it replaces a file.
+      await desktop.typeAndConfirm(await desktop.dialog('^Export|^Save'), `${sandbox.files}/long-${r}.pdf`);
       const t0 = performance.now();
       await waitFor(async () => (await toasts(app))[0], { timeout: 3600000, interval: 250, what: 'the export' });
       const whole = performance.now() - t0;
