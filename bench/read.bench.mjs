@@ -207,6 +207,49 @@ async function pdfTimes() {
   console.log(`pdf export: ${pages} pages in ${ms(median(times))}, median of ${runs}`);
 }
 
+// A long document's export as the user makes it (the ⋯ menu and the save
+// dialog): from the dialog's answer to the word that it is done, then the
+// host's part alone, exporting again the article now built whole.
+async function longPdfTimes(bytes) {
+  const sandbox = await makeSandbox('bench-pdf-long');
+  const file = `${sandbox.files}/doc.md`;
+  writeFileSync(file, markdown(bytes));
+  const rows = [];
+  const pages = (pdf) =>
+    Number(
+      execFileSync('pdfinfo', [pdf])
+        .toString()
+        .match(/Pages:\s+(\d+)/)[1],
+    );
+  for (let r = 0; r < runs; r++) {
+    const { app, desktop } = await openIn(sandbox, file);
+    try {
+      await recordToasts(app);
+      await app.driver.manage().setTimeouts({ script: 3600000 });
+      await app.exec(`document.querySelector('.ne-overflow').click()`);
+      await app.exec(
+        `[...document.querySelectorAll('.ne-menu-item')].find((b) => b.textContent === 'Export as PDF...').click()`,
+      );
+      // A new name each run: the save dialog asks before it replaces a file.
+      await desktop.typeAndConfirm(await desktop.dialog('^Export|^Save'), `${sandbox.files}/long-${r}.pdf`);
+      const t0 = performance.now();
+      await waitFor(async () => (await toasts(app))[0], { timeout: 3600000, interval: 250, what: 'the export' });
+      const whole = performance.now() - t0;
+      const said = (await toasts(app))[0];
+      const t1 = performance.now();
+      await app.invoke('export_pdf', { path: `${sandbox.files}/again.pdf` });
+      rows.push({ whole, host: performance.now() - t1, said, pages: pages(`${sandbox.files}/again.pdf`) });
+    } finally {
+      await app.close();
+    }
+  }
+  await sandbox.remove();
+  console.log(
+    `pdf export of ${(bytes / 1048576).toFixed(0)} MB: said "${rows[0].said}" after ${ms(median(rows.map((x) => x.whole)))}; ` +
+      `the host's part ${ms(median(rows.map((x) => x.host)))} for ${rows[0].pages} pages; median of ${runs}`,
+  );
+}
+
 // Print, PDF export and Copy as HTML, the page's part of each: from the
 // command to the hand-over to the host (the print dialog, the PDF capture;
 // the clipboard's last piece), the longest frame gap, the time, and whether
@@ -307,7 +350,7 @@ async function buildTimes(bytes) {
 
 // BENCH_SIZES: sizes in MB to read (default 1 and 10), each with math on
 // and off (BENCH_NOMATH=0: on only; BENCH_READ=0: not read at all);
-// BENCH_PDF=0 skips the export.
+// BENCH_PDF=0 skips the exports.
 const sizes = (process.env.BENCH_SIZES ?? '1,10').split(',').map(Number);
 for (const mb of process.env.BENCH_READ === '0' ? [] : sizes) {
   await readTimes(mb * 1048576, true);
@@ -317,3 +360,6 @@ for (const mb of process.env.BENCH_READ === '0' ? [] : sizes) {
 // BENCH_BUILD_KINDS picks some of print,pdf,copy).
 if (process.env.BENCH_BUILD !== '0') await buildTimes(sizes.at(-1) * 1048576);
 if (process.env.BENCH_PDF !== '0') await pdfTimes();
+// BENCH_PDF_LONG: the long export's size in MB (default 1; 0 skips it).
+const longPdf = Number(process.env.BENCH_PDF_LONG ?? 1);
+if (process.env.BENCH_PDF !== '0' && longPdf > 0) await longPdfTimes(longPdf * 1048576);

@@ -85,7 +85,7 @@ story(
     // The late switch ran once the page was back; it is undone.
     await waitFor(async () => (await layout(app)).printing === null, { what: 'the print layout to go' });
     assert.deepEqual(await layout(app), { printing: null, topBar: true });
-    assert.equal(await exists(file('notes.pdf')), false);
+    assert.equal(await exists(file('first.pdf')), false);
   },
 );
 
@@ -109,5 +109,44 @@ story(
     assert.ok((await app.exec('return window.__busy')).includes('Exporting long.pdf…'));
     assert.equal(await app.exec(`return document.querySelector('.ne-busy').hidden`), true);
     assert.ok(pdfText(file('long.pdf')).includes('Part 399'));
+  },
+);
+
+story(
+  'a web view that stops answering while it makes the PDF ends the export with a message, and its late PDF is dropped',
+  {
+    name: 'tolvane-export-capture-stall',
+    files: {
+      'long.md': Array.from({ length: 200 }, (_, i) => `## Part ${i}\n\nA paragraph of part ${i}.\n`).join('\n'),
+    },
+  },
+  async ({ app, desktop, file }) => {
+    // The page's thread stops for 70 s as WebKit starts printing, past the
+    // minute the host waits for an answer; WebKit then finishes its PDF.
+    await app.exec(`
+      window.addEventListener('beforeprint', () => {
+        if (window.__stalled) return;
+        window.__stalled = true;
+        const until = Date.now() + 70000;
+        while (Date.now() < until);
+      });`);
+    await exportPdf(app, desktop, file('first.pdf'));
+    // A script sent meanwhile waits with the page, past WebDriver's limit.
+    await waitFor(() => app.exec('return window.__toasts[0]').catch(() => null), {
+      timeout: 120000,
+      what: 'the export to end',
+    });
+    assert.deepEqual(await app.exec('return window.__toasts'), [
+      'the web view stopped answering while it made the PDF',
+    ]);
+    assert.equal(await app.exec(`return document.querySelector('.ne-busy').hidden`), true);
+    await waitFor(async () => (await layout(app)).printing === null, { what: 'the print layout to go' });
+    assert.deepEqual(await layout(app), { printing: null, topBar: true });
+    // The next export works, and the first one's PDF, finished late, was
+    // never written.
+    await exportPdf(app, desktop, file('long.pdf'));
+    await waitToast(app, 'Exported long.pdf');
+    assert.ok(pdfText(file('long.pdf')).includes('Part 199'));
+    assert.equal(await exists(file('first.pdf')), false);
   },
 );

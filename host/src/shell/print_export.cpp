@@ -24,7 +24,13 @@ using bridge::Json;
 
 constexpr guint kPrepareSeconds = 5;
 constexpr guint kSettleSeconds = 10;
-constexpr guint kCaptureSeconds = 60;
+// WebKit renders a PDF a page at a time between turns of the web process's
+// loop, so a long article takes minutes and no fixed limit fits every
+// document. The capture is watched instead: the web view is asked a trivial
+// script every few seconds, and the capture is given up only once the web
+// process has not answered for a whole minute.
+constexpr guint kPingSeconds = 5;
+constexpr gint64 kStallMicroseconds = 60 * G_USEC_PER_SEC;
 // Far past any document's PDF; a capture this large is a fault, not a file.
 constexpr std::uint64_t kPdfLimit = std::uint64_t{1} << 30;
 
@@ -99,6 +105,11 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
     if (timer) g_source_remove(timer);
     timer = 0;
   }
+
+  // While the capture runs: when the web process last answered, and whether
+  // a question is still out.
+  gint64 last_answer = 0;
+  bool asking = false;
 
   void finish(Result<Json> result) {
     if (answered) return;
@@ -184,8 +195,47 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
     return Done{};
   }
 
+  // Gives the capture up once the web process stops answering.
+  void watch() {
+    stop_timer();
+    last_answer = g_get_monotonic_time();
+    timer = g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, kPingSeconds,
+        [](gpointer p) -> gboolean {
+          auto self = static_cast<std::weak_ptr<PdfExport>*>(p)->lock();
+          if (!self || self->answered) return G_SOURCE_REMOVE;
+          if (g_get_monotonic_time() - self->last_answer > kStallMicroseconds) {
+            self->timer = 0;
+            if (self->step_cancel) g_cancellable_cancel(self->step_cancel);
+            self->finish(fail("the web view stopped answering while it made the PDF"));
+            return G_SOURCE_REMOVE;
+          }
+          if (!self->asking) self->ask();
+          return G_SOURCE_CONTINUE;
+        },
+        new std::weak_ptr<PdfExport>(weak_from_this()),
+        [](gpointer p) { delete static_cast<std::weak_ptr<PdfExport>*>(p); });
+  }
+
+  void ask() {
+    asking = true;
+    run_script(
+        view, "0", step_cancel,
+        [](GObject* source, GAsyncResult* result, gpointer p) {
+          std::unique_ptr<std::weak_ptr<PdfExport>> owner(static_cast<std::weak_ptr<PdfExport>*>(p));
+          g_autoptr(GError) error = nullptr;
+          g_autoptr(JSCValue) value =
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          auto self = owner->lock();
+          if (!self) return;
+          self->asking = false;
+          if (value) self->last_answer = g_get_monotonic_time();
+        },
+        new std::weak_ptr<PdfExport>(weak_from_this()));
+  }
+
   void capture() {
-    arm(kCaptureSeconds, "the PDF capture did not finish in time");
+    watch();
     auto self = shared_from_this();
     find_file_printer([self](const std::string& printer) {
       if (self->answered) return;
