@@ -120,6 +120,14 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
     reply(std::move(result));
   }
 
+  // A step's timer ran out: the step's script is called off and the export
+  // ends with `text`.
+  void give_up(const std::string& text) {
+    timer = 0;
+    if (step_cancel) g_cancellable_cancel(step_cancel);
+    finish(fail(text));
+  }
+
   // Runs `on_timeout` after `seconds` unless the step answers first.
   void arm(guint seconds, const char* text) {
     stop_timer();
@@ -132,11 +140,7 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
         G_PRIORITY_DEFAULT, seconds,
         [](gpointer p) {
           auto* t = static_cast<Timeout*>(p);
-          if (auto self = t->owner.lock()) {
-            self->timer = 0;
-            if (self->step_cancel) g_cancellable_cancel(self->step_cancel);
-            self->finish(fail(t->text));
-          }
+          if (auto self = t->owner.lock()) self->give_up(t->text);
           return G_SOURCE_REMOVE;
         },
         data, [](gpointer p) { delete static_cast<Timeout*>(p); });
@@ -205,9 +209,7 @@ struct PdfExport : std::enable_shared_from_this<PdfExport> {
           auto self = static_cast<std::weak_ptr<PdfExport>*>(p)->lock();
           if (!self || self->answered) return G_SOURCE_REMOVE;
           if (g_get_monotonic_time() - self->last_answer > kStallMicroseconds) {
-            self->timer = 0;
-            if (self->step_cancel) g_cancellable_cancel(self->step_cancel);
-            self->finish(fail("the web view stopped answering while it made the PDF"));
+            self->give_up("the web view stopped answering while it made the PDF");
             return G_SOURCE_REMOVE;
           }
           if (!self->asking) self->ask();

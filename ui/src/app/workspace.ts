@@ -381,29 +381,20 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   function refreshWorkspace(): void {
     const all = docs.getAll();
     const openIds = new Set(all.map((d) => d.id));
-    for (const [id, editor] of [...editors]) {
-      if (openIds.has(id)) continue;
-      editor.destroy();
-      editors.delete(id);
-      firstScreens.delete(id);
-      appliedLanguages.delete(id);
-      appliedIndentations.delete(id);
-      wordCounter.forget(id);
-    }
+    for (const id of [...editors.keys()]) if (!openIds.has(id)) dropEditor(id);
 
     // A first screen scrolled meanwhile: the whole text opens at the same line.
     let keptTop: { id: string; pos: number } | null = null;
     for (const id of [...firstScreens]) {
       const doc = all.find((d) => d.id === id);
-      if (doc?.opening) continue;
-      firstScreens.delete(id);
+      if (!doc || doc.opening) continue;
       const old = editors.get(id);
-      if (doc && old && old.view.scrollDOM.scrollTop > 0) {
+      if (old && old.view.scrollDOM.scrollTop > 0) {
         const { view } = old;
         const top = view.scrollDOM.getBoundingClientRect().top - view.documentTop;
         keptTop = { id, pos: view.lineBlockAtHeight(top).from };
       }
-      if (doc) dropEditor(id);
+      dropEditor(id);
     }
 
     const active = docs.getActive();
@@ -480,6 +471,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   function dropEditor(docId: string): void {
     editors.get(docId)?.destroy();
     editors.delete(docId);
+    firstScreens.delete(docId);
     appliedLanguages.delete(docId);
     appliedIndentations.delete(docId);
     wordCounter.forget(docId);
