@@ -17,6 +17,7 @@ import { createPalette, type PaletteEntry } from '../chrome/palette';
 import { createShell } from '../chrome/shell';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
 import { showToast } from '../chrome/toast';
+import { setProtectionNotice } from '../chrome/protection-notice';
 import { attachWheelZoom } from '../chrome/wheel-zoom';
 import { installWindowKeys } from '../chrome/window-keys';
 import { mountFormattingBar } from '../editor/formatting-bar';
@@ -48,6 +49,7 @@ import { installTestHook } from './test-hook';
 import { offerRecovery } from './recovery';
 import { createSession } from './session';
 import { createSnapshotStore } from './snapshots';
+import { createHostVault, createKvVault } from './snapshot-vault';
 import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
 import { setEditorFontSize } from '../editor/font-size';
 import { createUnsavedWorkReport } from './unsaved-work';
@@ -143,9 +145,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // Documents: snapshots of unsaved text, the store, the report of unsaved work to the host.
   const snapshots = createSnapshotStore({
-    kv: platform.prefs,
-    stat: (path) => platform.statDocument(path),
-    onSkip: (_id, name) => toast(strings.snapshots.tooLarge(name)),
+    vault: bridge ? createHostVault((name, args) => bridge.invoke(name, args)) : createKvVault(platform.prefs),
+    legacy: { kv: platform.prefs, stat: (path) => platform.statDocument(path) },
+    onProtection: (failure) =>
+      setProtectionNotice(failure === null ? null : strings.snapshots.notProtected(failure)),
   });
   const reportUnsavedWork = createUnsavedWorkReport(bridge);
   const docs = createDocumentStore({
@@ -228,6 +231,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     wordCounter: createWordCounter(),
     resolvedTheme: () => theme.resolvedTheme(),
     afterEdit: (id) => flows.afterEdit(id),
+    onDocChanges: (id, before, changes, after) => snapshots.edited(id, before, changes, after),
     onViewChange: () => session.changed(),
     commandKeymap: () => keymap,
     readView,
@@ -482,7 +486,23 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   if (platform.showWindow) platform.showWindow().catch(() => {});
   theme.watchSystemTheme();
   void subscribeHostEvents({ bridge, isMobile: platform.isMobile, requestQuit: () => flows.requestQuit(), runCommand });
-  void offerRecovery({ snapshots, newRecovered: (snap) => docs.newRecovered(snap), showToast: toast }).then(
+  void offerRecovery({
+    snapshots,
+    docs,
+    stat: (path) => platform.statDocument(path),
+    read: (path) => platform.readDocument(path),
+    placeCursor: (id, anchor, head) => {
+      const view = workspace.editorFor(id)?.view;
+      if (!view) return;
+      const length = view.state.doc.length;
+      view.dispatch({ selection: { anchor: Math.min(anchor, length), head: Math.min(head, length) }, scrollIntoView: true });
+    },
+    replaceText: (id, text) => {
+      const view = workspace.editorFor(id)?.view;
+      view?.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+    },
+    showToast: toast,
+  }).then(
     (answer) => {
       // Declined: the files stay as they are on disk, and open as the session had them.
       if (answer === 'discard') void session.reopenSkipped();

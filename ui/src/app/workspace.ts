@@ -4,7 +4,7 @@
 // of the document store by comparing with what it showed last, so running it
 // often is cheap.
 
-import { EditorSelection, Prec, StateEffect, type Extension, type Text } from '@codemirror/state';
+import { EditorSelection, Prec, StateEffect, type ChangeSet, type EditorState, type Extension, type Text } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { ThemeId } from '../editor/themes';
@@ -77,6 +77,8 @@ export interface WorkspaceOptions {
   onViewChange?(): void;
   /** Edit reactions, after the store has taken the new text. */
   afterEdit?(docId: string): void;
+  /** Every change of an editor's text, with the texts before and after it. */
+  onDocChanges?(docId: string, before: Text, changes: ChangeSet, after: Text): void;
   /** The application's command keymap, appended to every editor at high precedence. */
   commandKeymap?(): Extension;
   /** Where Live loads a resolved image address from (the host's image route on the desktop). */
@@ -104,6 +106,8 @@ export interface Workspace {
   editorFor(docId: string): EditorHandle | null;
   /** A document's editor text, or null without an editor (the store's text source). */
   editorText(docId: string): string | null;
+  /** A document's editor state, or null without an editor. */
+  editorState(docId: string): EditorState | null;
   /** Every mounted editor, for theme changes. */
   allEditors(): EditorHandle[];
   /** Builds a document's editor again from the store's text (after a read in another encoding). */
@@ -336,6 +340,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
           if (before && form && !sameForm(before, form)) docs.setForm?.(doc.id, form);
           if (update.docChanged) {
             const { startState, state, changes } = update;
+            options.onDocChanges?.(doc.id, startState.doc, changes, state.doc);
             wordCounter.edited(doc.id, startState.doc, state.doc, () =>
               wordCountDelta(startState.doc, state.doc, changes),
             );
@@ -512,6 +517,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     activeEditor,
     editorFor: (id) => editors.get(id) ?? null,
     editorText: (id) => editors.get(id)?.getText() ?? null,
+    editorState: (id) => editors.get(id)?.view.state ?? null,
     allEditors: () => [...editors.values()],
     replaceEditor,
     formSaved,
