@@ -13,7 +13,10 @@ import type { SnapshotStore } from './snapshots';
 export type RecoveryAnswer = 'restore' | 'discard';
 
 /** Asks whether to restore the recovered texts of the given documents. */
-export async function recoveryPrompt(names: string[], bridge: HostBridge | null = hostBridge()): Promise<RecoveryAnswer> {
+export async function recoveryPrompt(
+  names: string[],
+  bridge: HostBridge | null = hostBridge(),
+): Promise<RecoveryAnswer> {
   const s = strings.snapshots;
   const message = names.length === 1 ? s.recoveryOne(names[0]) : s.recoveryMany(names.length);
   const restore = await askOrConfirm(bridge, {

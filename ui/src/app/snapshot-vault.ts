@@ -64,7 +64,12 @@ export function parseMeta(value: unknown): SnapshotMeta | null {
  * A change that does not fit the text (a damaged file) ends the replay: what
  * came before it is still a text the user had.
  */
-export function replaySnapshot(key: string, metaValue: unknown, text: string, entries: unknown[]): SnapshotRecord | null {
+export function replaySnapshot(
+  key: string,
+  metaValue: unknown,
+  text: string,
+  entries: unknown[],
+): SnapshotRecord | null {
   let meta = parseMeta(metaValue);
   if (!meta) return null;
   let doc = Text.of(text.split('\n'));
@@ -151,24 +156,34 @@ const KV_PREFIX = 'snapshot:';
  * tell whether another tab still runs, so every snapshot not of this page
  * life is offered, as a start after a crash would.
  */
-export function createKvVault(kv: KeyValueStore, life = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 8)}`): SnapshotVault {
+export function createKvVault(
+  kv: KeyValueStore,
+  life = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 8)}`,
+): SnapshotVault {
   const texts = new Map<string, Text>();
   const keyOf = (id: string) => `${KV_PREFIX}${life}:${id}`;
-  let index: Promise<string[]> | null = null;
+  // Read afresh each time: another tab may have changed it.
   const keys = (): Promise<string[]> =>
-    (index ??= kv.get(KV_INDEX).then(
+    kv.get(KV_INDEX).then(
       (v) => (Array.isArray(v) ? v.filter((k): k is string => typeof k === 'string') : []),
       () => [],
-    ));
-  async function setIndex(change: (list: string[]) => string[]): Promise<void> {
-    const next = change(await keys());
-    index = Promise.resolve(next);
-    await kv.set(KV_INDEX, next);
+    );
+  // One change of the index at a time, or two documents written together
+  // would each put back the list without the other.
+  let indexQueue: Promise<void> = Promise.resolve();
+  function setIndex(change: (list: string[]) => string[]): Promise<void> {
+    const run = indexQueue.then(async () => {
+      const list = await keys();
+      const next = change(list);
+      if (next.length !== list.length || next.some((k, i) => k !== list[i])) await kv.set(KV_INDEX, next);
+    });
+    indexQueue = run.catch(() => {});
+    return run;
   }
   async function store(id: string, meta: SnapshotMeta, text: Text): Promise<void> {
     await kv.set(keyOf(id), { meta, text: text.toString() });
     texts.set(id, text);
-    if (!(await keys()).includes(keyOf(id))) await setIndex((list) => [...list, keyOf(id)]);
+    await setIndex((list) => (list.includes(keyOf(id)) ? list : [...list, keyOf(id)]));
   }
   return {
     write: store,

@@ -118,8 +118,13 @@ export function createSnapshotStore(options: SnapshotStoreOptions): SnapshotStor
     const meta: SnapshotMeta = { ...input.meta(), id, savedAt: now() };
     const doc = input.doc();
     try {
-      if (doc && st.base && (st.base === doc || (st.changes && st.end === doc)) && st.journal < doc.length + JOURNAL_SLACK) {
-        const changes = st.base === doc ? null : st.changes?.toJSON() ?? null;
+      if (
+        doc &&
+        st.base &&
+        (st.base === doc || (st.changes && st.end === doc)) &&
+        st.journal < doc.length + JOURNAL_SLACK
+      ) {
+        const changes = st.base === doc ? null : (st.changes?.toJSON() ?? null);
         st.journal += changes ? JSON.stringify(changes).length : 0;
         st.base = doc;
         st.changes = null;
@@ -195,9 +200,7 @@ export function createSnapshotStore(options: SnapshotStoreOptions): SnapshotStor
     staleList ??= (async () => {
       const current = await vault.stale();
       const legacy = options.legacy ? await legacySnapshots(options.legacy.kv, options.legacy.stat) : [];
-      return [...current, ...legacy].sort(
-        (a, b) => a.savedAt - b.savedAt || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0),
-      );
+      return [...current, ...legacy].sort((a, b) => a.savedAt - b.savedAt || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
     })();
     return staleList;
   }
@@ -210,7 +213,7 @@ export function createSnapshotStore(options: SnapshotStoreOptions): SnapshotStor
     await vault.discard(key);
   }
 
-  const unprotected = () => (failing.size === 0 ? null : [...failing.values()].pop() ?? null);
+  const unprotected = () => (failing.size === 0 ? null : ([...failing.values()].pop() ?? null));
 
   return { schedule, edited, flush, clear, listStale, discard, unprotected };
 }

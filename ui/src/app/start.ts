@@ -147,8 +147,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const snapshots = createSnapshotStore({
     vault: bridge ? createHostVault((name, args) => bridge.invoke(name, args)) : createKvVault(platform.prefs),
     legacy: { kv: platform.prefs, stat: (path) => platform.statDocument(path) },
-    onProtection: (failure) =>
-      setProtectionNotice(failure === null ? null : strings.snapshots.notProtected(failure)),
+    onProtection: (failure) => setProtectionNotice(failure === null ? null : strings.snapshots.notProtected(failure)),
   });
   const reportUnsavedWork = createUnsavedWorkReport(bridge);
   const docs = createDocumentStore({
@@ -495,19 +494,20 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       const view = workspace.editorFor(id)?.view;
       if (!view) return;
       const length = view.state.doc.length;
-      view.dispatch({ selection: { anchor: Math.min(anchor, length), head: Math.min(head, length) }, scrollIntoView: true });
+      view.dispatch({
+        selection: { anchor: Math.min(anchor, length), head: Math.min(head, length) },
+        scrollIntoView: true,
+      });
     },
     replaceText: (id, text) => {
       const view = workspace.editorFor(id)?.view;
       view?.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
     },
     showToast: toast,
-  }).then(
-    (answer) => {
-      // Declined: the files stay as they are on disk, and open as the session had them.
-      if (answer === 'discard') void session.reopenSkipped();
-    },
-  );
+  }).then((answer) => {
+    // Declined: the files stay as they are on disk, and open as the session had them.
+    if (answer === 'discard') void session.reopenSkipped();
+  });
 
   if (prefsFailure !== null) toast(s.prefsUnreadable(errorText(prefsFailure)));
   document.documentElement.dataset.ready = 'true';

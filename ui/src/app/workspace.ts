@@ -4,7 +4,15 @@
 // of the document store by comparing with what it showed last, so running it
 // often is cheap.
 
-import { EditorSelection, Prec, StateEffect, type ChangeSet, type EditorState, type Extension, type Text } from '@codemirror/state';
+import {
+  EditorSelection,
+  Prec,
+  StateEffect,
+  type ChangeSet,
+  type EditorState,
+  type Extension,
+  type Text,
+} from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { ThemeId } from '../editor/themes';

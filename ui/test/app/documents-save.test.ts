@@ -218,7 +218,14 @@ describe('recovered documents', () => {
     const first = await h.store.open(await h.write('a.md', 'a'));
     await h.store.open(await h.write('b.md', 'b'));
     const doc = h.store.newRecovered(
-      snapshot({ path: original, name: 'notes.txt', text: 'new\ntext\n', encoding: 'utf-16le', eol: 'crlf', mtimeMs: 1234 }),
+      snapshot({
+        path: original,
+        name: 'notes.txt',
+        text: 'new\ntext\n',
+        encoding: 'utf-16le',
+        eol: 'crlf',
+        mtimeMs: 1234,
+      }),
       1,
     );
     expect(doc).toMatchObject({

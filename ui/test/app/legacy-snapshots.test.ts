@@ -5,7 +5,16 @@ import { MemoryStore, record } from '../support/snapshots-memory-store';
 
 const missingFile = async (): Promise<StatResult> => ({ exists: false, mtimeMs: null, size: null });
 // What the older form did not keep reads as the new form's defaults.
-const upgraded = { encoding: 'utf-8', eol: 'lf', languageId: null, identity: null, size: null, anchor: 0, head: 0, tab: null };
+const upgraded = {
+  encoding: 'utf-8',
+  eol: 'lf',
+  languageId: null,
+  identity: null,
+  size: null,
+  anchor: 0,
+  head: 0,
+  tab: null,
+};
 
 describe('parseSnapshot', () => {
   const valid = { id: 'doc-1', path: '/a.md', name: 'a.md', text: 'hi', mtimeMs: 5, savedAt: 9 };
