@@ -246,3 +246,34 @@ test('hiding the window and a resume write the snapshot at once, and a save remo
     await sandbox.remove();
   }
 });
+
+test('two instances on one data folder keep both snapshots, and neither offers the other while it runs', async () => {
+  const sandbox = await makeSandbox('tolvane-two');
+  const [a, b] = ['a.txt', 'b.txt'].map((n) => path.join(sandbox.files, n));
+  await writeFile(a, 'a\n');
+  await writeFile(b, 'b\n');
+  let first = await launch({ sandbox, args: [a] });
+  let second = null;
+  try {
+    await typeInEditor(first, 'first ');
+    await waitForSnapshots(sandbox, (s) => s.length === 1, { what: "the first one's snapshot" });
+    // The second starts while the first runs: nothing of the first is offered to it.
+    second = await launch({ sandbox, args: [b] });
+    await typeInEditor(second, 'second ');
+    const both = await waitForSnapshots(sandbox, (s) => s.length === 2, { what: 'both snapshots' });
+    assert.deepEqual(both.map((s) => s.text).sort(), ['first a\n', 'second b\n']);
+    assert.equal(nativeDialog(), null);
+
+    await crash(first);
+    await crash(second);
+    second = null;
+    first = await launch({ sandbox });
+    await answerRecovery(await recoveryQuestion(), 'restore');
+    await waitFor(async () => (await tabs(first)).length === 2, { what: 'both restored' });
+    assert.deepEqual((await tabs(first)).map((t) => t.replace(/^>/, '')).sort(), ['a.txt*', 'b.txt*']);
+  } finally {
+    await first.close();
+    await second?.close();
+    await sandbox.remove();
+  }
+});
