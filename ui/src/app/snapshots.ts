@@ -57,6 +57,8 @@ export interface SnapshotStore {
   discard(key: string): Promise<void>;
   /** The last failure's text while some document's text is not on disk; null when all are. */
   unprotected(): string | null;
+  /** Takes no snapshots while paused (benchmarks compare typing with and without them). */
+  setPaused(paused: boolean): void;
 }
 
 interface DocState {
@@ -81,6 +83,7 @@ export function createSnapshotStore(options: SnapshotStoreOptions): SnapshotStor
   const states = new Map<string, DocState>();
   const failing = new Map<string, string>();
   let staleList: Promise<SnapshotRecord[]> | null = null;
+  let paused = false;
 
   function stateOf(id: string): DocState {
     let st = states.get(id);
@@ -100,7 +103,7 @@ export function createSnapshotStore(options: SnapshotStoreOptions): SnapshotStor
   }
 
   function edited(id: string, before: Text, changes: ChangeSet, after: Text): void {
-    const st = states.get(id);
+    const st = paused ? undefined : states.get(id);
     if (!st?.base) return;
     if ((st.end ?? st.base) !== before) {
       st.base = null; // a text the chain does not know: the next write is whole
@@ -165,6 +168,7 @@ export function createSnapshotStore(options: SnapshotStoreOptions): SnapshotStor
   }
 
   function schedule(id: string, input: SnapshotInput): void {
+    if (paused) return;
     const st = stateOf(id);
     st.pending = input;
     arm(id, st, SNAPSHOT_DELAY_MS);
@@ -215,5 +219,11 @@ export function createSnapshotStore(options: SnapshotStoreOptions): SnapshotStor
 
   const unprotected = () => (failing.size === 0 ? null : ([...failing.values()].pop() ?? null));
 
-  return { schedule, edited, flush, clear, listStale, discard, unprotected };
+  function setPaused(on: boolean): void {
+    paused = on;
+    // The chain of changes is not followed meanwhile: the next write is whole.
+    for (const st of states.values()) st.base = null;
+  }
+
+  return { schedule, edited, flush, clear, listStale, discard, unprotected, setPaused };
 }

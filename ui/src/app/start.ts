@@ -462,7 +462,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   installReadFindKey(readView, workspace);
   installPrintLayout(document.documentElement);
-  installTestHook(window, platform);
+  installTestHook(window, platform, snapshots);
 
   // Font size and theme; pinch and Ctrl with the wheel change the size (not in Read).
   setEditorFontSize(editorArea.area, prefs.fontSize);
