@@ -48,7 +48,8 @@ const keyProbe = `window.__keys = []; const c = document.querySelector('.cm-cont
 const during = [],
   after = [],
   paused = [],
-  copied = [];
+  copied = [],
+  firsts = [];
 for (let i = 0; i < runs; i++) {
   const app = await launch({ sandbox });
   const desktop = await attachDesktop(app);
@@ -75,7 +76,11 @@ for (let i = 0; i < runs; i++) {
   // The first key makes the document dirty: its whole text goes to the host
   // while the typing goes on.
   const t0 = Date.now();
-  during.push(...(await typeKeys(keyCount, async () => snapshotBytes() >= text.length)));
+  const copying = await typeKeys(keyCount, async () => snapshotBytes() >= text.length);
+  // The first key also drops the loaded text the document was compared with
+  // (the editor benchmark's "first keystroke"): it is its own figure.
+  firsts.push(copying[0]);
+  during.push(...copying.slice(1));
   copied.push(Date.now() - t0);
   after.push(...(await typeKeys(keyCount)));
   await app.exec('window.__tolvaneTest.pauseSnapshots(true)');
@@ -89,6 +94,7 @@ const row = (what, keys) =>
   console.log(
     `${label} plain text: ${what}: key to painted frame median ${ms(median(keys))}, worst ${ms(Math.max(...keys))} (${keys.length} keys)`,
   );
+row('the first key (the document turns dirty)', firsts);
 row('snapshots, while the first whole copy goes to the host', during);
 row('snapshots, changes only', after);
 row('snapshots paused', paused);

@@ -25,7 +25,7 @@ export interface SnapshotVault {
 }
 
 /** A whole text goes to the host in pieces of this many characters, the page free to handle keys between them. */
-export const SNAPSHOT_PIECE = 1 << 20;
+export const SNAPSHOT_PIECE = 1 << 18;
 
 const num = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) ? v : null);
 const count = (v: unknown): number => (typeof v === 'number' && Number.isInteger(v) && v >= 0 ? v : 0);
