@@ -131,7 +131,8 @@ bool is_snapshot_doc_name(std::string_view doc) {
   return true;
 }
 
-SnapshotFiles::SnapshotFiles(std::string folder) : dir_(std::move(folder) + "/snapshots"), instance_(new_instance_id()) {}
+SnapshotFiles::SnapshotFiles(std::string folder)
+    : dir_(std::move(folder) + "/snapshots"), instance_(new_instance_id()) {}
 
 SnapshotFiles::~SnapshotFiles() {
   // A run that ends with its snapshots removed leaves no lock file behind.
@@ -157,8 +158,7 @@ Status SnapshotFiles::ensure_own_lock() {
   return Done{};
 }
 
-Status SnapshotFiles::write(std::string_view doc, const Json& meta, std::string_view text, bool continued,
-                            bool more) {
+Status SnapshotFiles::write(std::string_view doc, const Json& meta, std::string_view text, bool continued, bool more) {
   if (!is_snapshot_doc_name(doc)) return fail("not a document name: " + std::string(doc));
   const std::string target = path_of(doc);
   const std::string temp = dir_ + "/." + instance_ + "-" + std::string(doc) + ".tmp";
@@ -229,6 +229,20 @@ Status SnapshotFiles::remove(std::string_view doc) {
 Result<Json> SnapshotFiles::stale() {
   Json out = Json::array();
   const std::vector<std::string> names = folder_names(dir_);
+  // A run that ended without removing its lock file (every run that does
+  // not get to its destructor) leaves only that: it goes once it is free.
+  for (const std::string& name : names) {
+    if (name.size() <= kLockSuffix.size() || name.substr(name.size() - kLockSuffix.size()) != kLockSuffix) continue;
+    const std::string instance = name.substr(0, name.size() - kLockSuffix.size());
+    if (instance == instance_ || claimed_.count(instance)) continue;
+    bool has_files = false;
+    for (const std::string& other : names) has_files = has_files || instance_of(other) == instance;
+    if (has_files) continue;
+    const int fd = ::open((dir_ + "/" + name).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink((dir_ + "/" + name).c_str());
+    ::close(fd);
+  }
   for (const std::string& name : names) {
     const std::string instance = instance_of(name);
     if (instance.empty() || instance == instance_) continue;
@@ -270,10 +284,8 @@ void SnapshotFiles::release_if_empty(const std::string& instance) {
     if (name.rfind(prefix, 0) == 0) ::unlink((dir_ + "/" + name).c_str());
   // Unlinked while still held, so nobody can take it for a gone instance's.
   ::unlink((dir_ + "/" + instance + std::string(kLockSuffix)).c_str());
-  if (instance == instance_)
-    lock_.reset();
-  else
-    claimed_.erase(instance);
+  if (instance == instance_) lock_.reset();
+  else claimed_.erase(instance);
 }
 
 }  // namespace tolvane::store

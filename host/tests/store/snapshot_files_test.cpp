@@ -82,6 +82,14 @@ TEST_F(SnapshotFilesTest, PiecesAndChangesComeBackOnlyOnceTheirInstanceIsGone) {
 
   ASSERT_TRUE(second.discard(listed[0]["key"].get<std::string>()).ok());
   EXPECT_EQ(names_in(folder()), std::set<std::string>{}) << "no file and no lock left";
+
+  // A lock file left alone by a run that is gone goes at the next listing;
+  // a live instance's stays.
+  ASSERT_TRUE(third.write("doc-1", json::object(), "x", false, false).ok());
+  ASSERT_TRUE(third.remove("doc-1").ok());
+  std::ofstream(folder() / "0123456789abcdef.lock");
+  EXPECT_EQ(stale(second), json::array());
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{third.instance() + ".lock"});
 }
 
 TEST_F(SnapshotFilesTest, ADamagedOrTornLineEndsTheChangesThatApply) {
