@@ -277,3 +277,29 @@ test('two instances on one data folder keep both snapshots, and neither offers t
     await sandbox.remove();
   }
 });
+
+test('a file changed on disk after its snapshot asks which text to keep, and the file on disk may win', async () => {
+  const sandbox = await makeSandbox('tolvane-changed-since');
+  const file = path.join(sandbox.files, 'notes.txt');
+  await writeFile(file, 'mine\n');
+  let app = await launch({ sandbox, args: [file] });
+  try {
+    await typeInEditor(app, 'unsaved ');
+    await waitForSnapshots(sandbox, (s) => s.length === 1 && s[0].text === 'unsaved mine\n');
+    await crash(app);
+    await writeFile(file, 'another program wrote this\n');
+
+    app = await launch({ sandbox });
+    await answerRecovery(await recoveryQuestion(), 'restore');
+    // The second question: Keep Recovered is its default, Tab moves to the
+    // file's own text (the other button, as Discard is in the first).
+    await answerRecovery(await recoveryQuestion(), 'discard');
+    await waitTabs(app, ['>notes.txt']);
+    assert.equal(await editorText(app), 'another program wrote this\n');
+    assert.equal(await readFile(file, 'utf8'), 'another program wrote this\n');
+    await waitForSnapshots(sandbox, (s) => s.length === 0, { what: 'the old snapshot removed' });
+  } finally {
+    await app.close();
+    await sandbox.remove();
+  }
+});
