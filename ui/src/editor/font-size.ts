@@ -21,3 +21,19 @@ export function setEditorFontSize(
   editorArea.style.setProperty('--ne-editor-font-size', `${size}px`);
   for (const editor of editors) editor.view.requestMeasure();
 }
+
+/**
+ * Sets the editors' font family in front of the style sheet's own stack,
+ * which stays behind it for characters the family lacks; empty for that
+ * stack alone. The name is one the preferences accept (letters, digits,
+ * spaces, dots and dashes), so quoting it is enough.
+ */
+export function setEditorFontFamily(
+  editorArea: HTMLElement,
+  family: string,
+  editors: readonly { view: { requestMeasure(): void } }[] = [],
+): void {
+  if (family) editorArea.style.setProperty('--ne-editor-family', `"${family}", var(--ne-editor-font)`);
+  else editorArea.style.removeProperty('--ne-editor-family');
+  for (const editor of editors) editor.view.requestMeasure();
+}

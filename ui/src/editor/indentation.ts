@@ -49,14 +49,17 @@ const CONVENTIONS: Readonly<Record<string, Pick<Indentation, 'style' | 'size'>>>
   coffeescript: { style: 'space', size: 2 },
 };
 
-/** The indentation a new or empty document of a language gets. */
-export function conventionFor(languageId: string): Indentation {
+/**
+ * The indentation a new or empty document of a language gets; `fallback`
+ * (the user's default) for a language with no habit of its own.
+ */
+export function conventionFor(languageId: string, fallback: Indentation = DEFAULT_INDENTATION): Indentation {
   const habit = CONVENTIONS[languageId];
-  if (!habit) return { ...DEFAULT_INDENTATION };
+  if (!habit) return { ...fallback };
   return {
     style: habit.style,
     size: habit.size,
-    tabWidth: habit.style === 'tab' ? DEFAULT_INDENTATION.tabWidth : habit.size,
+    tabWidth: habit.style === 'tab' ? fallback.tabWidth : habit.size,
   };
 }
 
@@ -116,8 +119,8 @@ export function detectIndentation(text: string): Pick<Indentation, 'style' | 'si
 }
 
 /** A document's indentation from its text, or its language's habit when the text shows none. */
-export function indentationFor(text: string, languageId: string): Indentation {
-  const convention = conventionFor(languageId);
+export function indentationFor(text: string, languageId: string, fallback?: Indentation): Indentation {
+  const convention = conventionFor(languageId, fallback);
   const seen = detectIndentation(text);
   if (!seen) return convention;
   if (seen.style === 'tab') return { style: 'tab', size: convention.tabWidth, tabWidth: convention.tabWidth };
