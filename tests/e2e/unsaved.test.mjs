@@ -7,16 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import {
-  artifacts,
-  clickElement,
-  editorText,
-  sleep,
-  story,
-  waitFor,
-  waitTabs,
-  xdotool,
-} from './support/app.mjs';
+import { artifacts, clickElement, editorText, sleep, story, waitFor, waitTabs, xdotool } from './support/app.mjs';
 import { snapshotSlots, waitForSnapshots } from './support/recovery.mjs';
 
 const EDITOR = '.cm-editor:not([hidden]) .cm-content';

@@ -242,7 +242,7 @@ export const strings = {
       'go.symbol': 'Go to Heading or Symbol...',
       'file.reopenSession': 'Toggle Reopening Files at Start',
       'view.spelling': 'Toggle Spell Check',
-      'view.preferences': 'Preferences\u2026',
+      'view.preferences': 'Preferences...',
       'view.outline': 'Toggle Outline in Read',
       'enc.reopen': 'Reopen with Encoding...',
       'enc.save': 'Save with Encoding...',

@@ -111,7 +111,7 @@ describe('requestQuit', () => {
     await fs.rm(folder, { recursive: true });
     await fs.writeFile(folder, '');
 
-    fx.bridge!.answer('dialog.message', 1, 0); // b: Don't Save; d: Save
+    fx.bridge!.answer('dialog.message', 2, 1, 0); // both: Choose…; b: Don't Save; d: Save
     await fx.flows.requestQuit();
     expect(fx.ids()).toEqual([d.id]);
     expect(fx.toasts).toHaveLength(1);
@@ -123,7 +123,7 @@ describe('requestQuit', () => {
     await fs.mkdir(folder);
     const u = fx.docs.newUntitled();
     fx.type(u, 'draft');
-    fx.bridge!.answer('dialog.message', 1, 0); // d: Don't Save; Untitled: Save, then no path picked
+    fx.bridge!.answer('dialog.message', 2, 1, 0); // Choose…; d: Don't Save; Untitled: Save, then no path picked
     await fx.flows.requestQuit();
     expect(fx.ids()).toEqual([u.id]);
     expect(fx.platform.saveSuggestions).toEqual(['Untitled.md']);
