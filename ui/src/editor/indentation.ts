@@ -56,11 +56,9 @@ const CONVENTIONS: Readonly<Record<string, Pick<Indentation, 'style' | 'size'>>>
 export function conventionFor(languageId: string, fallback: Indentation = DEFAULT_INDENTATION): Indentation {
   const habit = CONVENTIONS[languageId];
   if (!habit) return { ...fallback };
-  return {
-    style: habit.style,
-    size: habit.size,
-    tabWidth: habit.style === 'tab' ? fallback.tabWidth : habit.size,
-  };
+  // A tab is shown as wide as the user's default.
+  if (habit.style === 'tab') return { style: 'tab', size: fallback.tabWidth, tabWidth: fallback.tabWidth };
+  return { style: habit.style, size: habit.size, tabWidth: habit.size };
 }
 
 // Enough of a text to judge it by; a huge file is judged by its opening.
