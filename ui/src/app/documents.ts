@@ -83,7 +83,9 @@ export interface DocumentStore {
   /**
    * `dirty` false: the text is the one last read or saved. The document is
    * still dirty while its form differs from the file's or it is a recovered
-   * one. `text` may be a getter: it is only called while the document still has its baseline. */
+   * one. `text` may be a getter: it is only called while the document still
+   * has its baseline.
+   */
   applyEdit(id: string, text: string | (() => string), dirty: boolean): void;
   save(id: string): Promise<void>;
   saveAs(id: string, path: string): Promise<void>;
