@@ -137,6 +137,10 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   // text once it is in.
   const firstScreens = new Set<string>();
   const appliedLanguages = new Map<string, string>();
+  // The wrap and line-number settings each editor was built with: they are
+  // fixed at its creation, so one shown after a change is built again.
+  const builtWith = new Map<string, string>();
+  const layoutKey = () => `${prefs.wrap}/${prefs.lineNumbers}`;
   // Each document's text as last read or saved, as its editor's own
   // document. Comparing with it skips the parts both still share, so an
   // undo back to the saved text is told cheaply even in a large file.
@@ -359,6 +363,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       ]),
     });
     editors.set(doc.id, editor);
+    builtWith.set(doc.id, layoutKey());
     if (doc.opening) firstScreens.add(doc.id);
     appliedLanguages.set(doc.id, doc.languageId);
     appliedIndentations.set(doc.id, doc.indentation);
@@ -432,7 +437,11 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       return;
     }
 
-    const editor = editors.get(active.id) ?? mountEditor(active);
+    let editor = editors.get(active.id) ?? mountEditor(active);
+    if (builtWith.get(active.id) !== layoutKey()) {
+      remountEditor();
+      editor = editors.get(active.id) ?? editor;
+    }
     if (keptTop?.id === active.id) {
       editor.view.dispatch({ effects: EditorView.scrollIntoView(keptTop.pos, { y: 'start', yMargin: 0 }) });
     }
@@ -487,6 +496,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     firstScreens.delete(docId);
     appliedLanguages.delete(docId);
     appliedIndentations.delete(docId);
+    builtWith.delete(docId);
     savedDocs.delete(docId);
     wordCounter.forget(docId);
     if (shownId === docId) shownId = null;

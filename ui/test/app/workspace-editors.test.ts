@@ -51,6 +51,14 @@ describe('remountEditor', () => {
       expect(otherEditor!.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(true);
       expect(after.view.dom.hidden).toBe(false);
       expect(fx.editorArea.querySelectorAll('.cm-editor:not([hidden])')).toHaveLength(1);
+
+      // The other one is built again as it comes to the front, with its text.
+      fx.docs.setActive(other.id);
+      const shown = fx.ws.editorFor(other.id)!;
+      expect(shown).not.toBe(otherEditor);
+      expect(shown.getText()).toBe('print(1)\n');
+      expect(shown.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(false);
+      expect(fx.editorArea.querySelectorAll('.cm-editor')).toHaveLength(2);
     },
   );
 });
