@@ -95,12 +95,13 @@ const sheet = (app) =>
       open: !!card && !card.hidden,
       focused: document.activeElement?.dataset?.pref ?? (document.activeElement?.closest('.cm-editor') ? 'editor' : null),
       fontSize: getComputedStyle(document.querySelector('.cm-content')).fontSize,
+      fontFamily: getComputedStyle(document.querySelector('.cm-scroller')).fontFamily,
       wrapped: !!document.querySelector('.cm-editor:not([hidden]) .cm-lineWrapping'),
       sizeField: document.querySelector('[data-pref="fontSize"]')?.value,
       wrapField: document.querySelector('[data-pref="wrap"]')?.checked,
     };`);
 
-test('the preferences sheet: Ctrl+, opens it, font size and wrap change live from the keyboard, Escape closes, a restart keeps them', async () => {
+test('the preferences sheet: Ctrl+, opens it, font, font size and wrap change live from the keyboard, Escape closes, a restart keeps them', async () => {
   const sandbox = await makeSandbox('prefs-sheet');
   await writeFile(path.join(sandbox.files, 'notes.md'), `# Notes\n\n${'a long line of words '.repeat(20)}\n`);
   let app = await launch({ sandbox, args: ['notes.md'] });
@@ -114,8 +115,15 @@ test('the preferences sheet: Ctrl+, opens it, font size and wrap change live fro
     assert.equal((await sheet(app)).focused, 'theme', 'the first setting has the keys');
     execFileSync('import', ['-silent', '-window', 'root', path.join(artifacts, 'prefs-sheet-night.png')]);
 
-    // Theme, font, size: two Tabs; Up twice makes 17, at once.
-    await desktop.key('Tab', 'Tab');
+    // The font, one Tab on: Down picks the first installed family, at once.
+    await desktop.key('Tab');
+    assert.equal((await sheet(app)).focused, 'fontFamily');
+    await desktop.key('Down');
+    await waitFor(async () => (await sheet(app)).fontFamily.startsWith('"DejaVu Sans Mono"'), {
+      what: 'the editor in DejaVu Sans Mono',
+    });
+    // The size, one Tab on: Up twice makes 17, at once.
+    await desktop.key('Tab');
     assert.equal((await sheet(app)).focused, 'fontSize');
     await desktop.key('Up', 'Up');
     await waitFor(async () => (await sheet(app)).fontSize === '17px', { what: 'the editor at 17px' });
@@ -134,7 +142,7 @@ test('the preferences sheet: Ctrl+, opens it, font size and wrap change live fro
     await waitFor(
       async () => {
         const stored = JSON.parse(await readFile(sandbox.prefsFile, 'utf8')).prefs;
-        return stored.fontSize === 17 && stored.wrap === false;
+        return stored.fontSize === 17 && stored.wrap === false && stored.fontFamily === 'DejaVu Sans Mono';
       },
       { what: 'the store file' },
     );
@@ -146,7 +154,10 @@ test('the preferences sheet: Ctrl+, opens it, font size and wrap change live fro
     await desktop.key('ctrl+comma');
     await waitFor(async () => (await sheet(app)).open, { what: 'the sheet' });
     const kept = await sheet(app);
-    assert.deepEqual([kept.fontSize, kept.wrapped, kept.sizeField, kept.wrapField], ['17px', false, '17', false]);
+    assert.deepEqual(
+      [kept.fontSize, kept.wrapped, kept.sizeField, kept.wrapField, kept.fontFamily.split(',')[0]],
+      ['17px', false, '17', false, '"DejaVu Sans Mono"'],
+    );
 
     // The light theme from the sheet, for its picture.
     await app.exec(`const theme = document.querySelector('[data-pref="theme"]');
