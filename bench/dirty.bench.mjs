@@ -21,29 +21,38 @@ try {
     timeout: 60000,
     what: 'the editor',
   });
+  // Pairs of edits, each pair leaving the text as saved; timed in batches,
+  // as the page's clock is coarse.
   const figures = await app.exec(`
     const view = window.__tolvaneTest.editorView(document.querySelector('.cm-content'));
     const dirty = () => !document.querySelector('.ne-tab-dirty').hidden;
     const mid = view.state.doc.length >> 1;
-    const time = (spec) => { const t = performance.now(); view.dispatch(spec); return performance.now() - t; };
-    const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
-    const rows = { insert: [], deleteBack: [], replace: [], replaceBack: [], stringCompare: [] };
-    const flags = [];
     const saved = view.state.doc.toString();
-    for (let i = 0; i < 15; i++) {
-      rows.insert.push(time({ changes: { from: mid, insert: 'x' } }));
-      flags.push(dirty());
-      rows.deleteBack.push(time({ changes: { from: mid, to: mid + 1 } }));
-      flags.push(!dirty());
-      rows.replace.push(time({ changes: { from: mid, to: mid + 1, insert: '#' } }));
-      flags.push(dirty());
-      rows.replaceBack.push(time({ changes: { from: mid, to: mid + 1, insert: saved[mid] } }));
-      flags.push(!dirty());
+    const back = saved[mid];
+    const batch = 50;
+    const pairs = {
+      'type a key and delete it': [{ changes: { from: mid, insert: 'x' } }, { changes: { from: mid, to: mid + 1 } }],
+      'replace a letter and put it back': [
+        { changes: { from: mid, to: mid + 1, insert: '#' } },
+        { changes: { from: mid, to: mid + 1, insert: back } },
+      ],
+    };
+    let right = true;
+    const ms = {};
+    for (const [what, [there, home]] of Object.entries(pairs)) {
       const t = performance.now();
-      void (view.state.doc.toString() === saved);
-      rows.stringCompare.push(performance.now() - t);
+      for (let i = 0; i < batch; i++) {
+        view.dispatch(there);
+        right &&= dirty();
+        view.dispatch(home);
+        right &&= !dirty();
+      }
+      ms[what + ', per edit'] = (performance.now() - t) / (2 * batch);
     }
-    return { ms: Object.fromEntries(Object.entries(rows).map(([k, v]) => [k, median(v)])), right: flags.every(Boolean) };`);
+    const t = performance.now();
+    for (let i = 0; i < 5; i++) void (view.state.doc.toString() === saved);
+    ms['the whole text compared as a string'] = (performance.now() - t) / 5;
+    return { ms, right };`);
   const mb = (bytes / 1048576).toFixed(0);
   for (const [what, ms] of Object.entries(figures.ms)) console.log(`dirty ${mb} MB ${what}: ${ms.toFixed(2)} ms`);
   if (!figures.right) console.log('dirty: the flag did not follow the text');
