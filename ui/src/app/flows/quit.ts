@@ -60,7 +60,13 @@ export function createQuit({
       const unsaved = all.filter((d) => d.dirty);
       let answer: UnsavedChoice | undefined;
       if (unsaved.length > 1 && askAboutUnsaved) {
-        const choice = await askAboutUnsaved(unsaved.map((d) => d.name));
+        let choice: QuitChoice;
+        try {
+          choice = await askAboutUnsaved(unsaved.map((d) => d.name));
+        } catch (err) {
+          report(err);
+          return;
+        }
         if (choice === 'cancel') return;
         answer = ANSWERS[choice];
       }
