@@ -6,6 +6,8 @@
 import { strings } from '../base/strings';
 import type { ThemePref } from '../editor/themes';
 import { el, iconButton } from './shell/dom';
+import { MAX_FONT_SIZE, MIN_FONT_SIZE } from '../editor/font-size';
+import { buildSettingsForm, type Control } from './preferences-form';
 
 /** The settings the sheet shows, as the preferences hold them. */
 export interface PreferenceValues {
@@ -47,12 +49,6 @@ export interface PreferencesSheet {
   element: HTMLElement;
 }
 
-export const FONT_SIZE_MIN = 11;
-export const FONT_SIZE_MAX = 24;
-const TAB_SIZES = [2, 3, 4, 8];
-
-type Control = HTMLInputElement | HTMLSelectElement;
-
 export function createPreferencesSheet(options: PreferencesSheetOptions): PreferencesSheet {
   const doc = options.parent.ownerDocument;
   const t = strings.preferences;
@@ -72,78 +68,7 @@ export function createPreferencesSheet(options: PreferencesSheetOptions): Prefer
   backdrop.append(card);
   options.parent.append(backdrop);
 
-  const controls = new Map<PreferenceField, Control>();
-  let familyList: HTMLSelectElement | null = null;
-
-  function section(heading: string): HTMLElement {
-    const group = el(doc, 'section', 'ne-prefs-section');
-    group.append(el(doc, 'h3', 'ne-prefs-heading', {}, heading));
-    body.append(group);
-    return group;
-  }
-
-  function row(group: HTMLElement, field: PreferenceField, label: string, control: Control, hint?: string): void {
-    const id = `ne-pref-${field}`;
-    control.id = id;
-    control.dataset.pref = field;
-    const line = el(
-      doc,
-      'div',
-      `ne-prefs-row ne-prefs-row-${control instanceof HTMLInputElement ? control.type : 'select'}`,
-    );
-    const text = el(doc, 'label', 'ne-prefs-label', { for: id }, label);
-    line.append(text, control);
-    if (hint) {
-      const note = el(doc, 'p', 'ne-prefs-hint', { id: `${id}-hint` }, hint);
-      control.setAttribute('aria-describedby', note.id);
-      line.append(note);
-    }
-    group.append(line);
-    controls.set(field, control);
-  }
-
-  function select(choices: ReadonlyArray<readonly [string, string]>): HTMLSelectElement {
-    const list = el(doc, 'select', 'ne-prefs-select');
-    for (const [value, label] of choices) list.append(new Option(label, value));
-    return list;
-  }
-
-  const check = (): HTMLInputElement => el(doc, 'input', 'ne-prefs-check', { type: 'checkbox' });
-
-  const appearance = section(t.appearance);
-  row(
-    appearance,
-    'theme',
-    t.theme,
-    select([
-      ['system', t.themeSystem],
-      ['ink', t.themeLight],
-      ['night', t.themeDark],
-    ]),
-  );
-  familyList = select([['', t.fontDefault]]);
-  row(appearance, 'fontFamily', t.fontFamily, familyList);
-  const size = el(doc, 'input', 'ne-prefs-number', {
-    type: 'number',
-    min: String(FONT_SIZE_MIN),
-    max: String(FONT_SIZE_MAX),
-    step: '1',
-  });
-  row(appearance, 'fontSize', t.fontSize, size);
-
-  const editing = section(t.editor);
-  row(editing, 'tabSize', t.tabSize, select(TAB_SIZES.map((n) => [String(n), String(n)] as const)), t.indentHint);
-  row(editing, 'insertSpaces', t.insertSpaces, check());
-  row(editing, 'wrap', t.wrap, check());
-  row(editing, 'lineNumbers', t.lineNumbers, check());
-  row(editing, 'spelling', t.spelling, check());
-
-  const files = section(t.files);
-  row(files, 'autosave', t.autosave, check(), t.autosaveHint);
-  if (options.offersSession) row(files, 'reopenSession', t.reopenSession, check());
-
-  const reading = section(t.reading);
-  row(reading, 'math', t.math, check());
+  const { controls, familyList, size } = buildSettingsForm(body, options.offersSession);
 
   /** Puts the current values into the controls. */
   function fill(): void {
@@ -162,7 +87,7 @@ export function createPreferencesSheet(options: PreferencesSheetOptions): Prefer
     } catch {
       // the default stays on offer
     }
-    const list = familyList!;
+    const list = familyList;
     const current = options.values().fontFamily;
     const names = [...new Set([...families, ...(current ? [current] : [])])];
     list.replaceChildren(new Option(t.fontDefault, ''), ...names.map((name) => new Option(name, name)));
@@ -175,7 +100,7 @@ export function createPreferencesSheet(options: PreferencesSheetOptions): Prefer
     } else if (field === 'fontSize') {
       const n = Math.round(Number(control.value));
       // A half-typed number waits; the field shows the size in force when it is left.
-      if (Number.isFinite(n) && n >= FONT_SIZE_MIN && n <= FONT_SIZE_MAX) options.onChange('fontSize', n);
+      if (Number.isFinite(n) && n >= MIN_FONT_SIZE && n <= MAX_FONT_SIZE) options.onChange('fontSize', n);
     } else if (field === 'tabSize') {
       options.onChange('tabSize', Number(control.value));
     } else {

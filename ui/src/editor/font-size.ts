@@ -1,8 +1,8 @@
 // The editor font size: its bounds, shared by the preferences and pinch
 // zoom, and the size set on the editors.
 
-const MIN_FONT_SIZE = 11;
-const MAX_FONT_SIZE = 24;
+export const MIN_FONT_SIZE = 11;
+export const MAX_FONT_SIZE = 24;
 
 export function clampFontSize(size: number): number {
   return Math.min(MAX_FONT_SIZE, Math.max(MIN_FONT_SIZE, size));
