@@ -205,7 +205,9 @@ StoreFile::Damage StoreFile::set_aside(const DiskContent& content) {
 
 Json StoreFile::damage_json(const Damage& d) {
   Json salvaged = Json::array();
-  for (const auto& [key, value] : d.entries.items()) salvaged.push_back(key);
+  // An empty snapshot slot holds null: nothing worth naming was kept in it.
+  for (const auto& [key, value] : d.entries.items())
+    if (!value.is_null()) salvaged.push_back(key);
   Json j = {{"path", d.path},
             {"movedTo", d.moved_to ? Json(*d.moved_to) : Json(nullptr)},
             {"reason", d.reason},

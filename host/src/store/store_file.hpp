@@ -26,7 +26,8 @@ class StoreFile {
   // aside as NAME.damaged-TIME, never deleted, and what can still be read out
   // of it is the store's content (written to a fresh file at once). Answers
   // null, or {damaged: {path, movedTo (null when it could not be moved),
-  // reason, salvaged: [key...], notMoved?}} when that happened.
+  // reason, salvaged: [key...] (those not null), notMoved?}} when that
+  // happened.
   Result<nlohmann::json> load(const std::string& name);
   // The value, or null when the key is absent.
   Result<nlohmann::json> get(const std::string& key);
