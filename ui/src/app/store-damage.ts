@@ -2,6 +2,7 @@
 // saves: handed to whoever listens, once, and told to the user as a notice
 // that names the file, where it went and what was kept of it.
 
+import { baseName } from '../base/names';
 import { strings } from '../base/strings';
 import type { StoreDamage } from '../base/types';
 import type { NoticeContent } from '../chrome/notices';
@@ -54,7 +55,7 @@ export function damageNotice(damage: StoreDamage): NoticeContent {
   const s = strings.store;
   const title =
     damage.movedTo !== null
-      ? s.movedAside(damage.path, damage.movedTo, damage.reason)
+      ? s.movedAside(damage.path, baseName(damage.movedTo), damage.reason)
       : s.notMoved(damage.path, damage.reason, damage.notMoved ?? '');
   const parts = keptParts(damage.salvaged);
   return { title, lines: [parts.length > 0 ? s.salvaged(parts) : s.nothingSalvaged] };

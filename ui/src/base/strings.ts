@@ -54,8 +54,8 @@ export const strings = {
   },
   // store: the preferences file found damaged
   store: {
-    movedAside: (path: string, movedTo: string, reason: string) =>
-      `The preferences file ${path} could not be read (${reason}). It was moved aside as ${movedTo}; a fresh one was started.`,
+    movedAside: (path: string, movedName: string, reason: string) =>
+      `The preferences file ${path} could not be read (${reason}). It was moved aside, as ${movedName} in the same folder, and a fresh one was started.`,
     notMoved: (path: string, reason: string, why: string) =>
       `The preferences file ${path} could not be read (${reason}) and could not be moved aside (${why}). Nothing will be written over it, so settings and unsaved text are kept only while Tolvane runs.`,
     salvaged: (parts: readonly string[]) => `Kept from it: ${parts.join(', ')}.`,
