@@ -93,10 +93,23 @@ std::optional<Member> member_at(std::string_view t, std::size_t at, Scanner& sca
   if (i >= t.size() || t[i] != ':') return std::nullopt;
   const std::size_t start = i + 1;
   const std::size_t end = scan.value_end(start);
-  if (end == npos) return std::nullopt;
-  auto value = parse_exactly(t.substr(start, end - start));
+  if (end != npos)
+    if (auto value = parse_exactly(t.substr(start, end - start)))
+      return Member{key->get<std::string>(), std::move(*value), end};
+  // The brackets around it may be what is damaged (a separator or the final
+  // brace): in the written form the value also ends where the next member's
+  // line begins, or at the file's last line.
+  std::size_t next = t.find("\n  \"", start);
+  if (next == npos) next = t.rfind('\n');
+  if (next == npos || next <= start) return std::nullopt;
+  std::size_t cut = next;
+  while (cut > start && is_space(t[cut - 1])) --cut;
+  // As it stands; else without its last byte: the separator, or the
+  // damaged byte in the separator's place.
+  auto value = parse_exactly(t.substr(start, cut - start));
+  if (!value && cut > start + 1) value = parse_exactly(t.substr(start, cut - 1 - start));
   if (!value) return std::nullopt;
-  return Member{key->get<std::string>(), std::move(*value), end};
+  return Member{key->get<std::string>(), std::move(*value), next};
 }
 
 // The quote of the next line at or after from that starts a top-level member

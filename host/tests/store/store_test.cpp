@@ -1,4 +1,5 @@
 #include "store/store_file.hpp"
+#include "store/store_salvage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,8 @@ TEST_F(StoreTest, DamagedStoresAreMovedAsideAndWhatIsIntactIsSalvaged) {
       {"one byte flipped in the key of the session",
        bytes(flipped("\"session\"", 0, 0x02)),
        {"prefs", "snap:0", "snap:1"}},
+      {"the separator after the preferences flipped", bytes(flipped("},\n  \"session\"", 1, 0x01)), all},
+      {"the final brace flipped", bytes(flipped("\n}", 1, 0x01)), all},
       {"empty", bytes(""), {}},
       {"valid JSON that is not an object", bytes("[]"), {}},
       {"huge: a whole store, then 200 MB of zeros",
@@ -299,6 +302,49 @@ TEST_F(StoreTest, DamagedStoresAreMovedAsideAndWhatIsIntactIsSalvaged) {
     json fresh = json::object();
     for (const std::string& k : c.salvaged) fresh[k] = sample_store()[k];
     EXPECT_EQ(json::parse(read_bytes(file())), fresh);
+  }
+}
+
+// Every single-byte change and every truncation of a store's text: what the
+// salvage gives back is never a value the store did not hold, except for at
+// most the one member the change fell in, and it loses no other member.
+TEST(StoreSalvage, OneDamagedByteCostsAtMostOneMember) {
+  const json store = sample_store();
+  const std::string whole = tolvane::store::store_text(store);
+  const auto check = [&](const std::string& text, std::size_t at, std::size_t max_lost) {
+    const json got = tolvane::store::salvage_entries(text);
+    std::size_t lost = 0, invented = 0;
+    for (const auto& [key, value] : store.items())
+      if (!got.contains(key) || got[key] != value) ++lost;
+    for (const auto& [key, value] : got.items())
+      if (!store.contains(key)) ++invented;
+    // A changed key's name gives the member under another name: still one.
+    EXPECT_LE(lost, max_lost) << "at byte " << at << ": " << got.dump();
+    EXPECT_LE(invented, lost) << "at byte " << at << ": " << got.dump();
+  };
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    for (unsigned char bit : {0x01, 0x02, 0x08, 0x20, 0x80}) {
+      std::string text = whole;
+      text[at] = static_cast<char>(static_cast<unsigned char>(text[at]) ^ bit);
+      // A key changed into another one that is there ("snap:1" to "snap:0")
+      // leaves two members under one name: one of them has to go.
+      bool repeats = false;
+      for (const auto& [key, value] : store.items()) {
+        const std::string line = "\n  \"" + key + "\":";
+        repeats |= text.find(line) != text.rfind(line);
+      }
+      check(text, at, repeats ? 2 : 1);
+    }
+  }
+  // Cut short: the members that ended before the cut are all there.
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    std::size_t complete = 0;
+    for (const auto& [key, value] : store.items()) {
+      const std::size_t member = whole.find("\n  \"" + key + "\"");
+      const std::size_t next = whole.find("\n  \"", member + 1);
+      if ((next == std::string::npos ? whole.size() - 2 : next - 1) <= at) ++complete;
+    }
+    check(whole.substr(0, at), at, store.size() - complete);
   }
 }
 
