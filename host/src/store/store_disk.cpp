@@ -32,7 +32,18 @@ bool names_the_file(int err) {
          err == ENODEV || err == EIO;
 }
 
+FileId id_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 }  // namespace
+
+std::optional<FileId> file_id(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return id_of(st);
+}
 
 DiskContent read_store_disk(const std::string& path) {
   // O_NONBLOCK and the kind check: a FIFO or a device in the file's place
@@ -74,6 +85,7 @@ DiskContent read_store_disk(const std::string& path) {
   DiskContent c;
   c.state = DiskState::Read;
   c.entries = std::move(parsed);
+  c.id = id_of(st);
   return c;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "common/result.hpp"
@@ -24,11 +25,22 @@ enum class DiskState {
   Failed,   // could not be read just now (out of descriptors, ...): left alone
 };
 
+// Which file is at the path: a replacement is a new file, so any other
+// writer's save changes this.
+struct FileId {
+  std::uint64_t dev = 0, ino = 0, size = 0;
+  std::int64_t mtime_s = 0, mtime_ns = 0;
+  bool operator==(const FileId&) const = default;
+};
+// The file at path as it is now; nullopt when there is none or it cannot be told.
+std::optional<FileId> file_id(const std::string& path);
+
 struct DiskContent {
   DiskState state = DiskState::Missing;
   nlohmann::json entries = nlohmann::json::object();
-  std::string reason;  // why it is Damaged or Failed
-  std::string bytes;   // what was read of a Damaged file, for salvage
+  std::string reason;        // why it is Damaged or Failed
+  std::string bytes;         // what was read of a Damaged file, for salvage
+  std::optional<FileId> id;  // of the file that was Read
 };
 
 // Reads the store file at path: opened without blocking (a FIFO in its

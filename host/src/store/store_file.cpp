@@ -157,11 +157,14 @@ Result<Json> StoreFile::load(const std::string& name) {
   // reloaded page) keep what is in memory.
   if (loaded_ && loaded_->name == name) return Json(nullptr);
   std::string path = (std::filesystem::path(folder_) / name).string();
-  loaded_ = Loaded{name, std::move(path), Json::object(), {}, Json::object(), std::nullopt};
+  loaded_ = Loaded{name, std::move(path), Json::object(), {}, Json::object(), std::nullopt, std::nullopt};
   DiskContent content = read_store_disk(loaded_->path);
   switch (content.state) {
     case DiskState::Missing: return Json(nullptr);
-    case DiskState::Read: loaded_->entries = std::move(content.entries); return Json(nullptr);
+    case DiskState::Read:
+      loaded_->entries = std::move(content.entries);
+      loaded_->synced = content.id;
+      return Json(nullptr);
     case DiskState::Failed:
       // Nothing is known of the file: saves stay away from it until it reads.
       loaded_->blocked = content.reason;
@@ -175,7 +178,10 @@ Result<Json> StoreFile::load(const std::string& name) {
   if (lock) content = read_store_disk(loaded_->path);
   switch (content.state) {
     case DiskState::Missing: return Json(nullptr);
-    case DiskState::Read: loaded_->entries = std::move(content.entries); return Json(nullptr);
+    case DiskState::Read:
+      loaded_->entries = std::move(content.entries);
+      loaded_->synced = content.id;
+      return Json(nullptr);
     case DiskState::Failed: loaded_->blocked = content.reason; return Json(nullptr);
     case DiskState::Damaged: break;
   }
@@ -308,6 +314,14 @@ Result<Json> StoreFile::save() {
   // now takes this instance's own changes and nothing else of its memory.
   auto lock = StoreLock::take(loaded_->path);
   if (!lock) return fail(loaded_->blocked ? loaded_->path + " " + *loaded_->blocked : lock.error());
+  // Nobody replaced the file since this instance's last read or write: it
+  // needs no reread (a store holding snapshots is megabytes to parse).
+  if (loaded_->synced && !loaded_->blocked && file_id(loaded_->path) == loaded_->synced) {
+    Status written = write_entries(loaded_->entries);
+    if (!written) return fail(written.error());
+    loaded_->touched.clear();
+    return Json(nullptr);
+  }
   DiskContent content = read_store_disk(loaded_->path);
   Json reply(nullptr);
   switch (content.state) {
@@ -342,12 +356,19 @@ Status StoreFile::write_merged() {
     if (it == loaded_->entries.end()) merged.erase(key);
     else merged[key] = *it;
   }
-  // Through a temporary file and a rename, so that a crash or a full disk
-  // never leaves a truncated store behind.
-  Status written = documents::replace_file(loaded_->path, store_text(merged));
+  Status written = write_entries(merged);
   if (!written) return written;
   loaded_->entries = std::move(merged);
   loaded_->touched.clear();
+  return written;
+}
+
+Status StoreFile::write_entries(const Json& entries) {
+  // Through a temporary file and a rename, so that a crash or a full disk
+  // never leaves a truncated store behind.
+  loaded_->synced.reset();
+  Status written = documents::replace_file(loaded_->path, store_text(entries));
+  if (written) loaded_->synced = file_id(loaded_->path);
   return written;
 }
 

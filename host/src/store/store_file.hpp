@@ -72,6 +72,9 @@ class StoreFile {
     nlohmann::json disk = nlohmann::json::object();
     // Why saves may not touch the file, while that holds.
     std::optional<std::string> blocked;
+    // The file as this instance last read or wrote it: while it is still the
+    // one there, it holds entries less the touched keys, and is not reread.
+    std::optional<FileId> synced;
   };
   struct Damage {
     std::string path;
@@ -86,6 +89,8 @@ class StoreFile {
   static nlohmann::json damage_json(const Damage& d);
   // disk with the touched keys applied, written atomically; then in memory.
   Status write_merged();
+  // The file replaced by entries; synced follows.
+  Status write_entries(const nlohmann::json& entries);
 
   // The loaded store's entries; op names the operation in the failure.
   Result<nlohmann::json*> loaded(std::string_view op);
