@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { lstatSync, readdirSync } from 'node:fs';
-import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, readFile, truncate, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { artifacts, attachDesktop, editorText, launch, makeSandbox, waitFor, waitTabs } from './support/app.mjs';
 import { answerRecovery, recoveryQuestion, storeFile } from './support/recovery.mjs';
@@ -69,6 +69,62 @@ test('a store with one byte flipped in a snapshot is moved aside and told; its s
   } finally {
     await app.close();
     await sandbox.remove();
+  }
+});
+
+// More of what a store file can become, each told once with its path and
+// moved aside whole; the snapshot in it comes back wherever it is intact.
+test('truncated, empty, huge and unreadable stores are each moved aside and told, the intact snapshot offered', async () => {
+  const whole = JSON.stringify(STORE, null, 2);
+  const rows = [
+    { what: 'truncated', bytes: whole.slice(0, whole.indexOf('Second') + 3), kept: /one unsaved text/, offered: true },
+    { what: 'empty', bytes: '', reason: /it is empty/, kept: /^Nothing in it/ },
+    {
+      what: 'huge',
+      bytes: whole.slice(0, -2),
+      size: 200 * 1024 * 1024,
+      reason: /larger than/,
+      kept: /2 unsaved texts/,
+      offered: true,
+    },
+    // An ordinary user, for whom a file of mode 000 cannot be opened.
+    {
+      what: 'unreadable',
+      bytes: whole,
+      mode: 0o000,
+      reason: /Permission denied/,
+      kept: /^Nothing in it/,
+      unprivilegedUser: true,
+    },
+  ];
+  for (const row of rows) {
+    const sandbox = await makeSandbox(`store-${row.what}`);
+    await mkdir(sandbox.dataDir, { recursive: true });
+    await writeFile(sandbox.prefsFile, row.bytes);
+    if (row.size) await truncate(sandbox.prefsFile, row.size);
+    if (row.mode !== undefined) await chmod(sandbox.prefsFile, row.mode);
+    const app = await launch({ sandbox, unprivilegedUser: row.unprivilegedUser });
+    try {
+      const notice = await waitNotice(app, /could not be read/);
+      assert.ok(notice.title.includes(sandbox.prefsFile), `${row.what}: ${notice.title}`);
+      if (row.reason) assert.match(notice.title, row.reason, row.what);
+      assert.match(notice.lines[0], row.kept, row.what);
+      const [aside] = asides(sandbox);
+      assert.ok(notice.title.includes(aside), `${row.what}: ${notice.title}`);
+      assert.equal(
+        lstatSync(path.join(sandbox.dataDir, aside)).size,
+        row.size ?? Buffer.byteLength(row.bytes),
+        row.what,
+      );
+      if (row.offered) {
+        await answerRecovery(await recoveryQuestion(), 'restore');
+        await waitFor(async () => (await editorText(app)) !== null, { what: `${row.what}: a restored text` });
+      }
+      assert.equal((await notices(app)).length, 1, `${row.what}: told once`);
+    } finally {
+      await app.close();
+      await sandbox.remove();
+    }
   }
 });
 
