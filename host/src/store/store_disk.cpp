@@ -1,8 +1,10 @@
 #include "store/store_disk.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -119,9 +121,17 @@ Result<StoreLock> StoreLock::take(const std::string& store_path) {
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return fail("could not lock " + lock_path + ": " + documents::file_io::os_error_text(errno));
   StoreLock lock(fd);
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    return fail("could not lock " + lock_path + ": " + documents::file_io::os_error_text(errno));
+  // Another instance holds it for the length of one write; one that never
+  // lets go (stopped, hung on a dead network folder) must not freeze this
+  // window, so the wait has an end and the save fails instead.
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK) return fail("could not lock " + lock_path + ": " + documents::file_io::os_error_text(err));
+    if (std::chrono::steady_clock::now() >= deadline)
+      return fail("another Tolvane has held " + lock_path + " too long; nothing was written");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return lock;
 }

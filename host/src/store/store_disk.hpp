@@ -4,6 +4,7 @@
 // instances that share the data folder.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -50,6 +51,9 @@ DiskContent read_store_disk(const std::string& path);
 // Renames path to path + ".damaged-" + the UTC time (a counter added when
 // that name is taken), never over an existing entry; answers the new path.
 Result<std::string> move_aside(const std::string& path, std::time_t now);
+
+// How long a save waits for another instance's lock before it gives up.
+inline constexpr std::chrono::milliseconds kLockWait{3000};
 
 // An exclusive advisory lock on path + ".lock", held while it lives.
 class StoreLock {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -427,6 +429,26 @@ TEST_F(StoreTest, TwoInstancesKeepEachOthersKeys) {
   // After a save an instance sees the others' keys.
   EXPECT_EQ(ok(b.get("prefs")), json({{"theme", "night"}}));
   EXPECT_EQ(ok(b.has("snap:0")), false);
+}
+
+// A lock that is never let go (an instance stopped while writing) makes
+// the save fail instead of freezing the window; the file stays as it was.
+TEST_F(StoreTest, ALockNeverReleasedFailsTheSaveInsteadOfWaitingForever) {
+  StoreFile store = loaded();
+  ok(store.set("a", 1));
+  ok(store.save());
+  const int held = open((file().string() + ".lock").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ok(store.set("a", 2));
+  auto r = store.save();
+  EXPECT_FALSE(r.ok());
+  if (!r.ok()) EXPECT_NE(r.error().find("held"), std::string::npos) << r.error();
+  EXPECT_EQ(json::parse(read_bytes(file())), json({{"a", 1}}));
+  close(held);
+  // Once it is free, the change that waited goes in.
+  ok(store.save());
+  EXPECT_EQ(json::parse(read_bytes(file())), json({{"a", 2}}));
 }
 
 // Real processes saving at the same time: the lock keeps each one's
