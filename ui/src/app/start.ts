@@ -494,7 +494,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
   );
 
-  if (prefsFailure !== null) toast(s.prefsUnreadable(errorText(prefsFailure)));
+  if (prefsFailure !== null) notices.show({ title: s.prefsUnreadable(errorText(prefsFailure)) });
   document.documentElement.dataset.ready = 'true';
   // Benchmarks read start-up time from this mark.
   performance.mark('tolvane:data-ready');
