@@ -297,6 +297,7 @@ Result<Json> StoreFile::reload() {
       loaded_->entries = std::move(content.entries);
       loaded_->touched.clear();
       loaded_->blocked.reset();
+      loaded_->synced = content.id;
       return Json(nullptr);
     case DiskState::Failed:
     case DiskState::Damaged: break;
