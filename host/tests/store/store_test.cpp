@@ -295,9 +295,15 @@ TEST_F(StoreTest, DamagedStoresAreMovedAsideAndWhatIsIntactIsSalvaged) {
     // The thing itself, moved whole: same kind, same bytes, same content.
     const fs::path aside = dir_ / moved;
     const fs::file_status st = fs::symlink_status(aside);
-    if (fs::is_regular_file(st) && !c.as_nobody) EXPECT_EQ(read_bytes(aside), before);
-    if (std::string(c.what).starts_with("a FIFO")) EXPECT_TRUE(fs::is_fifo(st));
-    if (std::string(c.what).starts_with("a folder")) EXPECT_EQ(read_bytes(aside / "inside.txt"), "keep");
+    if (fs::is_regular_file(st) && !c.as_nobody) {
+      EXPECT_EQ(read_bytes(aside), before);
+    }
+    if (std::string(c.what).starts_with("a FIFO")) {
+      EXPECT_TRUE(fs::is_fifo(st));
+    }
+    if (std::string(c.what).starts_with("a folder")) {
+      EXPECT_EQ(read_bytes(aside / "inside.txt"), "keep");
+    }
     EXPECT_TRUE(fs::exists(st));
 
     // The fresh file holds what was salvaged, and nothing else.
@@ -443,7 +449,9 @@ TEST_F(StoreTest, ALockNeverReleasedFailsTheSaveInsteadOfWaitingForever) {
   ok(store.set("a", 2));
   auto r = store.save();
   EXPECT_FALSE(r.ok());
-  if (!r.ok()) EXPECT_NE(r.error().find("held"), std::string::npos) << r.error();
+  if (!r.ok()) {
+    EXPECT_NE(r.error().find("held"), std::string::npos) << r.error();
+  }
   EXPECT_EQ(json::parse(read_bytes(file())), json({{"a", 1}}));
   close(held);
   // Once it is free, the change that waited goes in.
