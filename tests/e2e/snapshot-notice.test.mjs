@@ -9,8 +9,10 @@ import path from 'node:path';
 import { attachDesktop, launch, makeSandbox, sleep, waitFor, waitTabs, xdotool } from './support/app.mjs';
 import { snapshotFolder, storedSnapshots } from './support/recovery.mjs';
 
+// The notice among those shown (they stay until dismissed), or null.
 const notice = (app) =>
-  app.exec(`const el = document.querySelector('.ne-protection-notice'); return el ? el.textContent : null;`);
+  app.exec(`return [...document.querySelectorAll('.ne-notice-title')].map((el) => el.textContent)
+    .find((t) => t.startsWith('Unsaved changes are not protected')) ?? null;`);
 
 const CASES = [
   {

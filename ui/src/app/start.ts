@@ -16,8 +16,8 @@ import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
 import { createShell } from '../chrome/shell';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
+import { createNotices } from '../chrome/notices';
 import { showToast } from '../chrome/toast';
-import { setProtectionNotice } from '../chrome/protection-notice';
 import { attachWheelZoom } from '../chrome/wheel-zoom';
 import { installWindowKeys } from '../chrome/window-keys';
 import { mountFormattingBar } from '../editor/formatting-bar';
@@ -50,20 +50,18 @@ import { offerRecovery } from './recovery';
 import { createSession } from './session';
 import { createSnapshotStore } from './snapshots';
 import { createHostVault, createKvVault } from './snapshot-vault';
+import { damageNotice } from './store-damage';
+import { createProtectionNotice } from './protection-notice';
 import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
-import { setEditorFontSize } from '../editor/font-size';
+import { setEditorFontFamily, setEditorFontSize } from '../editor/font-size';
 import { createUnsavedWorkReport } from './unsaved-work';
 import { createWorkspace, folderOf } from './workspace';
+import { buildEditorArea, required } from './editor-area';
+import { createPreferencesPanel } from './preferences-panel';
 
 export interface StartOptions {
   /** Used in place of the platform chosen for this page. */
   platform?: Platform;
-}
-
-function required<T extends Element>(root: ParentNode, selector: string, failure: string): T {
-  const found = root.querySelector<T>(selector);
-  if (!found) throw new Error(failure);
-  return found;
 }
 
 /** The preferences; a store that cannot be read at all gives the defaults and its failure. */
@@ -73,34 +71,6 @@ async function preferences(platform: Platform): Promise<{ prefs: Prefs; failure:
   } catch (err) {
     return { prefs: defaultPrefs(platform.isMobile), failure: err };
   }
-}
-
-/** The read scroller and the print listing beside the editors, and the read-only badge. */
-function buildEditorArea(root: HTMLElement, onInexactBadge: () => void) {
-  const s = strings.app;
-  const area = required<HTMLElement>(root, '.ne-editor-area', s.missingEditorArea);
-  const readScroller = document.createElement('div');
-  readScroller.className = 'ne-read-scroller';
-  readScroller.tabIndex = -1;
-  readScroller.hidden = true;
-  const listing = document.createElement('div');
-  listing.className = 'ne-listing';
-  listing.setAttribute('aria-hidden', 'true');
-  listing.appendChild(document.createElement('pre'));
-  area.append(readScroller, listing);
-
-  const badge = document.createElement('span');
-  badge.className = 'ne-status ne-readonly';
-  badge.textContent = s.readOnlyBadge;
-  badge.hidden = true;
-  // Read-only because the text was not read exactly: the way out is a click away.
-  badge.addEventListener('click', () => {
-    if (badge.classList.contains('ne-readonly-inexact')) onInexactBadge();
-  });
-  const statusBar = root.querySelector<HTMLElement>('.ne-statusbar');
-  if (!statusBar || !root.querySelector('.ne-mode')) throw new Error(s.missingStatusBar);
-  statusBar.appendChild(badge);
-  return { area, readScroller, listing, badge };
 }
 
 export async function startApp(options: StartOptions = {}): Promise<void> {
@@ -123,10 +93,14 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   ]);
 
   const toast = (text: string) => showToast(text);
+  // A damaged store file was found while the preferences loaded (or is, at a
+  // later save): said once, until dismissed.
+  const notices = createNotices();
+  platform.prefs.onDamage?.((damage) => notices.show(damageNotice(damage)));
   const darkQuery = typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;
   const theme = createThemeControl({ prefs, darkQuery, platform, editors: () => workspace.allEditors() });
 
-  const updatePrefs = (change: (p: Prefs) => void) =>
+  const updatePrefs = (change: (p: Prefs) => void) => {
     changePrefs(
       {
         store: platform.prefs,
@@ -139,21 +113,26 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           for (const editor of workspace.allEditors()) editor.setSpelling(prefs.spelling);
         },
         applyReadOutline: () => readView.setOutline(prefs.readOutline),
+        applyFontFamily: () => setEditorFontFamily(editorArea.area, prefs.fontFamily, workspace.allEditors()),
+        applyMath: () => void readView.refreshReadView(false),
       },
       change,
     );
+    preferencesSheet.refresh();
+  };
 
   // Documents: snapshots of unsaved text, the store, the report of unsaved work to the host.
   const snapshots = createSnapshotStore({
     vault: bridge ? createHostVault((name, args) => bridge.invoke(name, args)) : createKvVault(platform.prefs),
     legacy: { kv: platform.prefs, stat: (path) => platform.statDocument(path) },
-    onProtection: (failure) => setProtectionNotice(failure === null ? null : strings.snapshots.notProtected(failure)),
+    onProtection: createProtectionNotice(notices),
   });
   const reportUnsavedWork = createUnsavedWorkReport(bridge);
   const docs = createDocumentStore({
     platform,
     prefs,
     getEditorText: (id) => workspace.editorText(id),
+    textSaved: (id) => workspace.textSaved(id),
     dialogs: { confirmUnsaved: createUnsavedQuestion({ bridge }) },
     onSaved: (doc: DocumentRecord) => {
       workspace.formSaved(doc);
@@ -189,6 +168,14 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // Editors and the reading view.
   const editorArea = buildEditorArea(root, () => send('enc.reopen'));
+  const preferencesSheet = createPreferencesPanel({
+    parent: root,
+    prefs,
+    platform,
+    updatePrefs,
+    offersSession: bridge !== null && platform.keepsSession === true,
+    onClose: () => workspace.activeEditor()?.focus(),
+  });
   const readView = createReading({
     scroller: editorArea.readScroller,
     listing: editorArea.listing,
@@ -249,8 +236,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     workspace,
     readView,
     stat: (path) => platform.statDocument(path),
-    toast,
-    report: (err) => toast(errorText(err)),
+    reportFailures: (lines) => notices.show({ title: strings.session.notReopened(lines.length), lines }),
     afterPaint,
   });
   let scrollNoted = false;
@@ -324,6 +310,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
     toggleOverflow: () => overflow.toggle(),
+    openPreferences: () => preferencesSheet.open(),
     showAbout: () => showAbout(bridge),
     recents: {
       isShowing: () => shell.isShowingRecents(),
@@ -466,6 +453,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // Font size and theme; pinch and Ctrl with the wheel change the size (not in Read).
   setEditorFontSize(editorArea.area, prefs.fontSize);
+  setEditorFontFamily(editorArea.area, prefs.fontFamily);
   theme.applyTheme();
   attachPinchZoom({
     element: editorArea.area,
@@ -509,7 +497,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     if (answer === 'discard') void session.reopenSkipped();
   });
 
-  if (prefsFailure !== null) toast(s.prefsUnreadable(errorText(prefsFailure)));
+  if (prefsFailure !== null) notices.show({ title: s.prefsUnreadable(errorText(prefsFailure)) });
   document.documentElement.dataset.ready = 'true';
   // Benchmarks read start-up time from this mark.
   performance.mark('tolvane:data-ready');
