@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { attachDesktop, editorText, launch, makeSandbox, root, sleep, tabs, waitFor, xdotool } from './support/app.mjs';
-import { answerRecovery, recoveryQuestion } from './support/recovery.mjs';
+import { answerRecovery, recoveryQuestion, storeFile } from './support/recovery.mjs';
 import { crash } from './support/process.mjs';
 
 const ROUNDS = 3;
@@ -80,6 +80,11 @@ test('a killed editor gives back every document as it was at most a second befor
         docs.map((d) => d.name),
         `round ${round}: the tabs in their places`,
       );
+      // The files of the session are on record (a moment after they open),
+      // so that those left clean come back too.
+      await waitFor(async () => (await storeFile(sandbox)).session?.files?.length === docs.length, {
+        what: 'the session written',
+      });
       let active = (await tabs(app)).findIndex((t) => t.startsWith('>'));
       desktop.focusMain();
       // Each document's states in this round: its text and when the key
@@ -130,7 +135,12 @@ test('a killed editor gives back every document as it was at most a second befor
       // below tell whether that was allowed.
       const question = edited.length > 0 ? await recoveryQuestion(8000).catch(() => null) : null;
       if (question) await answerRecovery(question, 'restore');
-      await waitFor(async () => (await tabs(app)).length === docs.length, { what: 'every tab back', timeout: 15000 });
+      await waitFor(async () => (await tabs(app)).length === docs.length, {
+        what: `round ${round}: every tab back (question ${question ? 'answered' : 'not seen'})`,
+        timeout: 15000,
+      }).catch(async (err) => {
+        throw new Error(`${err.message}: ${JSON.stringify(await tabs(app))}`);
+      });
       const after = await attachDesktop(app);
 
       // Each document, by Ctrl+Tab from the first, then saved where dirty.
