@@ -80,7 +80,9 @@ TEST(LegacyRead, RealWorldFilesReadExactlyAndAnEditChangesOnlyItsBytes) {
     Eol eol;
   };
   const Case cases[] = {
-      {"latin1-readme.txt", "iso-8859-1", "Fran\u00e7ois Lef\u00e8vre, Besan\u00e7on", Eol::Lf},
+      // Without control codes Latin-1 reads the same in Windows-1252, the
+      // code page that holds more (a euro sign typed can be saved).
+      {"latin1-readme.txt", "windows-1252", "Fran\u00e7ois Lef\u00e8vre, Besan\u00e7on", Eol::Lf},
       {"cp1252-prices.csv", "windows-1252", "\u201cCaf\u00e9 cr\u00e8me\u201d;3,50 \u20ac;\u2018tr\u00e8s\u2019",
        Eol::Crlf},
       {"koi8r.txt", "koi8-r", "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451", Eol::Lf},
