@@ -134,6 +134,30 @@ std::vector<Encoding> encodings_for_languages(std::span<const std::string> tags)
   return out;
 }
 
+std::span<const Encoding> usual_encodings() { return kUsual; }
+
+bool single_byte(Encoding e) {
+  switch (e) {
+    case E::ShiftJis:
+    case E::EucJp:
+    case E::Gb18030:
+    case E::Big5:
+    case E::EucKr:
+    case E::Johab: return false;
+    default: return is_legacy(e);
+  }
+}
+
+std::vector<Encoding> kindred_encodings(Encoding e) {
+  std::vector<E> out;
+  for (const Family& f : kFamilies)
+    if (std::find(f.encodings.begin(), f.encodings.end(), e) != f.encodings.end())
+      for (E kin : f.encodings) add(out, kin);
+  for (E chinese : {E::Gb18030, E::Big5})
+    if (e == chinese) add(out, e);
+  return out;
+}
+
 namespace {
 
 // The Windows code page that writes the same letters where an ISO form

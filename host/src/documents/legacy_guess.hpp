@@ -23,6 +23,15 @@ std::vector<std::string> desktop_languages();
 // the other Western European languages; Shift_JIS then EUC-JP for Japanese).
 std::vector<Encoding> encodings_for_languages(std::span<const std::string> tags);
 
+// The encodings written by the same peoples as e (for ISO-8859-1: Windows-1252,
+// ISO-8859-15, ISO-8859-1), most usual first; e itself among them.
+std::vector<Encoding> kindred_encodings(Encoding e);
+
+// The encodings files still come in, which every guess weighs, most usual first.
+std::span<const Encoding> usual_encodings();
+// One byte per character (none of the East Asian forms).
+bool single_byte(Encoding e);
+
 struct Guess {
   Encoding encoding;
   std::string text;  // UTF-8

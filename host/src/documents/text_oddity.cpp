@@ -1,5 +1,7 @@
 #include "documents/text_oddity.hpp"
 
+#include "documents/legacy_guess.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -323,22 +325,10 @@ int cjk_oddity(std::string_view bytes, Encoding e) {
   return odd;
 }
 
-bool multi_byte(Encoding e) {
-  switch (e) {
-    case Encoding::ShiftJis:
-    case Encoding::EucJp:
-    case Encoding::Gb18030:
-    case Encoding::Big5:
-    case Encoding::EucKr:
-    case Encoding::Johab: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 int oddity(std::string_view bytes, std::string_view utf8, Encoding e) {
-  return multi_byte(e) ? cjk_oddity(bytes, e) : text_oddity(utf8);
+  return single_byte(e) ? text_oddity(utf8) : cjk_oddity(bytes, e);
 }
 
 }  // namespace tolvane::documents::legacy
