@@ -9,9 +9,9 @@
 
 #include "bridge/dispatcher.hpp"
 #include "documents/document_file.hpp"
+#include "documents/editorconfig_files.hpp"
 #include "documents/encoding_fit.hpp"
 #include "documents/legacy_guess.hpp"
-#include "documents/editorconfig_files.hpp"
 #include "store/store_file.hpp"
 
 namespace tolvane::bridge {
@@ -114,8 +114,7 @@ const auto kOperations = std::to_array<Operation>({
         [](Context&, const auto& a, Reply reply) {
           const auto encoding = documents::parse_encoding(arg<"encoding">(a));
           if (!encoding) return reply(fail("unsupported encoding: " + std::string(arg<"encoding">(a))));
-          const auto fit =
-              documents::check_fit(arg<"content">(a), *encoding, documents::legacy::desktop_languages());
+          const auto fit = documents::check_fit(arg<"content">(a), *encoding, documents::legacy::desktop_languages());
           if (!fit.problem) return reply(Json{{"holds", true}});
           Json fitting = Json::array();
           for (auto e : fit.fitting) fitting.push_back(encoding_id(e));

@@ -8,8 +8,7 @@
 
 namespace tolvane::documents {
 
-Fit check_fit(std::string_view text, Encoding encoding, std::span<const std::string> languages,
-              std::size_t limit) {
+Fit check_fit(std::string_view text, Encoding encoding, std::span<const std::string> languages, std::size_t limit) {
   auto held = encode_text(text, encoding);
   if (held) return {};
   Fit fit{held.error(), {}};

@@ -23,7 +23,6 @@ struct Fit {
   std::vector<Encoding> fitting;
 };
 
-Fit check_fit(std::string_view text, Encoding encoding, std::span<const std::string> languages,
-              std::size_t limit = 3);
+Fit check_fit(std::string_view text, Encoding encoding, std::span<const std::string> languages, std::size_t limit = 3);
 
 }  // namespace tolvane::documents

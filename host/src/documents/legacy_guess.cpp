@@ -19,10 +19,10 @@ constexpr std::size_t kSampleBytes = 64 * 1024;
 
 // The encodings files still come in, tried for every file whatever the
 // desktop; the rarer ones only when the detector or the desktop names them.
-constexpr E kUsual[] = {E::Windows1252, E::Iso8859_15, E::Windows1250, E::Iso8859_2, E::Windows1251, E::Koi8R,
-                        E::Koi8U, E::Ibm866,      E::Windows1253, E::Iso8859_7,  E::Windows1254, E::Windows1255, E::Windows1256,
-                        E::Windows1257, E::Windows874,  E::ShiftJis,   E::EucKr,       E::EucJp,       E::Gb18030,
-                        E::Big5};
+constexpr E kUsual[] = {E::Windows1252, E::Iso8859_15,  E::Windows1250, E::Iso8859_2,   E::Windows1251,
+                        E::Koi8R,       E::Koi8U,       E::Ibm866,      E::Windows1253, E::Iso8859_7,
+                        E::Windows1254, E::Windows1255, E::Windows1256, E::Windows1257, E::Windows874,
+                        E::ShiftJis,    E::EucKr,       E::EucJp,       E::Gb18030,     E::Big5};
 
 struct Family {
   std::string_view languages;  // space-separated ISO 639 codes
@@ -30,7 +30,8 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-    {"en de fr es pt it nl sv da nb nn no fi is ca gl eu ga af id ms sw fo lb oc br sq wa rm fy gd kw", {E::Windows1252, E::Iso8859_15, E::Iso8859_1}},
+    {"en de fr es pt it nl sv da nb nn no fi is ca gl eu ga af id ms sw fo lb oc br sq wa rm fy gd kw",
+     {E::Windows1252, E::Iso8859_15, E::Iso8859_1}},
     {"cs sk pl hu sl hr bs", {E::Windows1250, E::Iso8859_2}},
     {"ro", {E::Windows1250, E::Iso8859_16, E::Iso8859_2}},
     {"ru", {E::Windows1251, E::Koi8R, E::Ibm866}},

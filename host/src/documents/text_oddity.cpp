@@ -12,17 +12,17 @@ namespace tolvane::documents::legacy {
 namespace {
 
 // What a wrong reading costs, per thing seen.
-constexpr int kControl = 10;      // a C1 control code
-constexpr int kMixedScript = 3;   // two scripts within one word
-constexpr int kStrayScript = 4;   // a word in another script amid Latin text
-constexpr int kCaseFlip = 2;      // a lower-case letter, then a capital, in one word
-constexpr int kSignInWord = 2;    // a sign no text puts against a letter
-constexpr int kForeignLetter = 4; // a letter the text's language does not write
-constexpr int kBareAccents = 1;   // a Latin word of accented letters only
-constexpr int kGlued = 1;         // a letter beyond ASCII against a digit or a code sign
-constexpr int kThaiOrder = 2;     // a Thai vowel or mark where none can stand
-constexpr int kThaiObsolete = 3;  // a Thai letter no longer written
-constexpr int kSpacedHan = 1;     // a space between two Chinese or Japanese characters
+constexpr int kControl = 10;       // a C1 control code
+constexpr int kMixedScript = 3;    // two scripts within one word
+constexpr int kStrayScript = 4;    // a word in another script amid Latin text
+constexpr int kCaseFlip = 2;       // a lower-case letter, then a capital, in one word
+constexpr int kSignInWord = 2;     // a sign no text puts against a letter
+constexpr int kForeignLetter = 4;  // a letter the text's language does not write
+constexpr int kBareAccents = 1;    // a Latin word of accented letters only
+constexpr int kGlued = 1;          // a letter beyond ASCII against a digit or a code sign
+constexpr int kThaiOrder = 2;      // a Thai vowel or mark where none can stand
+constexpr int kThaiObsolete = 3;   // a Thai letter no longer written
+constexpr int kSpacedHan = 1;      // a space between two Chinese or Japanese characters
 
 enum class Script : std::uint8_t { None, Latin, Greek, Cyrillic, Other };
 enum class Case : std::uint8_t { None, Upper, Lower };
@@ -94,45 +94,39 @@ char32_t lower(const Char& ch) {
 // currency, degrees and powers, marks of trade, inverted marks, the soft
 // hyphen and the no-break space.
 bool word_friendly(char32_t c) {
-  switch (c) {
-    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA5: case 0xA9: case 0xAA: case 0xAB: case 0xAD: case 0xAE:
-    case 0xB0: case 0xB2: case 0xB3: case 0xB5: case 0xBA: case 0xBB: case 0xBF:
-    case 0x2013: case 0x2014: case 0x2018: case 0x2019: case 0x201A: case 0x201C: case 0x201D: case 0x201E:
-    case 0x2026: case 0x2039: case 0x203A: case 0x20AC: case 0x2122: case 0x2116:
-      return true;
-    default: return false;
-  }
+  static constexpr std::u32string_view kFriendly = U"\u00A0¡¢£¥©ª«\u00AD®°²³µº»¿–—‘’‚“”„…‹›€™№";
+  return kFriendly.find(c) != std::u32string_view::npos;
 }
 
 // The letters beyond a-z that a language writes, small ones only.
 constexpr std::u32string_view kAlphabets[] = {
-    U"äöüß",               // German
-    U"àâæçéèêëîïôœùûüÿ",   // French
-    U"áéíñóúü",            // Spanish
-    U"áâãàçéêíóôõúü",      // Portuguese
-    U"àèéìíîòóùú",         // Italian
-    U"áéíóúàèëïöüĳ",       // Dutch
-    U"åäöéü",              // Swedish, Finnish
-    U"æøåéó",              // Danish, Norwegian
-    U"áéíóúýþæöð",         // Icelandic
-    U"àçèéíïòóúü·",        // Catalan
-    U"áčďéěíňóřšťúůýž",    // Czech
-    U"áäčďéíĺľňóôŕšťúýž",  // Slovak
-    U"ąćęłńóśźż",          // Polish
-    U"áéíóöőúüű",          // Hungarian
-    U"čćđšž",              // Slovene, Croatian, Bosnian
-    U"ăâîșşțţ",            // Romanian
-    U"ëç",                 // Albanian
-    U"çğıöşüâîû",          // Turkish
-    U"ąčęėįšųūž",          // Lithuanian
-    U"āčēģīķļņšūž",        // Latvian
-    U"äöõüšž",             // Estonian
-    U"абвгдежзийклмнопрстуфхцчшщъыьэюяё",  // Russian
-    U"абвгдежзийклмнопрстуфхцчшщьюяєіїґ'",  // Ukrainian
-    U"абвгдежзйклмнопрстуфхцчшыьэюяёіў",   // Belarusian
-    U"абвгдежзийклмнопрстуфхцчшщъьюя",     // Bulgarian
-    U"абвгдежзиклмнопрстуфхцчшђјљњћџ",     // Serbian
-    U"абвгдежзиклмнопрстуфхцчшѓѕјљњќџ",    // Macedonian
+    U"äöüß",                                  // German
+    U"àâæçéèêëîïôœùûüÿ",                      // French
+    U"áéíñóúü",                               // Spanish
+    U"áâãàçéêíóôõúü",                         // Portuguese
+    U"àèéìíîòóùú",                            // Italian
+    U"áéíóúàèëïöüĳ",                          // Dutch
+    U"åäöéü",                                 // Swedish, Finnish
+    U"æøåéó",                                 // Danish, Norwegian
+    U"áéíóúýþæöð",                            // Icelandic
+    U"àçèéíïòóúü·",                           // Catalan
+    U"áčďéěíňóřšťúůýž",                       // Czech
+    U"áäčďéíĺľňóôŕšťúýž",                     // Slovak
+    U"ąćęłńóśźż",                             // Polish
+    U"áéíóöőúüű",                             // Hungarian
+    U"čćđšž",                                 // Slovene, Croatian, Bosnian
+    U"ăâîșşțţ",                               // Romanian
+    U"ëç",                                    // Albanian
+    U"çğıöşüâîû",                             // Turkish
+    U"ąčęėįšųūž",                             // Lithuanian
+    U"āčēģīķļņšūž",                           // Latvian
+    U"äöõüšž",                                // Estonian
+    U"абвгдежзийклмнопрстуфхцчшщъыьэюяё",     // Russian
+    U"абвгдежзийклмнопрстуфхцчшщьюяєіїґ'",    // Ukrainian
+    U"абвгдежзйклмнопрстуфхцчшыьэюяёіў",      // Belarusian
+    U"абвгдежзийклмнопрстуфхцчшщъьюя",        // Bulgarian
+    U"абвгдежзиклмнопрстуфхцчшђјљњћџ",        // Serbian
+    U"абвгдежзиклмнопрстуфхцчшѓѕјљњќџ",       // Macedonian
     U"αβγδεζηθικλμνξοπρσςτυφχψωάέήίόύώϊϋΐΰ",  // Greek
 };
 
@@ -155,7 +149,8 @@ std::vector<char32_t> code_points(std::string_view utf8) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k)
+      c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     out.push_back(c);
     i += n;
   }
@@ -182,8 +177,7 @@ int thai_oddity(const std::vector<char32_t>& cps) {
     if (c < 0xE01 || c > 0xE5B) continue;
     if (c == 0xE03 || c == 0xE05) odd += kThaiObsolete;
     if (c >= 0xE40 && c <= 0xE44 && !(i + 1 < cps.size() && consonant(cps[i + 1]))) odd += kThaiOrder;
-    if (mark(c) && !(i > 0 && (consonant(cps[i - 1]) || mark(cps[i - 1]) || cps[i - 1] == 0xE30)))
-      odd += kThaiOrder;
+    if (mark(c) && !(i > 0 && (consonant(cps[i - 1]) || mark(cps[i - 1]) || cps[i - 1] == 0xE30))) odd += kThaiOrder;
   }
   return odd;
 }
@@ -229,8 +223,7 @@ int text_oddity(std::string_view utf8) {
     } else {
       const Char& before = chars[i - 1];
       if (before.script != ch.script) odd += kMixedScript;
-      if (before.kase == Case::Lower && ch.kase == Case::Upper && (before.c >= 0x80 || ch.c >= 0x80))
-        odd += kCaseFlip;
+      if (before.kase == Case::Lower && ch.kase == Case::Upper && (before.c >= 0x80 || ch.c >= 0x80)) odd += kCaseFlip;
     }
     if (ch.c < 0x80) word_ascii = false;
     const bool ends = i + 1 == chars.size() || !chars[i + 1].letter();

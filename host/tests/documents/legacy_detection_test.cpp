@@ -45,14 +45,18 @@ std::optional<std::string> iconv_encode(const std::string& text, const char* to)
 // texts' bytes the same.
 Encoding ours(const std::string& name) {
   static const std::map<std::string, Encoding> names{
-      {"CP1252", Encoding::Windows1252}, {"ISO-8859-1", Encoding::Iso8859_1}, {"ISO-8859-15", Encoding::Iso8859_15},
-      {"CP1250", Encoding::Windows1250}, {"ISO-8859-2", Encoding::Iso8859_2}, {"CP1254", Encoding::Windows1254},
-      {"ISO-8859-9", Encoding::Iso8859_9}, {"CP1251", Encoding::Windows1251}, {"KOI8-R", Encoding::Koi8R},
-      {"KOI8-U", Encoding::Koi8U},         {"CP866", Encoding::Ibm866},       {"CP1253", Encoding::Windows1253},
-      {"ISO-8859-7", Encoding::Iso8859_7}, {"CP1255", Encoding::Windows1255}, {"ISO-8859-8", Encoding::Iso8859_8},
-      {"CP1256", Encoding::Windows1256},   {"CP1257", Encoding::Windows1257}, {"CP874", Encoding::Windows874},
-      {"CP932", Encoding::ShiftJis},       {"EUC-JP", Encoding::EucJp},       {"GB18030", Encoding::Gb18030},
-      {"BIG5", Encoding::Big5},            {"EUC-KR", Encoding::EucKr},       {"UTF-8", Encoding::Utf8},
+      {"CP1252", Encoding::Windows1252},     {"ISO-8859-1", Encoding::Iso8859_1},
+      {"ISO-8859-15", Encoding::Iso8859_15}, {"CP1250", Encoding::Windows1250},
+      {"ISO-8859-2", Encoding::Iso8859_2},   {"CP1254", Encoding::Windows1254},
+      {"ISO-8859-9", Encoding::Iso8859_9},   {"CP1251", Encoding::Windows1251},
+      {"KOI8-R", Encoding::Koi8R},           {"KOI8-U", Encoding::Koi8U},
+      {"CP866", Encoding::Ibm866},           {"CP1253", Encoding::Windows1253},
+      {"ISO-8859-7", Encoding::Iso8859_7},   {"CP1255", Encoding::Windows1255},
+      {"ISO-8859-8", Encoding::Iso8859_8},   {"CP1256", Encoding::Windows1256},
+      {"CP1257", Encoding::Windows1257},     {"CP874", Encoding::Windows874},
+      {"CP932", Encoding::ShiftJis},         {"EUC-JP", Encoding::EucJp},
+      {"GB18030", Encoding::Gb18030},        {"BIG5", Encoding::Big5},
+      {"EUC-KR", Encoding::EucKr},           {"UTF-8", Encoding::Utf8},
   };
   return names.at(name);
 }
@@ -104,8 +108,7 @@ std::vector<Sample> samples() {
     };
     std::vector<std::string> encodings(t.encodings.begin(), t.encodings.end());
     // A few of the texts as most files are written today.
-    if (std::string(t.language) == "de_DE" || std::string(t.language) == "ru_RU" ||
-        std::string(t.language) == "ja_JP")
+    if (std::string(t.language) == "de_DE" || std::string(t.language) == "ru_RU" || std::string(t.language) == "ja_JP")
       encodings.push_back("UTF-8");
     for (const auto& [length, text] : lengths) {
       for (const auto& enc : encodings) {
@@ -170,6 +173,34 @@ TEST(LegacyDetection, TheCorpusReadsAsItWasWritten) {
   for (const auto& d : desktops)
     std::printf("  %-6s desktop: labelled right %d, displayed right %d\n", d.c_str(), figures[d].first,
                 figures[d].second);
+}
+
+// Bytes that read the same in several encodings are named as the desktop's
+// language would name them; a reading with control codes in 0x80-0x9F gives
+// way to the code page that has letters there.
+TEST(LegacyDetection, AmongEqualReadingsTheDesktopsLanguageNamesTheEncoding) {
+  using E = Encoding;
+  // A Western price list: the same text in all three code pages.
+  const std::string menu = *iconv_encode("Item,Price\nCoffee,\u20ac2.50,\u201cfresh\u201d\nTea,\u20ac1.80\n", "CP1252");
+  // Czech in Windows-1250: \u0161 and \u017e are control codes in ISO-8859-2.
+  const std::string czech = *iconv_encode("\u0161\u0165astn\u00fd \u017e\u00e1k\n", "CP1250");
+  struct Case {
+    const std::string& bytes;
+    const char* desktop;
+    Encoding named;
+  };
+  const Case cases[] = {
+      {menu, "C", E::Windows1252},      {menu, "en_US", E::Windows1252},  {menu, "de_DE", E::Windows1252},
+      {menu, "cs_CZ", E::Windows1250},  {menu, "tr_TR", E::Windows1254},  {menu, "el_GR", E::Windows1253},
+      {czech, "cs_CZ", E::Windows1250}, {czech, "en_US", E::Windows1250}, {czech, "pl_PL", E::Windows1250},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.desktop);
+    auto d = decode_document(c.bytes, desktop(c.desktop));
+    ASSERT_TRUE(d) << d.error();
+    EXPECT_EQ(encoding_id(d->encoding), encoding_id(c.named));
+    EXPECT_TRUE(d->exact);
+  }
 }
 
 }  // namespace
