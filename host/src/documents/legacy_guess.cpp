@@ -182,6 +182,10 @@ std::optional<E> windows_sibling(E e) {
 // than a look at the letters does.
 constexpr std::size_t kLongText = 48;
 
+// What a short text read in an East Asian encoding the desktop does not use
+// starts with.
+constexpr int kForeignForm = 2;
+
 std::size_t high_bytes(std::string_view bytes) {
   return static_cast<std::size_t>(
       std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
@@ -229,7 +233,8 @@ Guess guess(std::string_view bytes, std::span<const std::string> languages) {
   // most files are in, then the rest; the detector's pick first in a long
   // text, where its statistics know more than the letters tell.
   std::vector<E> order;
-  if (high_bytes(part) >= kLongText) add(order, detected);
+  const bool long_text = high_bytes(part) >= kLongText;
+  if (long_text) add(order, detected);
   for (E e : desktop) add(order, e);
   add(order, detected);
   for (E e : kUsual) add(order, e);
@@ -240,7 +245,10 @@ Guess guess(std::string_view bytes, std::span<const std::string> languages) {
     auto text = exact(part, e);
     // Control codes in the 0x80-0x9F range are almost never meant.
     if (!text || has_control(*text)) continue;
-    const int odd = oddity(part, *text, e);
+    // A short text proves little: one in an East Asian form the desktop
+    // does not write needs to read clearly better to win.
+    const bool foreign = !single_byte(e) && std::find(desktop.begin(), desktop.end(), e) == desktop.end();
+    const int odd = oddity(part, *text, e) + (foreign && !long_text ? kForeignForm : 0);
     readable.push_back({e, std::move(*text), odd, rank});
   }
   std::vector<const Reading*> ranked;

@@ -23,6 +23,8 @@ constexpr int kGlued = 1;          // a letter beyond ASCII against a digit or a
 constexpr int kThaiOrder = 2;      // a Thai vowel or mark where none can stand
 constexpr int kThaiObsolete = 3;   // a Thai letter no longer written
 constexpr int kSpacedHan = 1;      // a space between two Chinese or Japanese characters
+constexpr int kOrphanMark = 2;     // a vowel point or mark with no letter before it
+constexpr int kWideInWord = 2;     // an East Asian character with Latin letters on both sides
 
 enum class Script : std::uint8_t { None, Latin, Greek, Cyrillic, Other };
 enum class Case : std::uint8_t { None, Upper, Lower };
@@ -157,6 +159,15 @@ std::vector<char32_t> code_points(std::string_view utf8) {
   return out;
 }
 
+// Of the signs that stand against words, those that also stand inside one:
+// apostrophes, dashes, the no-break space and the soft hyphen.
+bool joins_words(char32_t c) {
+  return c == 0x2019 || c == 0x2018 || c == 0x2013 || c == 0x2014 || c == 0xA0 || c == 0xAD;
+}
+
+// Hebrew points and Arabic vowel marks, written over or under the letter before them.
+bool point(char32_t c) { return (c >= 0x5B0 && c <= 0x5C7) || (c >= 0x64B && c <= 0x652) || c == 0x670; }
+
 bool digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // ASCII signs that code uses and prose does not put against a word.
@@ -203,9 +214,12 @@ int text_oddity(std::string_view utf8) {
       // The middle dot stands between two l's in Catalan, nowhere else.
       const bool catalan = ch.c == 0xB7 && i > 0 && i + 1 < chars.size() && (chars[i - 1].c | 0x20) == 'l' &&
                            (chars[i + 1].c | 0x20) == 'l';
-      if (ch.c >= 0xA0 && !catalan && !word_friendly(ch.c) && (letter_before || letter_after)) odd += kSignInWord;
+      const bool against =
+          word_friendly(ch.c) ? letter_before && letter_after && !joins_words(ch.c) : letter_before || letter_after;
+      if (ch.c >= 0xA0 && !catalan && against) odd += kSignInWord;
       continue;
     }
+    if (point(ch.c) && !letter_before) odd += kOrphanMark;
     if (ch.c >= 0x80 && ch.script != Script::Other) {
       const auto glued = [](char32_t c) { return digit(c) || code_sign(c); };
       if ((i > 0 && glued(chars[i - 1].c)) || (i + 1 < chars.size() && glued(chars[i + 1].c))) odd += kGlued;
@@ -217,11 +231,23 @@ int text_oddity(std::string_view utf8) {
     ch.script == Script::Latin ? ++latin : ++other;
     const bool starts = i == 0 || !chars[i - 1].letter();
     if (starts && ch.script != Script::Latin) ++other_words;
+    // Russian, Ukrainian and Belarusian never start a word with the soft or
+    // hard sign or \u044b, nor put a sign after a vowel.
+    if (ch.script == Script::Cyrillic) {
+      const char32_t small = lower(ch);
+      const bool sign = small == 0x44C || small == 0x44A;
+      const bool vowel_before =
+          !starts && std::u32string_view(U"аеёиоуыэюяєії").find(lower(chars[i - 1])) != std::u32string_view::npos;
+      if ((starts && (sign || small == 0x44B)) || (sign && vowel_before)) odd += kCaseFlip;
+    }
     if (starts) {
       word_start = i;
       word_ascii = true;
     } else {
       const Char& before = chars[i - 1];
+      // Greek writes an accented capital only at a word's start.
+      if (ch.script == Script::Greek && ch.kase == Case::Upper && (ch.c == 0x386 || (ch.c >= 0x388 && ch.c <= 0x38F)))
+        odd += kCaseFlip;
       if (before.script != ch.script) odd += kMixedScript;
       if (before.kase == Case::Lower && ch.kase == Case::Upper && (before.c >= 0x80 || ch.c >= 0x80)) odd += kCaseFlip;
     }
@@ -312,6 +338,9 @@ int cjk_oddity(std::string_view bytes, Encoding e) {
         break;
       default: cost = r.uncommon; break;
     }
+    // "a\uC720b": what a stray byte pair inside a Latin word reads as.
+    const auto latin = [](unsigned c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+    if (i > 0 && latin(p[i - 1]) && i + len < n && latin(p[i + len])) cost += kWideInWord;
     odd += cost;
     i += len;
   }

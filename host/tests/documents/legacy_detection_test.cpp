@@ -155,6 +155,7 @@ TEST(LegacyDetection, TheCorpusReadsAsItWasWritten) {
   const std::vector<std::string> desktops{"C", "en_US", "de_DE", "cs_CZ", "ru_RU", "ja_JP", "zh_CN", "ko_KR"};
   std::map<std::string, std::pair<int, int>> figures;  // desktop -> labelled, displayed
   int own_labelled = 0;
+  std::vector<std::string> misses;
   for (const Sample& s : all) {
     SCOPED_TRACE(s.name);
     const Reading own = read_under(s, desktop(s.language));
@@ -164,6 +165,10 @@ TEST(LegacyDetection, TheCorpusReadsAsItWasWritten) {
       const Reading r = read_under(s, desktop(d));
       figures[d].first += r.labelled;
       figures[d].second += r.displayed;
+      if (!r.labelled) {
+        const auto got = decode_document(s.bytes, desktop(d));
+        misses.push_back(s.name + " on " + d + ": " + std::string(got ? encoding_id(got->encoding) : "refused"));
+      }
       if (!s.line) {
         EXPECT_TRUE(r.labelled) << "on a " << d << " desktop";
       }
@@ -173,6 +178,7 @@ TEST(LegacyDetection, TheCorpusReadsAsItWasWritten) {
   for (const auto& d : desktops)
     std::printf("  %-6s desktop: labelled right %d, displayed right %d\n", d.c_str(), figures[d].first,
                 figures[d].second);
+  for (const auto& m : misses) std::printf("  read otherwise: %s\n", m.c_str());
 }
 
 // Bytes that read the same in several encodings are named as the desktop's
