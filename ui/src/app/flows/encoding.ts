@@ -3,7 +3,7 @@
 // changes), converting to another form as an undoable edit, saving in an
 // encoding picked, and the question a save asks when the encoding cannot hold
 // a character typed: which encodings that do hold the whole text to save in.
-import { encodingName, isEncoding } from '../../base/encodings';
+import { UTF_ENCODINGS, encodingName, isEncoding } from '../../base/encodings';
 import { errorText } from '../../base/names';
 import { strings } from '../../base/strings';
 import type { DocumentRecord, Encoding, Eol } from '../../base/types';
@@ -149,7 +149,8 @@ export function createEncodingFlows(options: EncodingFlowOptions): EncodingFlows
       return;
     }
     let target: Encoding | null = encoding;
-    const answer = await check(doc, encoding);
+    // The Unicode forms hold every text.
+    const answer = UTF_ENCODINGS.includes(encoding) ? null : await check(doc, encoding);
     if (answer && !answer.holds) target = await askEncoding(doc, answer.reason ?? '', fittingOf(answer));
     if (target === null || docs.getActive() !== doc) return;
     workspace.convertActive({ encoding: target });
