@@ -5,9 +5,9 @@
 // anywhere; the result is the same as decoding them in one piece.
 //
 // Bytes that are not UTF-8 (and carry no byte-order mark) are read in the
-// legacy encoding a detector finds most likely; such a text is exact when
-// writing it back in that encoding gives the same bytes, and only an exact
-// text may be saved over its file.
+// legacy encoding a person would name (legacy_guess.hpp); such a text is
+// exact when writing it back in that encoding gives the same bytes, and only
+// an exact text may be saved over its file.
 #include <cstddef>
 #include <optional>
 #include <span>

@@ -1,12 +1,11 @@
 #include "documents/text_oddity.hpp"
 
-#include "documents/legacy_guess.hpp"
-
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "documents/legacy_guess.hpp"
 
 namespace tolvane::documents::legacy {
 namespace {
