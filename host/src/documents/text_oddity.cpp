@@ -15,6 +15,7 @@ constexpr int kControl = 10;       // a C1 control code
 constexpr int kMixedScript = 3;    // two scripts within one word
 constexpr int kStrayScript = 4;    // a word in another script amid Latin text
 constexpr int kCaseFlip = 2;       // a lower-case letter, then a capital, in one word
+constexpr int kMisspelt = 2;       // a letter where its script never writes it
 constexpr int kSignInWord = 2;     // a sign no text puts against a letter
 constexpr int kForeignLetter = 4;  // a letter the text's language does not write
 constexpr int kBareAccents = 1;    // a Latin word of accented letters only
@@ -201,7 +202,7 @@ int text_oddity(std::string_view utf8) {
   int odd = 0;
   std::vector<char32_t> letters;
   std::size_t word_start = 0;
-  bool word_ascii = true;
+  bool word_has_ascii = false;
   std::size_t latin = 0, other = 0;
   int other_words = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -237,26 +238,22 @@ int text_oddity(std::string_view utf8) {
       const bool sign = small == 0x44C || small == 0x44A;
       const bool vowel_before =
           !starts && std::u32string_view(U"аеёиоуыэюяєії").find(lower(chars[i - 1])) != std::u32string_view::npos;
-      if ((starts && (sign || small == 0x44B)) || (sign && vowel_before)) odd += kCaseFlip;
+      if ((starts && (sign || small == 0x44B)) || (sign && vowel_before)) odd += kMisspelt;
     }
     if (starts) {
       word_start = i;
-      word_ascii = true;
+      word_has_ascii = false;
     } else {
       const Char& before = chars[i - 1];
       // Greek writes an accented capital only at a word's start.
       if (ch.script == Script::Greek && ch.kase == Case::Upper && (ch.c == 0x386 || (ch.c >= 0x388 && ch.c <= 0x38F)))
-        odd += kCaseFlip;
+        odd += kMisspelt;
       if (before.script != ch.script) odd += kMixedScript;
       if (before.kase == Case::Lower && ch.kase == Case::Upper && (before.c >= 0x80 || ch.c >= 0x80)) odd += kCaseFlip;
     }
-    if (ch.c < 0x80) word_ascii = false;
-    const bool ends = i + 1 == chars.size() || !chars[i + 1].letter();
-    if (ends && ch.script == Script::Latin && !word_ascii && i > word_start) {
-      bool accented_only = true;
-      for (std::size_t k = word_start; k <= i; ++k) accented_only &= chars[k].c >= 0x80;
-      if (accented_only) odd += kBareAccents;
-    }
+    if (ch.c < 0x80) word_has_ascii = true;
+    const bool ends = !letter_after;
+    if (ends && ch.script == Script::Latin && !word_has_ascii && i > word_start) odd += kBareAccents;
   }
   // A letter or two of another script in Latin text: what a stray byte read
   // in the wrong code page gives.
