@@ -4,6 +4,7 @@
 // among the tabs and with its cursor. A file changed on disk since its
 // snapshot's text was based on it is named, and the user keeps either text.
 
+import type { EditorView } from '@codemirror/view';
 import { errorText } from '../base/names';
 import { strings } from '../base/strings';
 import type { DocumentRecord, ReadResult, SnapshotRecord, StatResult } from '../base/types';
@@ -57,6 +58,27 @@ export interface RecoveryOptions {
   replaceText(id: string, text: string): void;
   showToast(text: string): void;
   bridge?: HostBridge | null;
+}
+
+/** The two edits a restore makes in an editor, over the workspace's editors. */
+export function editorEdits(
+  editorFor: (id: string) => { view: EditorView } | null,
+): Pick<RecoveryOptions, 'placeCursor' | 'replaceText'> {
+  return {
+    placeCursor(id, anchor, head) {
+      const view = editorFor(id)?.view;
+      if (!view) return;
+      const length = view.state.doc.length;
+      view.dispatch({
+        selection: { anchor: Math.min(anchor, length), head: Math.min(head, length) },
+        scrollIntoView: true,
+      });
+    },
+    replaceText(id, text) {
+      const view = editorFor(id)?.view;
+      view?.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+    },
+  };
 }
 
 /** A snapshot of the older form kept no file facts: they are the file's. */

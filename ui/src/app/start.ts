@@ -46,7 +46,7 @@ import {
 import { trimFontStacks } from './font-stacks';
 import { installPrintLayout } from './print-layout';
 import { installTestHook } from './test-hook';
-import { offerRecovery } from './recovery';
+import { editorEdits, offerRecovery } from './recovery';
 import { createSession } from './session';
 import { createSnapshotStore } from './snapshots';
 import { createHostVault, createKvVault } from './snapshot-vault';
@@ -479,19 +479,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     docs,
     stat: (path) => platform.statDocument(path),
     read: (path) => platform.readDocument(path),
-    placeCursor: (id, anchor, head) => {
-      const view = workspace.editorFor(id)?.view;
-      if (!view) return;
-      const length = view.state.doc.length;
-      view.dispatch({
-        selection: { anchor: Math.min(anchor, length), head: Math.min(head, length) },
-        scrollIntoView: true,
-      });
-    },
-    replaceText: (id, text) => {
-      const view = workspace.editorFor(id)?.view;
-      view?.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
-    },
+    ...editorEdits((id) => workspace.editorFor(id)),
     showToast: toast,
   }).then((answer) => {
     // Declined: the files stay as they are on disk, and open as the session had them.

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { offerRecovery, recoveryPrompt } from '../../src/app/recovery';
+import { editorEdits, offerRecovery, recoveryPrompt } from '../../src/app/recovery';
 import { promises as fs } from 'node:fs';
 import type { HostBridge } from '../../src/app/bridge';
 import { createKvVault, type SnapshotMeta } from '../../src/app/snapshot-vault';
@@ -80,11 +80,7 @@ function recover() {
     docs: fx.docs,
     stat: (path) => fx.platform.statDocument(path),
     read: (path) => fx.platform.readDocument(path),
-    placeCursor: (id, anchor, head) => fx.ws.editorFor(id)?.view.dispatch({ selection: { anchor, head } }),
-    replaceText: (id, text) => {
-      const view = fx.ws.editorFor(id)!.view;
-      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
-    },
+    ...editorEdits((id) => fx.ws.editorFor(id)),
     showToast: (t) => toasts.push(t),
     bridge: null,
   });
@@ -151,6 +147,19 @@ describe('offerRecovery', () => {
     );
     expect(tabsOf()).toEqual([['notes.md', text, dirty, 'utf-8', 'lf']]);
     expect(await fs.readFile(path, 'utf8')).toBe('theirs\n');
+  });
+
+  it('puts the recovered text into a document already open at its path, as one undoable edit', async () => {
+    fx = await createFlowsFixture({ browser: true });
+    const doc = await fx.open('notes.md', 'on disk\n'); // opened from the command line meanwhile
+    const path = doc.path!;
+    const mtimeMs = (await fx.platform.statDocument(path)).mtimeMs;
+    await leaveBehind({ id: 'doc-1', name: 'notes.md', path, mtimeMs, tab: 0 }, 'recovered\n');
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await recover().run;
+    expect(confirm).toHaveBeenCalledTimes(1); // the file is as the snapshot found it: no second question
+    expect(tabsOf()).toEqual([['notes.md', 'recovered\n', true, 'utf-8', 'lf']]);
+    expect(fx.docs.getAll()[0]).toBe(doc);
   });
 
   it('on Discard removes every listed snapshot and opens nothing', async () => {
