@@ -14,6 +14,10 @@ import type { DocumentRecord, Platform } from '../base/types';
 import { commandKeymap, createCommandTable, createRunCommand, formatKeys, type PaletteKind } from '../chrome/commands';
 import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
+import { createShortcutsSheet } from '../chrome/shortcuts-sheet';
+import { LINE_EDITS } from '../editor/keymaps';
+import { commandEntries } from './palette-entries';
+import { createMenuChecks } from './menu-checks';
 import { createShell } from '../chrome/shell';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
 import { showToast } from '../chrome/toast';
@@ -124,7 +128,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const darkQuery = typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;
   const theme = createThemeControl({ prefs, darkQuery, platform, editors: () => workspace.allEditors() });
 
-  const updatePrefs = (change: (p: Prefs) => void) =>
+  // The host menu's check items follow every change of the settings.
+  const reportMenuChecks = createMenuChecks(bridge);
+  const updatePrefs = (change: (p: Prefs) => void) => {
     changePrefs(
       {
         store: platform.prefs,
@@ -140,6 +146,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       },
       change,
     );
+    reportMenuChecks(table.commands);
+  };
 
   // Documents: snapshots of unsaved text, the store, the report of unsaved work to the host.
   const snapshots = createSnapshotStore({
@@ -320,6 +328,15 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       palette.toggle();
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
+    setting: (name) => prefs[name],
+    editLines: (edit) => {
+      if (workspace.effectiveMode() === 'read') workspace.setMode('source');
+      const editor = workspace.activeEditor();
+      if (!editor || workspace.effectiveMode() === 'read') return;
+      LINE_EDITS[edit](editor.view);
+      editor.focus();
+    },
+    toggleShortcuts: () => shortcuts.toggle(),
     toggleOverflow: () => overflow.toggle(),
     showAbout: () => showAbout(bridge),
     recents: {
@@ -348,7 +365,11 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           ? table.indentationCommands
           : paletteKind === 'outline'
             ? outlineEntries()
-            : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))];
+            : commandEntries({
+                commands: table.commands,
+                openDocuments: docs.getAll(),
+                recentFiles: prefs.recentFiles,
+              });
     },
     onRun: send,
     formatKeys: (keys) => formatKeys(keys, macKeys),
@@ -363,6 +384,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
     startOn: () => formEntries(paletteKind)?.find((e) => e.hint === strings.commands.current)?.id ?? null,
   });
+
+  const shortcuts = createShortcutsSheet({
+    commands: () => table.commands,
+    formatKeys: (keys) => formatKeys(keys, macKeys),
+  });
+  reportMenuChecks(table.commands);
 
   // The encoding and line-ending lists, the active document's own marked.
   function formEntries(kind: PaletteKind): PaletteEntry[] | null {

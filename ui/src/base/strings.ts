@@ -197,6 +197,22 @@ export const strings = {
     mixedEol: (style: string) => `Mixed \u2192 ${style}`,
     undo: 'Undo',
     redo: 'Redo',
+    // The list of keyboard shortcuts.
+    shortcuts: {
+      title: 'Keyboard Shortcuts',
+      close: 'Close',
+      or: 'or',
+      tabNumbers: (n: number) => `Go to Tab 1\u2013${n}`,
+      groups: {
+        file: 'File',
+        edit: 'Edit',
+        format: 'Markdown',
+        view: 'View',
+        go: 'Go',
+        help: 'Help',
+        other: 'Other',
+      },
+    },
   },
   // commands: titles of the command table
   commands: {
@@ -239,7 +255,15 @@ export const strings = {
       'enc.reopen': 'Reopen with Encoding...',
       'enc.save': 'Save with Encoding...',
       'eol.pick': 'Change Line Endings...',
+      'edit.duplicateLine': 'Duplicate Line',
+      'edit.moveLineUp': 'Move Line Up',
+      'edit.moveLineDown': 'Move Line Down',
+      'help.shortcuts': 'Keyboard Shortcuts',
     },
+    // The state of a setting beside its command in the palette.
+    settingOn: 'On',
+    settingOff: 'Off',
+    openTab: 'Open tab',
     eolChoices: { lf: 'LF (Linux, macOS)', crlf: 'CRLF (Windows)' },
     current: 'current',
     notOnDisk: (name: string) => `${name} is not saved in a file yet: there is nothing to read again`,
