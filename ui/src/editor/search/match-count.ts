@@ -4,7 +4,7 @@
 // at COUNT_CAP matches.
 
 import type { EditorState } from '@codemirror/state';
-import type { SearchQuery } from '@codemirror/search';
+import { SearchQuery } from '@codemirror/search';
 import { strings } from '../../base/strings';
 
 export const COUNT_CAP = 1000;
@@ -33,7 +33,30 @@ export interface MatchCounter {
   step(chars?: number): MatchList | null;
 }
 
-export function createMatchCounter(query: SearchQuery, state: EditorState, cap = COUNT_CAP): MatchCounter {
+/**
+ * The same search as a regular expression: the library's plain-text cursor
+ * compares a character at a time and is some forty times slower on a large
+ * text than the engine's own matching, which finds the same ranges.
+ */
+function asRegExp(query: SearchQuery): SearchQuery {
+  if (query.regexp || !query.valid) return query;
+  // \n, \r, \t and \\ stand for their characters in a plain query, as the library reads it.
+  const text = query.literal
+    ? query.search
+    : query.search.replace(/\\([nrt\\])/g, (_, ch: string) =>
+        ch === 'n' ? '\n' : ch === 'r' ? '\r' : ch === 't' ? '\t' : '\\',
+      );
+  return new SearchQuery({
+    search: text.replace(/[\\^$.*+?()[\]{}|/]/g, '\\$&'),
+    regexp: true,
+    caseSensitive: query.caseSensitive,
+    wholeWord: query.wholeWord,
+    test: query.test,
+  });
+}
+
+export function createMatchCounter(given: SearchQuery, state: EditorState, cap = COUNT_CAP): MatchCounter {
+  const query = asRegExp(given);
   const length = state.doc.length;
   const ranges: MatchRange[] = [];
   let capped = false;

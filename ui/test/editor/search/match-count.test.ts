@@ -31,12 +31,14 @@ const countAll = (query: SearchQuery, state: EditorState, slice: number, cap = C
 };
 
 describe('createMatchCounter', () => {
-  const doc = 'cat scatter\ncat\n\nCat catalogue cat\n' + 'x'.repeat(50) + 'cat\nend cat';
+  const doc = 'cat scatter\ncat\n\nCat catalogue cat\n' + 'x'.repeat(50) + 'cat\nend cat c.t (x) [a|b]\nÉcole école\n';
   const cases: [string, ConstructorParameters<typeof SearchQuery>[0]][] = [
     ['plain text, any case', { search: 'cat' }],
     ['matching case', { search: 'Cat', caseSensitive: true }],
     ['whole words', { search: 'cat', wholeWord: true }],
     ['a line break in the text', { search: 'cat\\n' }],
+    ["a regular expression's characters as plain text", { search: 'c.t (x) [a|b]' }],
+    ['accented letters in any case', { search: 'ÉCOLE' }],
     ['a regular expression', { search: 'c[a-z]+', regexp: true }],
     ['a regular expression across lines', { search: 'cat\\s+c', regexp: true }],
     ['empty matches at line starts', { search: '^', regexp: true }],
