@@ -160,6 +160,12 @@ export function createShortcutsSheet(options: ShortcutsSheetOptions): ShortcutsS
   }
 
   overlay.addEventListener('keydown', (event) => {
+    if (event.key === 'Tab') {
+      // The sheet and its close button take turns; the page behind keeps still.
+      event.preventDefault();
+      (doc.activeElement === closeButton ? sheet : closeButton).focus();
+      return;
+    }
     if (event.key !== 'Escape') return;
     event.preventDefault();
     event.stopPropagation();
