@@ -198,6 +198,7 @@ export function createFindPanel(view: EditorView): FindPanel {
     if (!query.valid) {
       counter = null;
       list = null;
+      shownFor = null;
       count.textContent = '';
       return;
     }
@@ -212,8 +213,12 @@ export function createFindPanel(view: EditorView): FindPanel {
     else counter = null;
     showCount();
   }
+  // The query whose count is on screen: after an edit, its last count stays
+  // there until the new one is done, rather than a flicker of "Counting…".
+  let shownFor: SearchQuery | null = null;
   function showCount(): void {
-    if (!query.valid) return;
+    if (!query.valid || (!list && shownFor === query)) return;
+    shownFor = query;
     const sel = view.state.selection.main;
     count.textContent = countText(list, list ? matchIndex(list, sel) : null);
   }

@@ -102,4 +102,16 @@ describe('the find bar', () => {
     b.press('selection');
     expect(b.count()).toBe('6 matches');
   });
+
+  it('counts a long text over several turns, keeping the last count on screen while an edit is recounted', async () => {
+    const view = editor('x'.repeat(5_000_000) + ' cat');
+    openFind(view, false);
+    const b = bar(view);
+    b.type('cat');
+    expect(b.count()).toBe('Counting\u2026');
+    await expect.poll(b.count).toBe('1 match');
+    view.dispatch({ changes: { from: 0, insert: 'cat ' } });
+    expect(b.count()).toBe('1 match');
+    await expect.poll(b.count).toBe('2 matches');
+  });
 });
