@@ -15,8 +15,8 @@ import { commandKeymap, createCommandTable, createRunCommand, formatKeys, type P
 import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
 import { createShortcutsSheet } from '../chrome/shortcuts-sheet';
-import { LINE_EDITS } from '../editor/keymaps';
 import { commandEntries } from './palette-entries';
+import { runLineEdit } from './line-edits';
 import { createMenuChecks } from './menu-checks';
 import { createShell } from '../chrome/shell';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
@@ -329,13 +329,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
     setting: (name) => prefs[name],
-    editLines: (edit) => {
-      if (workspace.effectiveMode() === 'read') workspace.setMode('source');
-      const editor = workspace.activeEditor();
-      if (!editor || workspace.effectiveMode() === 'read') return;
-      LINE_EDITS[edit](editor.view);
-      editor.focus();
-    },
+    editLines: (edit) => runLineEdit(workspace, edit),
     toggleShortcuts: () => shortcuts.toggle(),
     toggleOverflow: () => overflow.toggle(),
     showAbout: () => showAbout(bridge),
