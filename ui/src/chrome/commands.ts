@@ -119,7 +119,7 @@ export interface CommandContext {
   /** Shows a line of the active document at the top, in whatever mode it is shown. */
   goToOutlineLine?(line: number): void;
   togglePalette(): void;
-  /** Opens the active editor's search, with the replace field focused when asked. */
+  /** Opens the active editor's find bar, the caret in Find; with its replace row for Replace. */
   openSearch?(replace: boolean): void;
   /** The current value of a setting that a command turns on and off. */
   setting?(name: ToggleSetting): boolean;
