@@ -68,9 +68,17 @@ void run_standard(Application& app, StandardAction action) {
   }
 }
 
-void on_activate(GtkMenuItem*, gpointer data) {
+void on_activate(GtkMenuItem* widget, gpointer data) {
   auto* item = static_cast<ItemData*>(data);
   if (item->syncing) return;
+  if (GTK_IS_CHECK_MENU_ITEM(widget)) {
+    // The mark shows what the page reports, not the click: it goes back
+    // until the page, having turned the setting, says so.
+    auto* check = GTK_CHECK_MENU_ITEM(widget);
+    item->syncing = true;
+    gtk_check_menu_item_set_active(check, !gtk_check_menu_item_get_active(check));
+    item->syncing = false;
+  }
   if (item->action != StandardAction::None) return run_standard(*item->app, item->action);
   if (auto event = bridge::menu_event(item->id)) item->app->send_event(event->name, event->payload);
 }
