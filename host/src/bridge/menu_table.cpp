@@ -72,6 +72,8 @@ constexpr MenuItem kEdit[] = {
     {K::Item, "edit.moveLineDown", "Move Line Do_wn", "<Alt>Down", S::None, kEditor},
     separator(),
     {K::Item, "go.symbol", "Go to _Heading or Symbol\u2026", "<Control><Shift>o", S::None, kPage},
+    separator(),
+    {K::Item, "view.preferences", "Prefere_nces\u2026", "<Control>comma", S::None, kPage},
 };
 
 constexpr MenuItem kView[] = {

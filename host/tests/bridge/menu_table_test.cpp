@@ -135,6 +135,8 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                                "edit.moveLineDown | Move Line Do_wn | <Alt>Down (editor)",
                                "-",
                                "go.symbol | Go to _Heading or Symbol\xE2\x80\xA6 | <Control><Shift>o (page)",
+                               "-",
+                               "view.preferences | Prefere_nces\xE2\x80\xA6 | <Control>comma (page)",
                            }));
   EXPECT_EQ(rows("_View"), (Rows{
                                "mode.source | _Source | <Control>1 (page)",
@@ -201,7 +203,7 @@ TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
       {"std.selectAll", StandardAction::SelectAll}, {"std.fullscreen", StandardAction::Fullscreen},
       {"std.minimize", StandardAction::Minimize},   {"std.zoom", StandardAction::Zoom},
   };
-  const std::regex accel(R"((<(Control|Shift|Alt)>)*([a-z0-9]|F[0-9]+|plus|minus|Up|Down))");
+  const std::regex accel(R"((<(Control|Shift|Alt)>)*([a-z0-9]|F[0-9]+|plus|minus|comma|Up|Down))");
   std::set<std::string> ids;
   for (const auto& m : menu_bar()) {
     for (const MenuItem& item : m.items) {

@@ -42,10 +42,30 @@ export const strings = {
   },
   // session: the files of the last session brought back
   session: {
-    gone: (names: readonly string[]) =>
-      names.length === 1
-        ? `${names[0]} is gone and was not reopened`
-        : `${names.length} files are gone and were not reopened: ${names.join(', ')}`,
+    notReopened: (count: number) =>
+      count === 1
+        ? 'A file of the last session was not reopened:'
+        : `${count} files of the last session were not reopened:`,
+    gone: (name: string) => `${name}: the file is gone`,
+  },
+  // notices: messages that stay until dismissed
+  notices: {
+    dismiss: 'Dismiss',
+  },
+  // store: the preferences file found damaged
+  store: {
+    movedAside: (path: string, movedName: string, reason: string) =>
+      `The preferences file ${path} could not be read (${reason}). It was moved aside, as ${movedName} in the same folder, and a fresh one was started.`,
+    notMoved: (path: string, reason: string, why: string) =>
+      `The preferences file ${path} could not be read (${reason}) and could not be moved aside (${why}). Nothing will be written over it, so settings and unsaved text are kept only while Tolvane runs.`,
+    salvaged: (parts: readonly string[]) => `Kept from it: ${parts.join(', ')}.`,
+    nothingSalvaged: 'Nothing in it could be read.',
+    kept: {
+      settings: 'the settings and recent files',
+      session: 'the files open last time',
+      snapshots: (count: number) => (count === 1 ? 'one unsaved text' : `${count} unsaved texts`),
+      others: (count: number) => (count === 1 ? 'one other entry' : `${count} other entries`),
+    },
   },
   // documents: the document store and the flows
   documents: {
@@ -67,6 +87,13 @@ export const strings = {
     dialogTitle: 'Tolvane',
     confirmUnsaved: (name: string) => `Save changes to ${name} before closing?`,
     closeWithoutSaving: (name: string) => `Close ${name} without saving?`,
+    // Quitting with several unsaved documents: one question for all of them.
+    quitUnsaved: (count: number) => `${count} documents have unsaved changes. Save them before quitting?`,
+    quitUnsavedList: (names: readonly string[]) => names.map((n) => `\u2022 ${n}`).join('\n'),
+    quitWithoutSaving: (count: number) => `Quit without saving any of the ${count} documents?`,
+    saveAll: 'Save All',
+    discardAll: 'Discard All',
+    choose: 'Choose\u2026',
     save: 'Save',
     dontSave: "Don't Save",
     unencodable: (name: string, reason: string) =>
@@ -183,6 +210,7 @@ export const strings = {
     themeSystem: 'System',
     themeLight: 'Light',
     themeDark: 'Dark',
+    menuPreferences: 'Preferences...',
     menuAbout: 'About',
     paletteLabel: 'Command palette',
     palettePlaceholder: 'Type a command or a line number',
@@ -213,6 +241,32 @@ export const strings = {
         other: 'Other',
       },
     },
+  },
+  // the preferences sheet
+  preferences: {
+    title: 'Preferences',
+    close: 'Close preferences',
+    appearance: 'Appearance',
+    theme: 'Theme',
+    themeSystem: 'System',
+    themeLight: 'Light',
+    themeDark: 'Dark',
+    fontFamily: 'Editor font',
+    fontDefault: 'Default',
+    fontSize: 'Font size',
+    editor: 'Editor',
+    tabSize: 'Tab width',
+    indentHint: 'For new documents and files that show no indentation of their own.',
+    insertSpaces: 'Indent with spaces',
+    wrap: 'Wrap long lines',
+    lineNumbers: 'Line numbers',
+    spelling: 'Spell check',
+    files: 'Files',
+    autosave: 'Save automatically',
+    autosaveHint: 'Files on disk are saved a few seconds after the last change.',
+    reopenSession: 'Reopen files at start',
+    reading: 'Reading',
+    math: 'Typeset math in Read',
   },
   // commands: titles of the command table
   commands: {
@@ -251,6 +305,7 @@ export const strings = {
       'go.symbol': 'Go to Heading or Symbol...',
       'file.reopenSession': 'Toggle Reopening Files at Start',
       'view.spelling': 'Toggle Spell Check',
+      'view.preferences': 'Preferences...',
       'view.outline': 'Toggle Outline in Read',
       'enc.reopen': 'Reopen with Encoding...',
       'enc.save': 'Save with Encoding...',
