@@ -278,6 +278,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     shareActive: () => flows.shareActive(),
     reopenWithEncoding: (encoding) => flows.reopenWithEncoding(encoding),
     convertForm: (change) => flows.convertForm(change),
+    saveWithEncoding: (encoding) => flows.saveWithEncoding(encoding),
     setMode: (mode) => workspace.setMode(mode),
     remountEditor: () => workspace.remountEditor(),
     activeEditor: () => workspace.activeEditor(),

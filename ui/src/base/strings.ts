@@ -99,6 +99,9 @@ export const strings = {
     unencodable: (name: string, reason: string) =>
       `${name} can't be saved as it is: ${reason}. Save it as UTF-8 instead?`,
     saveAsUtf8: 'Save as UTF-8',
+    unencodableChoice: (name: string, reason: string) =>
+      `${name} can't be saved as it is: ${reason}. Save it in an encoding that holds the whole text instead?`,
+    saveIn: (encoding: string) => `Save as ${encoding}`,
     reopenUnsaved: (name: string, encoding: string) =>
       `Reopen ${name} as ${encoding}? Your unsaved changes to it will be lost.`,
     reopen: 'Reopen',
