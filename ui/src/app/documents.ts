@@ -76,6 +76,8 @@ export interface DocumentStore {
   getActive(): DocumentRecord | null;
   getAll(): DocumentRecord[];
   setActive(id: string): void;
+  /** Puts a document's tab at another place in the tab order (clamped to the ends). */
+  move(id: string, index: number): void;
   close(id: string): Promise<CloseResult>;
   /** `text` may be a getter: it is only called while the document still has its baseline. */
   applyEdit(id: string, text: string | (() => string), dirty: boolean): void;
@@ -175,6 +177,16 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   function setActive(id: string): void {
     if (id === activeId || !find(id)) return;
     activeId = id;
+    changed();
+  }
+
+  function move(id: string, index: number): void {
+    const from = docs.findIndex((d) => d.id === id);
+    if (from < 0 || !Number.isFinite(index)) return;
+    const to = Math.min(Math.max(Math.trunc(index), 0), docs.length - 1);
+    if (to === from) return;
+    const [doc] = docs.splice(from, 1);
+    docs.splice(to, 0, doc);
     changed();
   }
 
@@ -578,6 +590,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     getActive: () => (activeId === null ? null : (find(activeId) ?? null)),
     getAll: () => docs.slice(),
     setActive,
+    move,
     close,
     applyEdit,
     save,

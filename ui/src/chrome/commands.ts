@@ -43,6 +43,7 @@ export interface CommandDocuments {
   getActive(): DocumentRecord | null;
   getAll(): readonly DocumentRecord[];
   setActive(id: string): void;
+  move(id: string, index: number): void;
   newUntitled(): unknown;
   overrideLanguage(id: string, languageId: string): void;
   setIndentation(id: string, indentation: Indentation): void;
@@ -251,6 +252,12 @@ const cycleTab =
     ctx.docs.setActive(all[(at + step + all.length) % all.length].id);
   };
 
+function moveTab(ctx: CommandContext, arg: string): void {
+  const at = arg.lastIndexOf('@');
+  if (at <= 0) return;
+  ctx.docs.move(arg.slice(0, at), Number(arg.slice(at + 1)));
+}
+
 /** The n-th tab from the left, when there are that many. */
 const pickTab =
   (n: number): Action =>
@@ -370,6 +377,8 @@ const ROUTES: ReadonlyArray<RouteRow> = [
   },
   { id: 'file.openRecent:', action: (ctx, path) => ctx.openRecentFile(path) },
   { id: 'tab.select:', action: (ctx, id) => ctx.docs.setActive(id) },
+  // "doc-3@0": the document's tab goes first.
+  { id: 'tab.move:', action: (ctx, arg) => moveTab(ctx, arg) },
   { id: 'file.close:', action: (ctx, id) => reported(ctx, () => ctx.docs.close(id)) },
   { id: 'go.line:', action: (ctx, arg) => goToLine(ctx.activeEditor(), arg) },
   { id: 'indent.set:', action: (ctx, arg) => setIndentation(ctx, arg) },
