@@ -286,6 +286,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     reopenWithEncoding: (encoding) => flows.reopenWithEncoding(encoding),
     convertForm: (change) => flows.convertForm(change),
     setMode: (mode) => workspace.setMode(mode),
+    viewMode: () => workspace.effectiveMode(),
     remountEditor: () => workspace.remountEditor(),
     activeEditor: () => workspace.activeEditor(),
     activeText: () => readView?.activeText() ?? null,

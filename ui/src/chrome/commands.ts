@@ -19,6 +19,7 @@ import { INDENT_SIZES } from '../editor/indentation';
 import type { Encoding, Eol, Indentation } from '../base/types';
 import { ENCODINGS, UTF_ENCODINGS, isEncoding } from '../base/encodings';
 import { afterPaint } from '../base/paint';
+import { pdfTitle } from './pdf-title';
 
 export { formatKeys, usesMacLabels } from './key-labels';
 
@@ -101,6 +102,8 @@ export interface CommandContext {
   convertForm?(change: { encoding?: Encoding; eol?: Eol }): void;
   /** Request a view mode; the workspace may refuse it with a toast. */
   setMode(mode: ViewMode): void;
+  /** The view mode shown now. */
+  viewMode?(): ViewMode;
   remountEditor(): void;
   activeEditor(): Pick<EditorHandle, 'view' | 'focus'> | null;
   /** The active document's text, or null without one. */
@@ -206,12 +209,20 @@ async function exportPdf(ctx: CommandContext): Promise<void> {
     name = baseName(path);
     // An export can take a while (a long article is built whole first).
     const working = ctx.busy?.(t.exporting(name));
+    const mode = ctx.viewMode?.();
+    // The PDF's Title is the page's title while it is made.
+    const page = globalThis.document;
+    const title = page?.title;
     try {
       await working?.paint?.();
       await ctx.preparePrint();
+      if (page && doc) page.title = pdfTitle(doc.name, doc.languageId, ctx.activeText());
       await ctx.platform.exportPdf(path);
     } finally {
+      if (page && title !== undefined) page.title = title;
       working?.();
+      // Made from Source or Live, the document is shown as it was.
+      if (mode && mode !== 'read' && ctx.viewMode?.() === 'read') ctx.setMode(mode);
     }
     // Only a write the host confirmed is reported as exported.
     ctx.toast(t.exported(name));
