@@ -121,6 +121,22 @@ story(
     await pointAtElement(app, desktop, '.ne-tab[data-active="true"] .ne-tab-label');
     xdotool('click', '2');
     const question = await desktop.dialog();
+    // The question sits on the main window, centred on it.
+    const transient = execFileSync('xprop', ['-id', question, 'WM_TRANSIENT_FOR']).toString();
+    assert.equal(
+      Number(/window id # (0x[0-9a-f]+)/.exec(transient)?.[1]),
+      Number(desktop.main),
+      'transient for the main window',
+    );
+    const [box, main] = [question, desktop.main].map((id) => {
+      const geo = xdotool('getwindowgeometry', '--shell', id);
+      const [x, y, w, h] = ['X', 'Y', 'WIDTH', 'HEIGHT'].map((k) => Number(new RegExp(`${k}=(\\d+)`).exec(geo)[1]));
+      return { cx: x + w / 2, cy: y + h / 2 };
+    });
+    assert.ok(
+      Math.abs(box.cx - main.cx) <= 2 && Math.abs(box.cy - main.cy) <= 2,
+      `centred: ${JSON.stringify({ box, main })}`,
+    );
     await desktop.answer(question, 'Escape');
     assert.equal((await tabs(app)).length, count + 1, 'the unsaved tab kept after Cancel');
     await desktop.key('alt+2');
