@@ -95,7 +95,11 @@ story(
     await desktop.key('ctrl+shift+Tab', 'ctrl+shift+Tab', 'ctrl+shift+Tab');
     await waitFor(async () => (await tabs(app)).at(-1).startsWith('>'), { what: 'the last tab active again' });
     await waitFor(() => activeInSight(app), { what: 'the last tab in sight after Ctrl+Shift+Tab' });
-    execFileSync('import', ['-silent', '-window', 'root', path.join(shots, 'many-tabs.png')]);
+    for (const theme of ['ink', 'night']) {
+      await app.invoke('event.emit', { event: 'ne:menu', payload: `theme.set:${theme}` });
+      await sleep(400);
+      execFileSync('import', ['-silent', '-window', 'root', path.join(shots, `many-tabs-${theme}.png`)]);
+    }
 
     // The wheel over the strip scrolls it both ways.
     await pointAtElement(app, desktop, '.ne-tab[data-active="true"] .ne-tab-label');
