@@ -168,7 +168,8 @@ describe('runCommand', () => {
 
   it('ignores ids it does not know', async () => {
     const h = harness();
-    for (const id of ['', 'file.openRecent', 'tab.select', 'tab.move:doc-2', 'theme.set', 'no.such', 'go.line']) await h.run(id);
+    for (const id of ['', 'file.openRecent', 'tab.select', 'tab.move:doc-2', 'theme.set', 'no.such', 'go.line'])
+      await h.run(id);
     expect(h.calls).toEqual([]);
     expect(h.toasts).toEqual([]);
   });
