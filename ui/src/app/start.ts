@@ -14,8 +14,13 @@ import type { DocumentRecord, Platform } from '../base/types';
 import { commandKeymap, createCommandTable, createRunCommand, formatKeys, type PaletteKind } from '../chrome/commands';
 import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
+import { createShortcutsSheet } from '../chrome/shortcuts-sheet';
+import { commandEntries } from './palette-entries';
+import { runLineEdit } from './line-edits';
+import { createMenuChecks } from './menu-checks';
 import { createShell } from '../chrome/shell';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
+import { createNotices } from '../chrome/notices';
 import { showToast } from '../chrome/toast';
 import { attachWheelZoom } from '../chrome/wheel-zoom';
 import { installWindowKeys } from '../chrome/window-keys';
@@ -48,6 +53,7 @@ import { installTestHook } from './test-hook';
 import { offerRecovery } from './recovery';
 import { createSession } from './session';
 import { createSnapshotStore } from './snapshots';
+import { damageNotice } from './store-damage';
 import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
 import { setEditorFontFamily, setEditorFontSize } from '../editor/font-size';
 import { createUnsavedWorkReport } from './unsaved-work';
@@ -89,9 +95,15 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   ]);
 
   const toast = (text: string) => showToast(text);
+  // A damaged store file was found while the preferences loaded (or is, at a
+  // later save): said once, until dismissed.
+  const notices = createNotices();
+  platform.prefs.onDamage?.((damage) => notices.show(damageNotice(damage)));
   const darkQuery = typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;
   const theme = createThemeControl({ prefs, darkQuery, platform, editors: () => workspace.allEditors() });
 
+  // The host menu's check items follow every change of the settings.
+  const reportMenuChecks = createMenuChecks(bridge);
   const updatePrefs = (change: (p: Prefs) => void) => {
     changePrefs(
       {
@@ -110,6 +122,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       },
       change,
     );
+    reportMenuChecks(table.commands);
     preferencesSheet.refresh();
   };
 
@@ -227,8 +240,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     workspace,
     readView,
     stat: (path) => platform.statDocument(path),
-    toast,
-    report: (err) => toast(errorText(err)),
+    reportFailures: (lines) => notices.show({ title: strings.session.notReopened(lines.length), lines }),
     afterPaint,
   });
   let scrollNoted = false;
@@ -266,6 +278,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     shareActive: () => flows.shareActive(),
     reopenWithEncoding: (encoding) => flows.reopenWithEncoding(encoding),
     convertForm: (change) => flows.convertForm(change),
+    saveWithEncoding: (encoding) => flows.saveWithEncoding(encoding),
     setMode: (mode) => workspace.setMode(mode),
     viewMode: () => workspace.effectiveMode(),
     remountEditor: () => workspace.remountEditor(),
@@ -302,6 +315,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       palette.toggle();
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
+    setting: (name) => prefs[name],
+    editLines: (edit) => runLineEdit(workspace, edit),
+    toggleShortcuts: () => shortcuts.toggle(),
     toggleOverflow: () => overflow.toggle(),
     openPreferences: () => preferencesSheet.open(),
     showAbout: () => showAbout(bridge),
@@ -331,7 +347,11 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           ? table.indentationCommands
           : paletteKind === 'outline'
             ? outlineEntries()
-            : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))];
+            : commandEntries({
+                commands: table.commands,
+                openDocuments: docs.getAll(),
+                recentFiles: prefs.recentFiles,
+              });
     },
     onRun: send,
     formatKeys: (keys) => formatKeys(keys, macKeys),
@@ -346,6 +366,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
     startOn: () => formEntries(paletteKind)?.find((e) => e.hint === strings.commands.current)?.id ?? null,
   });
+
+  const shortcuts = createShortcutsSheet({
+    commands: () => table.commands,
+    formatKeys: (keys) => formatKeys(keys, macKeys),
+  });
+  reportMenuChecks(table.commands);
 
   // The encoding and line-ending lists, the active document's own marked.
   function formEntries(kind: PaletteKind): PaletteEntry[] | null {
@@ -473,7 +499,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
   );
 
-  if (prefsFailure !== null) toast(s.prefsUnreadable(errorText(prefsFailure)));
+  if (prefsFailure !== null) notices.show({ title: s.prefsUnreadable(errorText(prefsFailure)) });
   document.documentElement.dataset.ready = 'true';
   // Benchmarks read start-up time from this mark.
   performance.mark('tolvane:data-ready');
