@@ -24,6 +24,7 @@ import { DEFAULT_INDENTATION, indentationExtension, indentKeymap, type Indentati
 import { lazyChunk } from '../base/lazy-chunk';
 import { spellingExtension } from './spelling';
 import { findExtensions } from './search/find';
+import { lineGapFit } from './line-gap-fit';
 
 export interface EditorOptions {
   parent: HTMLElement;
@@ -127,7 +128,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     const digits = String(Math.max(9, Math.round(options.lines))).length;
     extensions.push(EditorView.theme({ '.cm-lineNumbers .cm-gutterElement': { minWidth: `calc(${digits}ch + 8px)` } }));
   }
-  if (options.wrap) extensions.push(EditorView.lineWrapping);
+  if (options.wrap) extensions.push(EditorView.lineWrapping, lineGapFit);
   extensions.push(
     highlightSlot.of(themeHighlighting(options.theme)),
     languageSlot.of([]),
