@@ -87,6 +87,9 @@ class Host {
   // Application.
   virtual AppIdentity identity() const = 0;
   virtual void set_unsaved_work(bool unsaved) = 0;
+  // The files of the open documents: each is watched, and another
+  // program's change arrives as the event ne:file-changed.
+  virtual void watch_documents(const std::vector<std::string>& paths) = 0;
   virtual void send_event(const std::string& name, const Json& payload) = 0;
   // Under automation only (benchmarks): the page files served, in order.
   virtual Result<Json> served_paths() = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/dispatcher.hpp"
+#include "bridge/expected_file.hpp"
 #include "documents/document_file.hpp"
 #include "documents/editorconfig_files.hpp"
 #include "store/store_file.hpp"
@@ -25,6 +26,8 @@ Json read_json(const documents::ReadResult& r) {
   j["eol"] = eol_id(r.eol);
   j["size"] = r.size;
   j["mtimeMs"] = r.mtime_ms;
+  j["dev"] = r.dev;
+  j["ino"] = r.ino;
   j["writable"] = r.writable;
   // Said only when they hold: most files are read exactly, in one style.
   if (!r.exact) j["exact"] = false;
@@ -37,7 +40,13 @@ Json stat_json(const documents::StatResult& r) {
   j["exists"] = r.exists;
   j["mtimeMs"] = r.mtime_ms ? Json(*r.mtime_ms) : Json(nullptr);
   j["size"] = r.size ? Json(*r.size) : Json(nullptr);
+  j["dev"] = r.dev ? Json(*r.dev) : Json(nullptr);
+  j["ino"] = r.ino ? Json(*r.ino) : Json(nullptr);
   return j;
+}
+
+Json written_json(const documents::FileIdentity& id) {
+  return Json{{"mtimeMs", id.mtime_ms}, {"dev", id.dev}, {"ino", id.ino}, {"size", id.size}};
 }
 
 Result<Json> done(const Status& s) { return s ? Result<Json>(Json(nullptr)) : Result<Json>(fail(s.error())); }
@@ -99,11 +108,15 @@ const auto kOperations = std::to_array<Operation>({
                                                            : documents::read_document(arg<"path">(a));
                                                r ? reply(read_json(*r)) : reply(fail(r.error()));
                                              }),
-    row<Text<"path">, Text<"content">, Text<"encoding">, Text<"eol">>(
+    // With `expected`, nothing is written over a file the page has not seen.
+    row<Text<"path">, Text<"content">, Text<"encoding">, Text<"eol">, MaybeValue<"expected">>(
         "write_document", Runs::FileWorker,
         [](Context&, const auto& a, Reply reply) {
-          auto r = documents::write_document(arg<"path">(a), arg<"content">(a), arg<"encoding">(a), arg<"eol">(a));
-          r ? reply(Json{{"mtimeMs", *r}}) : reply(fail(r.error()));
+          auto expected = expected_from_json(arg<"expected">(a));
+          if (!expected) return reply(fail(expected.error()));
+          auto r = documents::write_document(arg<"path">(a), arg<"content">(a), arg<"encoding">(a), arg<"eol">(a),
+                                             *expected);
+          r ? reply(written_json(*r)) : reply(fail(r.error()));
         }),
     // A stat goes the same way as reads and writes, so that it can never
     // overtake a write sent before it (it would see the new file before the
@@ -251,6 +264,11 @@ const auto kOperations = std::to_array<Operation>({
                            c.host.set_unsaved_work(arg<"unsaved">(a));
                            reply(Json(nullptr));
                          }),
+    row<List<"paths">>("watch_documents",
+                       [](Context& c, const auto& a, Reply reply) {
+                         c.host.watch_documents(texts(&arg<"paths">(a)));
+                         reply(Json(nullptr));
+                       }),
     row<Text<"event">, MaybeValue<"payload">>("event.emit",
                                               [](Context& c, const auto& a, Reply reply) {
                                                 const Json* payload = arg<"payload">(a);

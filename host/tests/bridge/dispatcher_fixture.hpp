@@ -70,6 +70,11 @@ struct RecordingHost : tolvane::bridge::Host {
   }
   tolvane::bridge::AppIdentity identity() const override { return {"Tolvane", "0.1.3", "com.tolvane.app"}; }
   void set_unsaved_work(bool) override { calls.push_back("app.setUnsavedWork"); }
+  void watch_documents(const std::vector<std::string>& paths) override {
+    calls.push_back("watch_documents");
+    watched = paths;
+  }
+  std::vector<std::string> watched;
   void send_event(const std::string&, const Json&) override { calls.push_back("event.emit"); }
   Result<Json> served_paths() override {
     calls.push_back("automation.servedPaths");
