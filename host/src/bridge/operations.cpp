@@ -156,20 +156,27 @@ const auto kOperations = std::to_array<Operation>({
                                        Reply reply) { c.host.export_pdf(arg<"path">(a), std::move(reply)); }),
 
     // ---- dialogs ----
-    row<Text<"message">, MaybeText<"title">,
-        MaybeText<"kind">, MaybeList<"buttons">>("dialog.message",
-                                                 [](Context& c, const auto& a, Reply reply) {
-                                                   std::vector<std::string> buttons = texts(arg<"buttons">(a));
-                                                   if (buttons.empty()) buttons.push_back("OK");
-                                                   c.host.message_box({MessageBox::Answer::ButtonIndex,
-                                                                       arg<"title">(a).value_or("Tolvane"),
-                                                                       arg<"message">(a),
-                                                                       arg<"kind">(a).value_or("info"),
-                                                                       std::move(buttons),
-                                                                       {},
-                                                                       {}},
-                                                                      std::move(reply));
-                                                 }),
+    // `defaultButton`: the index of the button Return chooses (the first by default).
+    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeList<"buttons">,
+        MaybeValue<"defaultButton">>("dialog.message",
+                                     [](Context& c, const auto& a, Reply reply) {
+                                       std::vector<std::string> buttons = texts(arg<"buttons">(a));
+                                       if (buttons.empty()) buttons.push_back("OK");
+                                       const Json* chosen = arg<"defaultButton">(a);
+                                       int default_index = 0;
+                                       if (chosen && chosen->is_number_integer() && chosen->get<long long>() >= 0 &&
+                                           chosen->get<long long>() < static_cast<long long>(buttons.size()))
+                                         default_index = static_cast<int>(chosen->get<long long>());
+                                       c.host.message_box({MessageBox::Answer::ButtonIndex,
+                                                           arg<"title">(a).value_or("Tolvane"),
+                                                           arg<"message">(a),
+                                                           arg<"kind">(a).value_or("info"),
+                                                           std::move(buttons),
+                                                           {},
+                                                           {},
+                                                           default_index},
+                                                          std::move(reply));
+                                     }),
     row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeText<"okLabel">,
         MaybeText<"cancelLabel">>("dialog.ask",
                                   [](Context& c, const auto& a, Reply reply) {
@@ -179,7 +186,8 @@ const auto kOperations = std::to_array<Operation>({
                                                         arg<"kind">(a).value_or("info"),
                                                         {},
                                                         arg<"okLabel">(a).value_or("Yes"),
-                                                        arg<"cancelLabel">(a).value_or("No")},
+                                                        arg<"cancelLabel">(a).value_or("No"),
+                                                        0},
                                                        std::move(reply));
                                   }),
     row<Text<"message">, MaybeText<"title">>("dialog.confirm",
@@ -190,7 +198,8 @@ const auto kOperations = std::to_array<Operation>({
                                                                    "info",
                                                                    {},
                                                                    "OK",
-                                                                   "Cancel"},
+                                                                   "Cancel",
+                                                                   0},
                                                                   std::move(reply));
                                              }),
     row<MaybeText<"title">, MaybeList<"filters">, MaybeFlag<"multiple">, MaybeFlag<"directory">,

@@ -83,14 +83,23 @@ TEST(SaveGuard, WritesOnlyOverTheFileItExpects) {
     c.meanwhile(path, dir.path());
     auto w = write_document(path, "mine\n", "utf-8", "lf", ExpectedFile{false, seen});
     EXPECT_EQ(bool(w), c.written) << c.what << ": " << (w ? "written" : w.error());
-    if (!c.written && !w) EXPECT_EQ(w.error(), kRefused) << c.what;
+    if (!c.written && !w) {
+      EXPECT_EQ(w.error(), kRefused) << c.what;
+    }
     struct stat st {};
-    if (c.after) EXPECT_EQ(get(path), c.after) << c.what;
-    else if (::stat(path.c_str(), &st) == 0) EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
+    if (c.after) {
+      EXPECT_EQ(get(path), c.after) << c.what;
+    } else if (::stat(path.c_str(), &st) == 0) {
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
+    }
     // No temporary file is left beside it either way.
-    for (const std::string& name : dir.names()) EXPECT_TRUE(name == "notes.txt") << c.what << ": " << name;
+    for (const std::string& name : dir.names()) {
+      EXPECT_TRUE(name == "notes.txt") << c.what << ": " << name;
+    }
     // What a write answers is the file it made, for the next save to expect.
-    if (w) EXPECT_TRUE(same_identity(*w, identity_at(path))) << c.what;
+    if (w) {
+      EXPECT_TRUE(same_identity(*w, identity_at(path))) << c.what;
+    }
   }
 }
 
@@ -112,7 +121,9 @@ TEST(SaveGuard, TheLastCheckComesJustBeforeTheFileIsReplaced) {
     TempDir dir;
     const std::string path = dir / "notes.txt";
     put(path, "text\n");
-    if (linked) ASSERT_EQ(::link(path.c_str(), (dir / "twin").c_str()), 0);
+    if (linked) {
+      ASSERT_EQ(::link(path.c_str(), (dir / "twin").c_str()), 0);
+    }
     const FileIdentity seen = identity_at(path);
     bool changed = false;
     auto status = file_io::replace_file_streamed(
@@ -125,11 +136,16 @@ TEST(SaveGuard, TheLastCheckComesJustBeforeTheFileIsReplaced) {
           }
           write("mine\n");
         },
-        file_io::InPlace::Allowed, [&] { return check_expected(path, ExpectedFile{false, seen}); });
+        file_io::InPlace::Allowed,
+        [&] {
+          return check_expected(path, ExpectedFile{false, seen});
+        });
     ASSERT_FALSE(status) << (linked ? "in place" : "by rename");
     EXPECT_EQ(status.error(), kRefused);
     EXPECT_EQ(get(path), "theirs, meanwhile\n") << (linked ? "in place" : "by rename");
-    for (const std::string& name : dir.names()) EXPECT_TRUE(name == "notes.txt" || name == "twin") << name;
+    for (const std::string& name : dir.names()) {
+      EXPECT_TRUE(name == "notes.txt" || name == "twin") << name;
+    }
   }
 }
 

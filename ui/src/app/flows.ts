@@ -17,6 +17,7 @@ import { createQuit } from './flows/quit';
 import { createSaving } from './flows/save';
 import type { Prefs } from './prefs';
 import type { SnapshotStore } from './snapshots';
+import type { Notice } from '../chrome/notice-bar';
 
 export { AUTOSAVE_DELAY_MS, GUESS_INTERVAL_MS } from './flows/edit-follow-up';
 export type { ConflictChoice } from './flows/disk-changes';
@@ -33,7 +34,10 @@ export interface FlowsOptions {
     editorText(id: string): string | null;
     replaceEditor(id: string): void;
     convertActive(change: { encoding?: Encoding; eol?: Eol }): boolean;
+    reloadText(doc: DocumentRecord, text: string): void;
   };
+  /** Shows the active document's notice about its file. */
+  showNotice?(notice: Notice | null): void;
   shell: { resumeEditor(): void };
   snapshots: Pick<SnapshotStore, 'schedule' | 'flush' | 'clear'>;
   /** The host's bridge, or null in a plain browser (dialogs fall back to the page's own). */
@@ -65,6 +69,10 @@ export interface Flows {
   scheduleAutosave(id: string): void;
   runAutosave(id: string): Promise<void>;
   checkExternalChange(): Promise<void>;
+  /** The host saw a watched file change. */
+  fileChanged(path: string): Promise<void>;
+  /** Shows the active document's notice; after every change of the store. */
+  refreshNotice(): void;
   reloadFromDisk(doc: DocumentRecord): Promise<void>;
   requestQuit(): Promise<void>;
   reopenWithEncoding(encoding: Encoding): Promise<void>;
@@ -85,7 +93,14 @@ export function createFlows(options: FlowsOptions): Flows {
 
   const opening = createOpening({ platform, docs, workspace, shell, report });
   const encoding = createEncodingFlows({ docs, workspace, bridge, confirm, toast, report });
-  const saving = createSaving({ platform, docs, toast, report, offerUtf8: encoding.offerUtf8 });
+  const saving = createSaving({
+    platform,
+    docs,
+    toast,
+    report,
+    offerUtf8: encoding.offerUtf8,
+    changedOnDisk: (doc) => disk.saveRefused(doc),
+  });
   const closing = createClosing(docs, report);
   const edits = createEditFollowUp({
     prefs,
@@ -96,12 +111,26 @@ export function createFlows(options: FlowsOptions): Flows {
     report,
     // The question is about the shown document; another one is asked about
     // when it is shown and the window comes back.
-    changedOnDisk: (id) => {
-      if (docs.getActive()?.id === id) void disk.checkExternalChange();
+    changedOnDisk: async (id) => {
+      const doc = docs.getAll().find((d) => d.id === id);
+      return doc ? disk.autosaveRefused(doc) : false;
     },
     now: options.now ?? (() => Date.now()),
   });
-  const disk = createDiskChanges({ platform, docs, workspace, bridge, confirm, report, openPath: opening.openPath });
+  const disk = createDiskChanges({
+    platform,
+    docs,
+    workspace,
+    showNotice: (notice) => options.showNotice?.(notice),
+    bridge,
+    confirm,
+    report,
+    save: (doc) => saving.saveDocument(doc),
+    saveAs: async (doc) => {
+      if (docs.getActive() === doc) await saving.saveActiveAs();
+    },
+    close: (doc) => closing.closeDocument(doc.id),
+  });
   const requestQuit = createQuit({
     docs,
     snapshots,
@@ -121,6 +150,8 @@ export function createFlows(options: FlowsOptions): Flows {
     scheduleAutosave: edits.scheduleAutosave,
     runAutosave: edits.runAutosave,
     checkExternalChange: disk.checkExternalChange,
+    fileChanged: disk.fileChanged,
+    refreshNotice: disk.refreshNotice,
     reloadFromDisk: disk.reloadFromDisk,
     requestQuit,
     reopenWithEncoding: encoding.reopenWithEncoding,

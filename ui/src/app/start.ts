@@ -15,6 +15,7 @@ import { commandKeymap, createCommandTable, createRunCommand, formatKeys, type P
 import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
 import { createShell } from '../chrome/shell';
+import { createNoticeBar } from '../chrome/notice-bar';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
 import { showToast } from '../chrome/toast';
 import { attachWheelZoom } from '../chrome/wheel-zoom';
@@ -160,6 +161,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     onClosed: (id) => flows.documentClosed(id),
     onChanged: () => {
       workspace.refreshWorkspace();
+      flows.refreshNotice();
+      watchOpenFiles();
       reportUnsavedWork(docs.getAll());
       session.changed();
     },
@@ -266,7 +269,38 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   );
 
   // What the user does with files: open, save, close, autosave, changes on disk, quit.
-  const flows = createFlows({ platform, prefs, docs, workspace, shell, snapshots, bridge, toast, session });
+  const noticeBar = createNoticeBar(editorArea.area, strings.documents.noticeLabel);
+  const flows = createFlows({
+    platform,
+    prefs,
+    docs,
+    workspace,
+    shell,
+    snapshots,
+    bridge,
+    toast,
+    session,
+    showNotice: (notice) => noticeBar.show(notice),
+  });
+  // The host watches exactly the files of the open documents.
+  let watchedPaths = '';
+  function watchOpenFiles(): void {
+    if (!platform.watchDocuments) return;
+    const paths = [...new Set(docs.getAll().flatMap((d) => (d.path === null || d.opening ? [] : [d.path])))];
+    const key = JSON.stringify(paths);
+    if (key === watchedPaths) return;
+    watchedPaths = key;
+    platform.watchDocuments(paths).catch(() => {
+      watchedPaths = '';
+    });
+  }
+  try {
+    platform.onFileChanged?.((change) => {
+      flows.fileChanged(change.path).catch(() => {});
+    });
+  } catch {
+    // the files are still looked at when the window comes back
+  }
 
   // Commands, their keys and the palette.
   let paletteKind: PaletteKind = 'commands';

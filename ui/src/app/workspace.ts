@@ -4,7 +4,8 @@
 // of the document store by comparing with what it showed last, so running it
 // often is cheap.
 
-import { EditorSelection, Prec, StateEffect, type Extension, type Text } from '@codemirror/state';
+import { EditorSelection, Prec, StateEffect, Transaction, type Extension, type Text } from '@codemirror/state';
+import { isolateHistory } from '@codemirror/commands';
 import { EditorView } from '@codemirror/view';
 import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { ThemeId } from '../editor/themes';
@@ -110,6 +111,13 @@ export interface Workspace {
   replaceEditor(docId: string): void;
   /** Takes the form a save wrote into the document's editor, outside its undo history. */
   formSaved(doc: DocumentRecord): void;
+  /**
+   * Puts a document's text as read again from disk into its editor: one
+   * undo step, only the part that differs replaced, so the cursor and the
+   * scroll stay where they were. Nothing without an editor (it is built
+   * from the store's text when shown).
+   */
+  reloadText(doc: DocumentRecord, text: string): void;
   /** Converts the active document's form as one undo step; false when nothing changed. */
   convertActive(change: { encoding?: DocumentForm['encoding']; eol?: DocumentForm['eol'] }): boolean;
 }
@@ -398,11 +406,14 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     }
 
     const active = docs.getActive();
-    const signature = all.map((d) => `${d.id}:${d.name}:${d.dirty ? 1 : 0}`).join('|') + '#' + (active?.id ?? '');
+    const signature =
+      all.map((d) => `${d.id}:${d.name}:${d.dirty ? 1 : 0}${d.missing ? 'x' : ''}`).join('|') +
+      '#' +
+      (active?.id ?? '');
     if (signature !== tabSignature) {
       tabSignature = signature;
       chrome.setTabs(
-        all.map(({ id, name, dirty }) => ({ id, name, dirty })),
+        all.map(({ id, name, dirty, missing }) => (missing ? { id, name, dirty, missing } : { id, name, dirty })),
         active?.id ?? null,
       );
     }
@@ -492,6 +503,26 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     if (editor) settleForm(editor.view, recordForm(doc));
   }
 
+  function reloadText(doc: DocumentRecord, next: string): void {
+    const editor = editors.get(doc.id);
+    if (!editor) return;
+    const { view } = editor;
+    const old = view.state.doc.toString();
+    if (old !== next) {
+      let from = 0;
+      const shorter = Math.min(old.length, next.length);
+      while (from < shorter && old.charCodeAt(from) === next.charCodeAt(from)) from++;
+      let tail = 0;
+      while (tail < shorter - from && old.charCodeAt(old.length - 1 - tail) === next.charCodeAt(next.length - 1 - tail))
+        tail++;
+      view.dispatch({
+        changes: { from, to: old.length - tail, insert: next.slice(from, next.length - tail) },
+        annotations: [isolateHistory.of('full'), Transaction.userEvent.of('reload')],
+      });
+    }
+    settleForm(view, recordForm(doc));
+  }
+
   return {
     globalMode: () => mode,
     effectiveMode,
@@ -515,6 +546,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     allEditors: () => [...editors.values()],
     replaceEditor,
     formSaved,
+    reloadText,
     convertActive: (change) => {
       const editor = activeEditor();
       return editor ? convertForm(editor.view, change) : false;

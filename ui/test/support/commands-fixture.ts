@@ -52,6 +52,7 @@ export async function createCommandsFixture(
       // These commands' own tests run the real workspace and editor.
       replaceEditor() {},
       convertActive: () => false,
+      reloadText() {},
     },
     shell: { resumeEditor() {} },
     snapshots: { schedule() {}, flush: async () => {}, clear: async () => {} },
