@@ -156,7 +156,10 @@ export function createFlows(options: FlowsOptions): Flows {
     requestQuit,
     reopenWithEncoding: encoding.reopenWithEncoding,
     convertForm: encoding.convertForm,
-    documentSaved: edits.documentSaved,
+    documentSaved: (id) => {
+      disk.saved(id);
+      edits.documentSaved(id);
+    },
     documentClosed: edits.documentClosed,
   };
 }

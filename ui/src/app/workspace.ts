@@ -23,6 +23,7 @@ import type { TabRecord } from '../chrome/shell/tabs';
 import { wordCountDelta } from '../editor/word-counter';
 import { DEFAULT_INDENTATION, indentationLabel, sameIndentation } from '../editor/indentation';
 import { LIVE_PREVIEW_LIMIT } from '../editor/live-preview/limit';
+import { lineChanges } from '../editor/line-diff';
 
 /** How long a notice about a file's form stays: long enough to read a sentence. */
 const NOTICE_MS = 6000;
@@ -507,16 +508,10 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     const editor = editors.get(doc.id);
     if (!editor) return;
     const { view } = editor;
-    const old = view.state.doc.toString();
-    if (old !== next) {
-      let from = 0;
-      const shorter = Math.min(old.length, next.length);
-      while (from < shorter && old.charCodeAt(from) === next.charCodeAt(from)) from++;
-      let tail = 0;
-      while (tail < shorter - from && old.charCodeAt(old.length - 1 - tail) === next.charCodeAt(next.length - 1 - tail))
-        tail++;
+    const changes = lineChanges(view.state.doc.toString(), next);
+    if (changes.length > 0) {
       view.dispatch({
-        changes: { from, to: old.length - tail, insert: next.slice(from, next.length - tail) },
+        changes,
         annotations: [isolateHistory.of('full'), Transaction.userEvent.of('reload')],
       });
     }

@@ -54,6 +54,8 @@ export interface DiskChanges {
   autosaveRefused(doc: DocumentRecord): Promise<boolean>;
   /** Shows the active document's notice; after every change of the store. */
   refreshNotice(): void;
+  /** A document was written: its file holds its text, whatever the notice said. */
+  saved(id: string): void;
 }
 
 interface DocNotice {
@@ -111,7 +113,13 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
       shown = {
         text: t.deletedOnDisk(doc.name),
         actions: [
-          { label: t.save, run: act(() => options.save(doc)) },
+          {
+            label: t.save,
+            run: act(async () => {
+              await options.save(doc);
+              await check(doc);
+            }),
+          },
           { label: t.close, run: act(() => options.close(doc)) },
         ],
       };
@@ -274,5 +282,11 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
     saveRefused,
     autosaveRefused,
     refreshNotice,
+    saved: (id) => {
+      const doc = find(id);
+      if (!doc) return;
+      markMissing(doc, false);
+      if (notices.has(id)) setNotice(doc, null);
+    },
   };
 }
