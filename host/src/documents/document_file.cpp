@@ -79,7 +79,10 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
 Status check_expected(const std::string& path, const ExpectedFile& expected) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT && errno != ENOTDIR) return file_io::io_failure(errno);
+  // A folder on the way that is no longer one: no file can be there, and
+  // the write fails with that reason rather than with this check's.
+  if (!exists && errno == ENOTDIR) return Done{};
+  if (!exists && errno != ENOENT) return file_io::io_failure(errno);
   const bool matches = expected.absent ? !exists : exists && same_identity(identity_of(st), expected.identity);
   if (!matches) return fail(std::string(kChangedOnDisk));
   return Done{};
