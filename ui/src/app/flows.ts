@@ -10,7 +10,7 @@ import { windowConfirm, type HostBridge } from './bridge';
 import type { DocumentStore, UnsavedChoice } from './documents';
 import { createEditFollowUp } from './flows/edit-follow-up';
 import { createClosing, createUnsavedQuestion } from './flows/close';
-import { createDiskChanges, type ConflictChoice } from './flows/disk-changes';
+import { createDiskChanges } from './flows/disk-changes';
 import { createEncodingFlows } from './flows/encoding';
 import { createOpening } from './flows/open';
 import { createQuit } from './flows/quit';
@@ -20,7 +20,6 @@ import type { SnapshotStore } from './snapshots';
 import type { Notice } from '../chrome/notice-bar';
 
 export { AUTOSAVE_DELAY_MS, GUESS_INTERVAL_MS } from './flows/edit-follow-up';
-export type { ConflictChoice } from './flows/disk-changes';
 
 export interface FlowsOptions {
   platform: Platform;
@@ -64,7 +63,6 @@ export interface Flows {
   closeDocument(id: string): Promise<void>;
   shareActive(): Promise<void>;
   confirmUnsaved(name: string): Promise<UnsavedChoice>;
-  conflictPrompt(name: string): Promise<ConflictChoice>;
   afterEdit(id: string): void;
   scheduleAutosave(id: string): void;
   runAutosave(id: string): Promise<void>;
@@ -145,7 +143,6 @@ export function createFlows(options: FlowsOptions): Flows {
     ...saving,
     ...closing,
     confirmUnsaved: createUnsavedQuestion({ bridge, confirm }),
-    conflictPrompt: disk.conflictPrompt,
     afterEdit: edits.afterEdit,
     scheduleAutosave: edits.scheduleAutosave,
     runAutosave: edits.runAutosave,

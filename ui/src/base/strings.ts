@@ -76,7 +76,6 @@ export const strings = {
       `Reopen ${name} as ${encoding}? Your unsaved changes to it will be lost.`,
     reopen: 'Reopen',
     cancel: 'Cancel',
-    changedOnDisk: (name: string) => `${name} changed on disk. Reload it?`,
     reload: 'Reload',
     keepMine: 'Keep Mine',
     // The notices inside a document's view, and the question before a save.

@@ -8,10 +8,9 @@ import { identityOf, sameIdentity } from '../../base/file-identity';
 import { strings } from '../../base/strings';
 import type { DocumentRecord, ExpectedFile, FileIdentity, Platform } from '../../base/types';
 import type { Notice } from '../../chrome/notice-bar';
-import { askOrConfirm, type HostBridge } from '../bridge';
+import type { HostBridge } from '../bridge';
 import type { DocumentStore } from '../documents';
 
-export type ConflictChoice = 'reload' | 'keep';
 export type SaveConflictChoice = 'overwrite' | 'reload' | 'cancel';
 
 export interface DiskChangesOptions {
@@ -39,7 +38,6 @@ export interface DiskChanges {
   fileChanged(path: string): Promise<void>;
   /** Reads the document's file again in place of its text; its text stays when that fails. */
   reloadFromDisk(doc: DocumentRecord): Promise<void>;
-  conflictPrompt(name: string): Promise<ConflictChoice>;
   /**
    * A save was refused because the file changed: true when the user chose
    * to overwrite it; otherwise the file was reloaded, the deletion shown or
@@ -229,16 +227,6 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
     await Promise.all(docs.getAll().flatMap((doc) => (doc.path === path ? [check(doc)] : [])));
   }
 
-  async function conflictPrompt(name: string): Promise<ConflictChoice> {
-    const message = t.changedOnDisk(name);
-    const reload = await askOrConfirm(
-      bridge,
-      { title: t.dialogTitle, message, okLabel: t.reload, cancelLabel: t.keepMine },
-      (text) => options.confirm(text),
-    );
-    return reload ? 'reload' : 'keep';
-  }
-
   async function saveConflictQuestion(name: string): Promise<SaveConflictChoice> {
     const message = t.changedSinceOpened(name);
     if (!bridge) return options.confirm(message) ? 'overwrite' : 'cancel';
@@ -278,7 +266,6 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
     checkExternalChange,
     fileChanged,
     reloadFromDisk: (doc) => reloadFromDisk(doc),
-    conflictPrompt,
     saveRefused,
     autosaveRefused,
     refreshNotice,
