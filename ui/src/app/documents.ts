@@ -25,6 +25,7 @@ import { addRecent, savePrefs } from './prefs';
 import { baseName, errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
 import { identityOf, isChangedOnDisk } from '../base/file-identity';
+import { createSeenFiles, DiskConflict, type SaveOptions } from './seen-files';
 
 export type { DocumentRecord } from '../base/types';
 
@@ -35,20 +36,7 @@ export type UnsavedChoice = 'save' | 'discard' | 'cancel';
 export type CloseResult = 'closed' | 'cancelled';
 export type ExternalCheck = 'clean' | 'changed' | 'conflict';
 
-/** A save refused because the file on disk is not the one the document last read or wrote. */
-export class DiskConflict extends Error {
-  constructor(
-    readonly docId: string,
-    message: string,
-  ) {
-    super(message);
-  }
-}
-
-export interface SaveOptions {
-  /** Writes whatever is at the path now: the user chose to overwrite it. */
-  overwrite?: boolean;
-}
+export { DiskConflict, type SaveOptions } from './seen-files';
 
 export interface DocumentDialogs {
   confirmUnsaved(name: string): Promise<UnsavedChoice> | UnsavedChoice;
@@ -182,9 +170,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   const baselines = new Map<string, string>();
   const recoveredTexts = new Map<string, string>();
   const keptDiskTimes = new Map<string, number>();
-  // The disk state each document's user has seen since its last read or
-  // write, which a save may therefore write over.
-  const acknowledged = new Map<string, ExpectedFile>();
+  const seen = createSeenFiles();
   // The form each document's file has on disk, to tell a conversion undone
   // from one still to be saved.
   const savedForms = new Map<string, string>();
@@ -428,8 +414,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
 
   function expectedFile(id: string): ExpectedFile | undefined {
     const doc = find(id);
-    if (!doc) return undefined;
-    return acknowledged.get(id) ?? doc.identity ?? undefined;
+    return doc ? seen.expected(doc) : undefined;
   }
 
   async function writeTo(doc: DocumentRecord, target: string, how: SaveOptions = {}): Promise<void> {
@@ -454,7 +439,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       throw fail(message);
     }
     doc.identity = identityOf(written);
-    acknowledged.delete(doc.id);
+    seen.forget(doc.id);
     const moved = target !== doc.path;
     doc.path = target;
     doc.name = nameOf(target);
@@ -535,7 +520,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     baselines.delete(id);
     recoveredTexts.delete(id);
     keptDiskTimes.delete(id);
-    acknowledged.delete(id);
+    seen.forget(id);
     savedForms.delete(id);
     if (activeId === id) {
       activeId = docs.length === 0 ? null : docs[Math.max(0, index - 1)].id;
@@ -588,7 +573,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     baselines.set(id, read.content);
     recoveredTexts.delete(id);
     keptDiskTimes.delete(id);
-    acknowledged.delete(id);
+    seen.forget(id);
   }
 
   function takeReload(id: string, read: ReadResult): void {
@@ -679,8 +664,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     registerExternalCheck,
     keepExternal,
     loadedText,
-    acknowledge: (id, seen) => {
-      if (find(id)) acknowledged.set(id, seen);
+    acknowledge: (id, state) => {
+      if (find(id)) seen.acknowledge(id, state);
     },
     expectedFile,
     takeReload,

@@ -33,6 +33,7 @@ import { installReadFindKey, openEditorSearch } from './find-while-reading';
 import { createFlows } from './flows';
 import { createUnsavedQuestion } from './flows/close';
 import { installDropTarget } from './drop-target';
+import { watchOpenFiles as watchFiles } from './file-watch';
 import { subscribeHostEvents } from './host-events';
 import { platform as chosenPlatform } from './platform';
 import {
@@ -282,25 +283,11 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     session,
     showNotice: (notice) => noticeBar.show(notice),
   });
-  // The host watches exactly the files of the open documents.
-  let watchedPaths = '';
-  function watchOpenFiles(): void {
-    if (!platform.watchDocuments) return;
-    const paths = [...new Set(docs.getAll().flatMap((d) => (d.path === null || d.opening ? [] : [d.path])))];
-    const key = JSON.stringify(paths);
-    if (key === watchedPaths) return;
-    watchedPaths = key;
-    platform.watchDocuments(paths).catch(() => {
-      watchedPaths = '';
-    });
-  }
-  try {
-    platform.onFileChanged?.((change) => {
-      flows.fileChanged(change.path).catch(() => {});
-    });
-  } catch {
-    // the files are still looked at when the window comes back
-  }
+  const watchOpenFiles = watchFiles({
+    platform,
+    documents: () => docs.getAll(),
+    fileChanged: (path) => flows.fileChanged(path),
+  });
 
   // Commands, their keys and the palette.
   let paletteKind: PaletteKind = 'commands';
