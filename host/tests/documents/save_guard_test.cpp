@@ -113,6 +113,22 @@ TEST(SaveGuard, AnExpectedAbsenceRefusesAFileThatAppeared) {
   EXPECT_EQ(get(path), "back\n");
 }
 
+// A folder on the way that became a plain file holds no file to write over:
+// the save fails with the system's own reason, not as a change on disk.
+TEST(SaveGuard, AFolderOnTheWayThatBecameAFileFailsWithItsOwnReason) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "project").c_str(), 0755), 0);
+  const std::string path = dir / "project/todo.txt";
+  put(path, "todo\n");
+  const FileIdentity seen = identity_at(path);
+  ASSERT_EQ(::rename((dir / "project").c_str(), (dir / "moved").c_str()), 0);
+  put(dir / "project", "not a folder");
+  auto w = write_document(path, "mine\n", "utf-8", "lf", ExpectedFile{false, seen});
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error(), "file error: Not a directory (os error 20)");
+  EXPECT_EQ(get(dir / "project"), "not a folder");
+}
+
 // The check runs once more right before the old file goes: a change made
 // while the new bytes were being written refuses the save as well, by the
 // rename and by the write in place (a file with a second hard link).
