@@ -102,7 +102,6 @@ export function createFlows(options: FlowsOptions): Flows {
   const closing = createClosing(docs, report);
   const edits = createEditFollowUp({
     prefs,
-    platform,
     docs,
     workspace,
     snapshots,

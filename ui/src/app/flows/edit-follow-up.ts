@@ -2,7 +2,7 @@
 // few seconds after the last key, and the code-language guess of an untitled
 // document; and what follows a save or a close: the snapshot and the timer
 // go, or are armed again for text typed during the write.
-import type { DocumentRecord, Platform } from '../../base/types';
+import type { DocumentRecord } from '../../base/types';
 import type { Prefs } from '../prefs';
 import { guessCodeLanguage } from '../../editor/language-detection';
 import { DiskConflict, type DocumentStore } from '../documents';
@@ -16,7 +16,6 @@ export const GUESS_INTERVAL_MS = 1000;
 export interface EditFollowUpOptions {
   /** The live preferences record (`autosave`, `overrides`). */
   prefs: Pick<Prefs, 'autosave' | 'overrides'>;
-  platform?: Pick<Platform, 'statDocument'>;
   docs: Pick<DocumentStore, 'getAll' | 'save' | 'loadedText' | 'adoptLanguage'>;
   workspace: {
     checkLiveSize(doc: DocumentRecord): void;
