@@ -127,6 +127,7 @@ export function createFlows(options: FlowsOptions): Flows {
       if (docs.getActive() === doc) await saving.saveActiveAs();
     },
     close: (doc) => closing.closeDocument(doc.id),
+    unsaved: (doc) => edits.afterEdit(doc.id),
   });
   const requestQuit = createQuit({
     docs,

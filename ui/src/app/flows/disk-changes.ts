@@ -25,6 +25,8 @@ export interface DiskChangesOptions {
   bridge: HostBridge | null;
   confirm(text: string): boolean;
   report(err: unknown): void;
+  /** A document's text is now nowhere on disk: its snapshot is taken as after an edit. */
+  unsaved(doc: DocumentRecord): void;
   /** The notices' own actions. */
   save(doc: DocumentRecord): Promise<void>;
   saveAs(doc: DocumentRecord): Promise<void>;
@@ -97,7 +99,10 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
       shown = {
         text: t.changedOnDiskNotice(doc.name),
         actions: [
-          { label: t.reload, run: act(() => reloadFromDisk(doc)) },
+          {
+            label: t.reload,
+            run: act(() => reloadFromDisk(doc, notice.disk === 'absent' ? null : notice.disk)),
+          },
           {
             label: t.keepMine,
             run: act(() => {
@@ -176,6 +181,7 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
       docs.markUnsaved(doc.id);
       markMissing(doc, true);
       setNotice(doc, { kind: 'deleted', disk: 'absent' });
+      options.unsaved(doc);
       return;
     }
     markMissing(doc, false);
@@ -210,6 +216,7 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
       // What cannot be read cannot replace the text: it stays, unsaved.
       docs.markUnsaved(doc.id);
       setNotice(doc, { kind: 'unreadable', disk, reason: errorText(err) });
+      options.unsaved(doc);
       return;
     }
     if (find(doc.id) !== doc || doc.path !== path) return;

@@ -137,8 +137,9 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
   async function runAutosave(id: string): Promise<void> {
     if (!prefs.autosave) return;
     const doc = find(id);
-    // Untitled and recovered documents are never written without the user.
-    if (!doc || !doc.dirty || doc.path === null) return;
+    // Untitled and recovered documents are never written without the user,
+    // nor a file deleted on disk made again.
+    if (!doc || !doc.dirty || doc.path === null || doc.missing) return;
     try {
       try {
         await docs.save(id);

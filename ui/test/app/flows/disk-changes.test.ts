@@ -162,12 +162,20 @@ describe('a save over a change the user has not seen', () => {
 });
 
 describe('a file that went', () => {
-  it('deleted: the notice, the text kept and unsaved; its Save writes the file again', async () => {
+  it('deleted: the notice, the text kept, unsaved and snapshotted, never autosaved; its Save writes it again', async () => {
+    fx.prefs.autosave = true;
     await fs.rm(a.path!);
     await fx.flows.fileChanged(a.path!);
     expect(shown()).toEqual(['a.md was deleted on disk', 'Save', 'Close']);
     expect(a).toMatchObject({ missing: true, dirty: true });
     expect(fx.text(a)).toBe('one\ntwo\nthree\n');
+    // The text is on disk nowhere else now: a snapshot holds it.
+    await fx.snapshots.flush();
+    expect(fx.kv.written.filter(([, v]) => v !== null).map(([, v]) => (v as { text: string }).text)).toEqual([
+      'one\ntwo\nthree\n',
+    ]);
+    await fx.flows.runAutosave(a.id);
+    await expect(fs.stat(a.path!)).rejects.toThrow();
     await press('Save');
     expect(await fs.readFile(a.path!, 'utf8')).toBe('one\ntwo\nthree\n');
     expect(a.missing).toBeUndefined();
