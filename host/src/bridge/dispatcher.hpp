@@ -37,7 +37,8 @@ struct MessageBox {
   std::vector<std::string> buttons;  // ButtonIndex: at least one
   std::string ok_label;              // OkOrCancel
   std::string cancel_label;
-  int default_index = 0;  // ButtonIndex: the button Return chooses
+  std::vector<std::string> items;  // a list shown under the message (the unsaved documents)
+  int default_index = 0;           // ButtonIndex: the button Return chooses
 };
 
 // An open or save dialog of the dialogs facility.

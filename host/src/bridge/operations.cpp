@@ -156,8 +156,9 @@ const auto kOperations = std::to_array<Operation>({
                                        Reply reply) { c.host.export_pdf(arg<"path">(a), std::move(reply)); }),
 
     // ---- dialogs ----
-    // `defaultButton`: the index of the button Return chooses (the first by default).
-    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeList<"buttons">,
+    // `items`: a list shown under the message; `defaultButton`: the index of
+    // the button Return chooses (the first by default).
+    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeList<"buttons">, MaybeList<"items">,
         MaybeValue<"defaultButton">>("dialog.message",
                                      [](Context& c, const auto& a, Reply reply) {
                                        std::vector<std::string> buttons = texts(arg<"buttons">(a));
@@ -174,6 +175,7 @@ const auto kOperations = std::to_array<Operation>({
                                                            std::move(buttons),
                                                            {},
                                                            {},
+                                                           texts(arg<"items">(a)),
                                                            default_index},
                                                           std::move(reply));
                                      }),
@@ -187,6 +189,7 @@ const auto kOperations = std::to_array<Operation>({
                                                         {},
                                                         arg<"okLabel">(a).value_or("Yes"),
                                                         arg<"cancelLabel">(a).value_or("No"),
+                                                        {},
                                                         0},
                                                        std::move(reply));
                                   }),
@@ -199,6 +202,7 @@ const auto kOperations = std::to_array<Operation>({
                                                                    {},
                                                                    "OK",
                                                                    "Cancel",
+                                                                   {},
                                                                    0},
                                                                   std::move(reply));
                                              }),

@@ -14,6 +14,7 @@ import { createDiskChanges } from './flows/disk-changes';
 import { createEncodingFlows } from './flows/encoding';
 import { createOpening } from './flows/open';
 import { createQuit } from './flows/quit';
+import { createQuitQuestion } from './flows/quit-question';
 import { createSaving } from './flows/save';
 import type { Prefs } from './prefs';
 import type { SnapshotStore } from './snapshots';
@@ -34,6 +35,7 @@ export interface FlowsOptions {
     replaceEditor(id: string): void;
     convertActive(change: { encoding?: Encoding; eol?: Eol }): boolean;
     reloadText(doc: DocumentRecord, text: string): void;
+    forgetSaved(id: string): void;
   };
   /** Shows the active document's notice about its file. */
   showNotice?(notice: Notice | null): void;
@@ -131,6 +133,7 @@ export function createFlows(options: FlowsOptions): Flows {
   });
   const requestQuit = createQuit({
     docs,
+    askAboutUnsaved: createQuitQuestion({ bridge, confirm }),
     snapshots,
     snapshotsCleared: edits.snapshotsCleared,
     bridge,

@@ -30,6 +30,7 @@ const DESKTOP: Array<[string, string, string | undefined]> = [
   ['view.spelling', 'Toggle Spell Check', undefined],
   ['view.outline', 'Toggle Outline in Read', undefined],
   ['file.reopenSession', 'Toggle Reopening Files at Start', undefined],
+  ['view.preferences', 'Preferences...', 'Mod-,'],
   ['view.fontSizeUp', 'Increase Font Size', 'Mod-='],
   ['view.fontSizeDown', 'Decrease Font Size', 'Mod--'],
   ['view.fontSizeReset', 'Reset Font Size', 'Mod-0'],

@@ -53,6 +53,7 @@ export async function createCommandsFixture(
       replaceEditor() {},
       convertActive: () => false,
       reloadText() {},
+      forgetSaved() {},
     },
     shell: { resumeEditor() {} },
     snapshots: { schedule() {}, flush: async () => {}, clear: async () => {} },

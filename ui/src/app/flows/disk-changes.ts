@@ -19,7 +19,11 @@ export interface DiskChangesOptions {
     DocumentStore,
     'getActive' | 'getAll' | 'acknowledge' | 'expectedFile' | 'takeReload' | 'markUnsaved' | 'readAgain'
   >;
-  workspace: { reloadText(doc: DocumentRecord, text: string): void; refreshWorkspace(): void };
+  workspace: {
+    reloadText(doc: DocumentRecord, text: string): void;
+    forgetSaved(id: string): void;
+    refreshWorkspace(): void;
+  };
   /** Shows the active document's notice (null: none). */
   showNotice(notice: Notice | null): void;
   bridge: HostBridge | null;
@@ -179,6 +183,7 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
       // file again (the user has been told it is gone).
       docs.acknowledge(doc.id, 'absent');
       docs.markUnsaved(doc.id);
+      workspace.forgetSaved(doc.id);
       markMissing(doc, true);
       setNotice(doc, { kind: 'deleted', disk: 'absent' });
       options.unsaved(doc);
@@ -202,6 +207,8 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
       await reloadFromDisk(doc, now);
       return;
     }
+    // The text last read is not the disk's any more: going back to it is not clean.
+    workspace.forgetSaved(doc.id);
     setNotice(doc, { kind: 'changed', disk: now });
   }
 
@@ -215,6 +222,7 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
       if (find(doc.id) !== doc) return;
       // What cannot be read cannot replace the text: it stays, unsaved.
       docs.markUnsaved(doc.id);
+      workspace.forgetSaved(doc.id);
       setNotice(doc, { kind: 'unreadable', disk, reason: errorText(err) });
       options.unsaved(doc);
       return;
