@@ -95,6 +95,15 @@ describe('a change on disk', () => {
     expect(fx.toasts).toEqual(['Saved']);
   });
 
+  it('leaves a dirty document unsaved when its edits are undone: the text it read is not on disk any more', async () => {
+    fx.type(a, 'mine');
+    await changeOnDisk(a, 'theirs\n', 10);
+    await fx.flows.fileChanged(a.path!);
+    undo(fx.ws.editorFor(a.id)!.view);
+    expect(fx.text(a)).toBe('one\ntwo\nthree\n');
+    expect(a.dirty).toBe(true);
+  });
+
   it('is waited for by a document in the background, shown when it comes to the front', async () => {
     fx.docs.setActive(b.id);
     fx.type(a, 'mine');
