@@ -192,6 +192,19 @@ describe('a file that went', () => {
     expect(shown()).toBeNull();
   });
 
+  it('deleted unseen: a plain save makes nothing, it shows the notice; the save after it writes', async () => {
+    fx.type(a, 'mine');
+    await fs.rm(a.path!);
+    await fx.flows.saveActive();
+    await expect(fs.stat(a.path!)).rejects.toThrow();
+    expect(shown()?.[0]).toBe('a.md was deleted on disk');
+    expect(fx.toasts).toEqual([]);
+    await fx.flows.saveActive();
+    expect(await fs.readFile(a.path!, 'utf8')).toBe('one\ntwo\nthree\nmine');
+    expect(fx.toasts).toEqual(['Saved']);
+    expect(shown()).toBeNull();
+  });
+
   it('moved away and back, untouched: nothing to say, and a save writes as before', async () => {
     fx.type(a, 'mine');
     await fs.rename(a.path!, a.path! + '.away');
