@@ -204,15 +204,21 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
     const shown = notices.get(doc.id);
     if (shown && shown.disk !== 'absent' && shown.disk !== null && sameIdentity(shown.disk, now)) return;
     if (!doc.dirty && shown?.kind !== 'deleted') {
-      await reloadFromDisk(doc, now);
+      await reloadFromDisk(doc, now, true);
       return;
     }
-    // The text last read is not the disk's any more: going back to it is not clean.
-    workspace.forgetSaved(doc.id);
-    setNotice(doc, { kind: 'changed', disk: now });
+    tellChanged(doc, now);
   }
 
-  async function reloadFromDisk(doc: DocumentRecord, disk: FileIdentity | null = null): Promise<void> {
+  function tellChanged(doc: DocumentRecord, disk: FileIdentity): void {
+    // The text last read is not the disk's any more: going back to it is not clean.
+    workspace.forgetSaved(doc.id);
+    setNotice(doc, { kind: 'changed', disk });
+  }
+
+  // unasked: the reload of a clean document, which must not take keys
+  // typed while the file was being read.
+  async function reloadFromDisk(doc: DocumentRecord, disk: FileIdentity | null = null, unasked = false): Promise<void> {
     const path = doc.path;
     if (path === null) return;
     let read;
@@ -228,6 +234,10 @@ export function createDiskChanges(options: DiskChangesOptions): DiskChanges {
       return;
     }
     if (find(doc.id) !== doc || doc.path !== path) return;
+    if (unasked && doc.dirty && disk) {
+      tellChanged(doc, disk);
+      return;
+    }
     docs.takeReload(doc.id, read);
     markMissing(doc, false);
     workspace.reloadText(doc, read.content);

@@ -95,6 +95,18 @@ describe('a change on disk', () => {
     expect(fx.toasts).toEqual(['Saved']);
   });
 
+  it('keys typed while a clean document is read again stay: it is told instead', async () => {
+    await changeOnDisk(a, 'theirs\n', 10);
+    const release = fx.platform.hold('read');
+    const check = fx.flows.fileChanged(a.path!);
+    while (fx.platform.reads.length < 3) await settle();
+    fx.type(a, 'typed');
+    release();
+    await check;
+    expect(fx.text(a)).toBe('one\ntwo\nthree\ntyped');
+    expect(shown()?.[0]).toBe('a.md changed on disk');
+  });
+
   it('leaves a dirty document unsaved when its edits are undone: the text it read is not on disk any more', async () => {
     fx.type(a, 'mine');
     await changeOnDisk(a, 'theirs\n', 10);
