@@ -538,6 +538,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     const editor = editors.get(doc.id);
     if (!editor) return;
     const { view } = editor;
+    const start = performance.now();
     const changes = lineChanges(view.state.doc.toString(), next);
     if (changes.length > 0) {
       view.dispatch({
@@ -548,6 +549,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     settleForm(view, recordForm(doc));
     // The disk's text is the saved one now: an undo back to the old text is unsaved.
     savedDocs.set(doc.id, view.state.doc);
+    // Read by the reload benchmark.
+    performance.measure('tolvane:reload-in-place', { start });
   }
 
   return {
