@@ -31,8 +31,8 @@ const cursor = (app) =>
 
 /** The notice over the shown document, or null. */
 const notice = (app) =>
-  app.exec(`const n = document.querySelector('.ne-notice:not([hidden])');
-    return n ? [n.querySelector('.ne-notice-text').textContent, ...[...n.querySelectorAll('button')].map((b) => b.textContent)] : null;`);
+  app.exec(`const n = document.querySelector('.ne-file-notice:not([hidden])');
+    return n ? [n.querySelector('.ne-file-notice-text').textContent, ...[...n.querySelectorAll('button')].map((b) => b.textContent)] : null;`);
 
 const waitNotice = async (app, pattern, what = `the notice ${pattern}`) => {
   let last;
@@ -47,7 +47,7 @@ const waitNotice = async (app, pattern, what = `the notice ${pattern}`) => {
 const clickNotice = async (app, desktop, label) => {
   const index = (await notice(app)).indexOf(label);
   assert.ok(index > 0, `the notice has a ${label} button`);
-  await clickElement(app, desktop, `.ne-notice button:nth-child(${index})`);
+  await clickElement(app, desktop, `.ne-file-notice button:nth-child(${index})`);
 };
 
 const lines = (n, word) => Array.from({ length: n }, (_, i) => `${word} ${i + 1}`).join('\n') + '\n';

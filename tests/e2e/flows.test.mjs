@@ -331,10 +331,12 @@ story(
   { name: 'tolvane-flows', files: { 'a.txt': 'a\n' } },
   async ({ app, desktop, file }) => {
     const noticeText = () =>
-      app.exec(`return document.querySelector('.ne-notice:not([hidden]) .ne-notice-text')?.textContent ?? null`);
+      app.exec(
+        `return document.querySelector('.ne-file-notice:not([hidden]) .ne-file-notice-text')?.textContent ?? null`,
+      );
     const clickNotice = (label) =>
       app.exec(
-        `[...document.querySelectorAll('.ne-notice button')].find((b) => b.textContent === arguments[0]).click()`,
+        `[...document.querySelectorAll('.ne-file-notice button')].find((b) => b.textContent === arguments[0]).click()`,
         label,
       );
     await waitTabs(app, ['>a.txt']);

@@ -21,14 +21,14 @@ export interface NoticeBar {
 
 export function createNoticeBar(area: HTMLElement, label: string): NoticeBar {
   const element = document.createElement('div');
-  element.className = 'ne-notice';
+  element.className = 'ne-file-notice';
   element.setAttribute('role', 'status');
   element.setAttribute('aria-label', label);
   element.hidden = true;
   const text = document.createElement('span');
-  text.className = 'ne-notice-text';
+  text.className = 'ne-file-notice-text';
   const actions = document.createElement('span');
-  actions.className = 'ne-notice-actions';
+  actions.className = 'ne-file-notice-actions';
   element.append(text, actions);
   area.prepend(element);
   let shown: Notice | null = null;
@@ -37,8 +37,8 @@ export function createNoticeBar(area: HTMLElement, label: string): NoticeBar {
     if (notice === shown) return;
     shown = notice;
     element.hidden = notice === null;
-    if (notice) area.dataset.notice = 'true';
-    else delete area.dataset.notice;
+    if (notice) area.dataset.fileNotice = 'true';
+    else delete area.dataset.fileNotice;
     if (!notice) return;
     text.textContent = notice.text;
     text.title = notice.text;
