@@ -11,6 +11,8 @@
 #include "bridge/expected_file.hpp"
 #include "documents/document_file.hpp"
 #include "documents/editorconfig_files.hpp"
+#include "documents/encoding_fit.hpp"
+#include "documents/legacy_guess.hpp"
 #include "store/store_file.hpp"
 
 namespace tolvane::bridge {
@@ -117,6 +119,19 @@ const auto kOperations = std::to_array<Operation>({
           auto r = documents::write_document(arg<"path">(a), arg<"content">(a), arg<"encoding">(a), arg<"eol">(a),
                                              *expected);
           r ? reply(written_json(*r)) : reply(fail(r.error()));
+        }),
+    // Whether the encoding holds the text, asked before a save that would
+    // fail; when it does not, why, and the legacy encodings that do.
+    row<Text<"content">, Text<"encoding">>(
+        "check_encoding", Runs::FileWorker,
+        [](Context&, const auto& a, Reply reply) {
+          const auto encoding = documents::parse_encoding(arg<"encoding">(a));
+          if (!encoding) return reply(fail("unsupported encoding: " + std::string(arg<"encoding">(a))));
+          const auto fit = documents::check_fit(arg<"content">(a), *encoding, documents::legacy::desktop_languages());
+          if (!fit.problem) return reply(Json{{"holds", true}});
+          Json fitting = Json::array();
+          for (auto e : fit.fitting) fitting.push_back(encoding_id(e));
+          reply(Json{{"holds", false}, {"reason", *fit.problem}, {"fitting", std::move(fitting)}});
         }),
     // A stat goes the same way as reads and writes, so that it can never
     // overtake a write sent before it (it would see the new file before the
@@ -277,6 +292,12 @@ const auto kOperations = std::to_array<Operation>({
                            c.host.set_unsaved_work(arg<"unsaved">(a));
                            reply(Json(nullptr));
                          }),
+    // The settings' states for the menu's check items ({"view.wrap": true, ...}).
+    row<Value<"checks">>("menu.setChecks",
+                         [](Context& c, const auto& a, Reply reply) {
+                           c.host.set_menu_checks(arg<"checks">(a));
+                           reply(Json(nullptr));
+                         }),
     row<List<"paths">>("watch_documents",
                        [](Context& c, const auto& a, Reply reply) {
                          c.host.watch_documents(texts(&arg<"paths">(a)));
@@ -290,6 +311,8 @@ const auto kOperations = std::to_array<Operation>({
                                               }),
     // Only answered when the program runs under automation (benchmarks).
     row<>("automation.servedPaths", [](Context& c, const auto&, Reply reply) { reply(c.host.served_paths()); }),
+    // Only answered under automation (tests): what the menu's check items show.
+    row<>("automation.menuChecks", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_checks()); }),
 
     // ---- the key-value store (store.* of the preferences file) ----
     row<Text<"name">>("store.load",

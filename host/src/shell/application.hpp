@@ -57,6 +57,8 @@ class Application final : public bridge::Host, private PageOwner, private Window
   void set_unsaved_work(bool unsaved) override;
   void watch_documents(const std::vector<std::string>& paths) override;
   Result<bridge::Json> served_paths() override;
+  void set_menu_checks(const bridge::Json& checks) override;
+  Result<bridge::Json> menu_checks() override;
 
   // Sends a host event to the page.
   void send_event(const std::string& name, const bridge::Json& payload) override;
@@ -95,6 +97,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   // Declared after the dispatcher they call into, so they go first.
   std::unique_ptr<PageBridge> page_;
   std::unique_ptr<MainWindow> window_;
+  GtkWidget* menubar_ = nullptr;  // the window's, alive as long as it
   bridge::PendingOpen pending_;
   std::unique_ptr<FileWatch> watch_;
   // Running until quit_app (or the automation session's close); from then

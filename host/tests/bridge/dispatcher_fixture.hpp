@@ -70,6 +70,11 @@ struct RecordingHost : tolvane::bridge::Host {
   }
   tolvane::bridge::AppIdentity identity() const override { return {"Tolvane", "0.1.3", "com.tolvane.app"}; }
   void set_unsaved_work(bool) override { calls.push_back("app.setUnsavedWork"); }
+  void set_menu_checks(const Json&) override { calls.push_back("menu.setChecks"); }
+  Result<Json> menu_checks() override {
+    calls.push_back("automation.menuChecks");
+    return Json::object();
+  }
   void watch_documents(const std::vector<std::string>& paths) override {
     calls.push_back("watch_documents");
     watched = paths;
