@@ -276,6 +276,7 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     // A phone-sized page keeps its files in the documents folder and starts
     // on the recents screen; only the desktop reopens paths at start.
     keepsSession: !mobile,
+    assistiveTechnology: bridgeSource()?.assistive === true,
   };
   return platform;
 }

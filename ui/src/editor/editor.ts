@@ -64,6 +64,8 @@ export interface EditorHandle {
   setIndentation(indentation: Indentation): void;
   /** Turns the spell check on or off (prose only). */
   setSpelling(on: boolean): void;
+  /** The name a screen reader gives the text ("notes.md, Markdown"). */
+  setAccessibleName(name: string): void;
   getText(): string;
   topVisibleLine(): number;
   scrollToLine(line: number): void;
@@ -113,6 +115,8 @@ export function createEditor(options: EditorOptions): EditorHandle {
   const highlightSlot = new Compartment();
   const indentSlot = new Compartment();
   const spellSlot = new Compartment();
+  const nameSlot = new Compartment();
+  let accessibleName = '';
   let spelling = options.spelling === true;
   let languageNow = options.languageId;
 
@@ -136,6 +140,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     liveSlot.of([]),
     indentSlot.of(indentationExtension(options.indentation ?? DEFAULT_INDENTATION)),
     spellSlot.of(spellingExtension(spelling, languageNow)),
+    nameSlot.of([]),
   );
   if (options.readOnly) extensions.push(EditorState.readOnly.of(true), EditorView.editable.of(false));
   // The string of the current document, kept until the next change once
@@ -158,6 +163,12 @@ export function createEditor(options: EditorOptions): EditorHandle {
     state: EditorState.create({ doc: '', extensions }),
     parent: options.parent,
   });
+
+  // The scroller's own text would be the gutter's numbers before the lines
+  // (hidden from assistive technology, yet gathered into the scroller's
+  // text); as no node of its own, only the named text is read.
+  view.scrollDOM.setAttribute('role', 'none');
+  view.dom.setAttribute('role', 'none');
 
   const current = (mine: number): boolean => !destroyed && mine === generation;
   const install = (ext: Extension): void => {
@@ -186,6 +197,12 @@ export function createEditor(options: EditorOptions): EditorHandle {
       return;
     }
     install(support ?? []);
+  }
+
+  function setAccessibleName(name: string): void {
+    if (destroyed || name === accessibleName) return;
+    accessibleName = name;
+    view.dispatch({ effects: nameSlot.reconfigure(EditorView.contentAttributes.of({ 'aria-label': name })) });
   }
 
   function setTheme(theme: ThemeId | string): void {
@@ -279,6 +296,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     setLive,
     setIndentation,
     setSpelling,
+    setAccessibleName,
     getText: () => textOf(view.state.doc),
     topVisibleLine,
     scrollToLine,

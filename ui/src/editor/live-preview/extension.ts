@@ -18,6 +18,12 @@ export interface LivePreviewOptions {
    * host serves file: pictures under its own route); as is when absent.
    */
   imageUrl?: (resolved: string) => string;
+  /**
+   * Assistive technology reads the editor: hidden markup stays in the
+   * accessibility tree (out of sight only), so the text read and the caret
+   * reported are the document's.
+   */
+  accessible?: boolean;
 }
 
 const last = <T>(values: readonly T[]): T | null => (values.length ? values[values.length - 1]! : null);
@@ -26,6 +32,7 @@ const last = <T>(values: readonly T[]): T | null => (values.length ? values[valu
 export const liveBaseDir = Facet.define<string | null, string | null>({ combine: last });
 /** Where a link goes when it is Command- or Control-clicked. */
 export const liveOpener = Facet.define<(url: string) => void, ((url: string) => void) | null>({ combine: last });
+const liveAccessible = Facet.define<boolean, boolean>({ combine: (values) => values.some(Boolean) });
 const liveImageUrl = Facet.define<(resolved: string) => string, ((resolved: string) => string) | null>({
   combine: last,
 });
@@ -34,6 +41,7 @@ function contextOf(view: EditorView): LiveContext {
   return {
     baseDir: view.state.facet(liveBaseDir),
     imageUrl: view.state.facet(liveImageUrl) ?? ((url) => url),
+    accessible: view.state.facet(liveAccessible),
   };
 }
 
@@ -83,5 +91,6 @@ export function livePreviewExtension(options: LivePreviewOptions): Extension[] {
     liveOpener.of(options.openExternal),
   ];
   if (options.imageUrl) extensions.push(liveImageUrl.of(options.imageUrl));
+  if (options.accessible) extensions.push(liveAccessible.of(true));
   return extensions;
 }
