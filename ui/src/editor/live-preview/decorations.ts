@@ -92,12 +92,11 @@ export function buildDecorations(
     if (from < to && sameLine(from, to))
       add(`h${from}:${to}`, (context.accessible ? outOfSight : hidden).range(from, to));
   };
-  // A widget in place of source text; in the accessible form it stands
-  // before the text, which stays (out of sight).
+  // A widget in place of source text (a picture, a rule, a task's box). In
+  // the accessible form the source stays as it is written: a widget's own
+  // nodes would shift the caret offsets assistive technology reports.
   const replaceWith = (key: string, widget: WidgetType, from: number, to: number): void => {
-    if (!context.accessible) return add(key, Decoration.replace({ widget }).range(from, to));
-    add(key, Decoration.widget({ widget, side: -1 }).range(from));
-    add(`${key}h`, outOfSight.range(from, to));
+    if (!context.accessible) add(key, Decoration.replace({ widget }).range(from, to));
   };
   const markRange = (cls: string, from: number, to: number): void => {
     if (from < to) add(`m${cls}:${from}:${to}`, mark(cls).range(from, to));
