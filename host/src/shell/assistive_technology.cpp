@@ -14,10 +14,10 @@ constexpr int kTimeoutMs = 500;
 bool status_property(GDBusConnection* bus, const char* name) {
   g_autoptr(GError) error = nullptr;
   // No auto-start: a bus nobody started means nobody is listening.
-  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-      bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", "org.a11y.Status", name), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      kTimeoutMs, nullptr, &error);
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+                                  g_variant_new("(ss)", "org.a11y.Status", name), G_VARIANT_TYPE("(v)"),
+                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr, &error);
   if (!reply) return false;
   g_autoptr(GVariant) value = nullptr;
   g_variant_get(reply, "(v)", &value);
