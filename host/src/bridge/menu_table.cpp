@@ -8,7 +8,7 @@ namespace tolvane::bridge {
 std::optional<HostEvent> menu_event(std::string_view item_id) {
   if (item_id == "app_quit") return HostEvent{"ne:menu-quit", nullptr};
   if (item_id == "close_tab") return HostEvent{"ne:close-tab", nullptr};
-  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol."})
+  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol.", "format.", "table."})
     if (item_id.starts_with(area)) return HostEvent{"ne:menu", std::string(item_id)};
   return std::nullopt;
 }
@@ -61,6 +61,31 @@ constexpr MenuItem kEdit[] = {
     {K::Item, "go.symbol", "Go to Heading or Symbol\u2026", "<Control><Shift>o", S::None, kPage},
 };
 
+// Markdown's formatting and its tables; the page answers other documents
+// with a word on where these work.
+constexpr MenuItem kFormat[] = {
+    {K::Item, "format.bold", "Bold", "<Control>b", S::None, kPage},
+    {K::Item, "format.italic", "Italic", "<Control>i", S::None, kPage},
+    {K::Item, "format.strike", "Strikethrough", "<Control><Shift>x", S::None, kPage},
+    {K::Item, "format.code", "Inline Code", "<Control>e", S::None, kPage},
+    {K::Item, "format.link", "Link", "<Control><Shift>k", S::None, kPage},
+    separator(),
+    {K::Item, "table.insert", "Insert Table", {}},
+    {K::Item, "table.rowAbove", "Add Row Above", {}},
+    {K::Item, "table.rowBelow", "Add Row Below", {}},
+    {K::Item, "table.columnLeft", "Add Column Left", {}},
+    {K::Item, "table.columnRight", "Add Column Right", {}},
+    separator(),
+    {K::Item, "table.rowUp", "Move Row Up", {}},
+    {K::Item, "table.rowDown", "Move Row Down", {}},
+    {K::Item, "table.columnMoveLeft", "Move Column Left", {}},
+    {K::Item, "table.columnMoveRight", "Move Column Right", {}},
+    separator(),
+    {K::Item, "table.rowRemove", "Remove Row", {}},
+    {K::Item, "table.columnRemove", "Remove Column", {}},
+    {K::Item, "table.align", "Line Up Table Columns", {}},
+};
+
 constexpr MenuItem kView[] = {
     {K::Item, "mode.source", "Source", "<Control>1", S::None, kPage},
     {K::Item, "mode.live", "Live Preview", "<Control>2", S::None, kPage},
@@ -77,6 +102,11 @@ constexpr MenuItem kView[] = {
     {K::Item, "view.spelling", "Toggle Spell Check", {}},
     {K::Item, "view.outline", "Toggle Outline in Read", {}},
     separator(),
+    {K::Item, "view.focus", "Toggle Focus Mode", {}},
+    {K::Item, "view.focusSentence", "Toggle Focus on the Sentence", {}},
+    {K::Item, "view.typewriter", "Toggle Typewriter Mode", {}},
+    {K::Item, "view.goal", "Set Session Goal\u2026", {}},
+    separator(),
     {K::Standard, "std.fullscreen", "Full Screen", "F11", S::Fullscreen},
 };
 
@@ -89,9 +119,10 @@ constexpr MenuItem kHelp[] = {
     {K::Standard, "std.about", "About Tolvane", {}, S::About},
 };
 
-constexpr std::array<Menu, 5> kMenuBar{{
+constexpr std::array<Menu, 6> kMenuBar{{
     {"File", kFile},
     {"Edit", kEdit},
+    {"Format", kFormat},
     {"View", kView},
     {"Window", kWindow},
     {"Help", kHelp},

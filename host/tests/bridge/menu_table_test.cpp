@@ -39,6 +39,8 @@ TEST(MenuTable, EventForEachItemId) {
       {"edit.find", HostEvent{"ne:menu", "edit.find"}},
       {"edit", std::nullopt},
       {"go.symbol", HostEvent{"ne:menu", "go.symbol"}},
+      {"format.bold", HostEvent{"ne:menu", "format.bold"}},
+      {"table.rowBelow", HostEvent{"ne:menu", "table.rowBelow"}},
       {"go", std::nullopt},
       {"enc.reopen", HostEvent{"ne:menu", "enc.reopen"}},
       {"enc.save", HostEvent{"ne:menu", "enc.save"}},
@@ -91,7 +93,7 @@ using Rows = std::vector<std::string>;
 
 TEST(MenuBar, ItemsLabelsAndAccelerators) {
   // No application menu on this desktop: Quit ends File, About is in Help.
-  EXPECT_EQ(titles(), (Rows{"File", "Edit", "View", "Window", "Help"}));
+  EXPECT_EQ(titles(), (Rows{"File", "Edit", "Format", "View", "Window", "Help"}));
   EXPECT_EQ(rows("File"), (Rows{
                               "file.new | New | <Control>n (page)",
                               "file.open | Open\xE2\x80\xA6 | <Control>o (page)",
@@ -117,6 +119,28 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                   "std.selectAll | Select All", "-", "edit.find | Find\xE2\x80\xA6 | <Control>f (page)",
                   "edit.replace | Replace\xE2\x80\xA6 | <Control>h (page)", "-",
                   "go.symbol | Go to Heading or Symbol\xE2\x80\xA6 | <Control><Shift>o (page)"}));
+  EXPECT_EQ(rows("Format"), (Rows{
+                                "format.bold | Bold | <Control>b (page)",
+                                "format.italic | Italic | <Control>i (page)",
+                                "format.strike | Strikethrough | <Control><Shift>x (page)",
+                                "format.code | Inline Code | <Control>e (page)",
+                                "format.link | Link | <Control><Shift>k (page)",
+                                "-",
+                                "table.insert | Insert Table",
+                                "table.rowAbove | Add Row Above",
+                                "table.rowBelow | Add Row Below",
+                                "table.columnLeft | Add Column Left",
+                                "table.columnRight | Add Column Right",
+                                "-",
+                                "table.rowUp | Move Row Up",
+                                "table.rowDown | Move Row Down",
+                                "table.columnMoveLeft | Move Column Left",
+                                "table.columnMoveRight | Move Column Right",
+                                "-",
+                                "table.rowRemove | Remove Row",
+                                "table.columnRemove | Remove Column",
+                                "table.align | Line Up Table Columns",
+                            }));
   EXPECT_EQ(rows("View"), (Rows{
                               "mode.source | Source | <Control>1 (page)",
                               "mode.live | Live Preview | <Control>2 (page)",
@@ -131,6 +155,11 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                               "view.theme | Switch Theme",
                               "view.spelling | Toggle Spell Check",
                               "view.outline | Toggle Outline in Read",
+                              "-",
+                              "view.focus | Toggle Focus Mode",
+                              "view.focusSentence | Toggle Focus on the Sentence",
+                              "view.typewriter | Toggle Typewriter Mode",
+                              "view.goal | Set Session Goal\xE2\x80\xA6",
                               "-",
                               "std.fullscreen | Full Screen | F11",
                           }));

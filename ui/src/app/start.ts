@@ -121,6 +121,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   ]);
 
   const toast = (text: string) => showToast(text);
+  const writingModes = () => ({
+    focus: prefs.focus ? (prefs.focusSentence ? ('sentence' as const) : ('paragraph' as const)) : null,
+    typewriter: prefs.typewriter,
+  });
   const darkQuery = typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;
   const theme = createThemeControl({ prefs, darkQuery, platform, editors: () => workspace.allEditors() });
 
@@ -137,6 +141,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           for (const editor of workspace.allEditors()) editor.setSpelling(prefs.spelling);
         },
         applyReadOutline: () => readView.setOutline(prefs.readOutline),
+        applyWritingModes: () => {
+          for (const editor of workspace.allEditors()) editor.setWritingModes(writingModes());
+        },
+        applyGoal: () => workspace.updateStatus(),
       },
       change,
     );
@@ -230,6 +238,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     afterEdit: (id) => flows.afterEdit(id),
     onViewChange: () => session.changed(),
     commandKeymap: () => keymap,
+    writingModes: () => writingModes(),
     readView,
     imageUrl: (url) => localImageUrl(url, bridge !== null),
   });
@@ -299,6 +308,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           effectiveMode: () => workspace.effectiveMode(),
           setMode: (mode) => workspace.setMode(mode),
           activeView: () => workspace.activeEditor()?.view ?? null,
+          toast,
         },
         id,
       ),
@@ -348,6 +358,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           ? table.indentationCommands
           : paletteKind === 'outline'
             ? outlineEntries()
+            : paletteKind === 'goal'
+              ? goalEntries()
             : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))];
     },
     onRun: send,
@@ -359,10 +371,21 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       if (paletteKind === 'saveEncoding') return p.save(name);
       if (paletteKind === 'eol') return p.eol(name);
       if (paletteKind === 'encodingActions') return p.actions;
+      if (paletteKind === 'goal') return strings.commands.goalPlaceholder;
       return null;
     },
-    startOn: () => formEntries(paletteKind)?.find((e) => e.hint === strings.commands.current)?.id ?? null,
+    startOn: () =>
+      (formEntries(paletteKind) ?? (paletteKind === 'goal' ? goalEntries() : null))?.find(
+        (e) => e.hint === strings.commands.current,
+      )?.id ?? null,
   });
+
+  // The session goals offered, the one set now marked.
+  function goalEntries(): PaletteEntry[] {
+    return table.goalCommands.map((c) =>
+      c.id === `goal.set:${prefs.sessionGoal}` ? { ...c, hint: strings.commands.current } : c,
+    );
+  }
 
   // The encoding and line-ending lists, the active document's own marked.
   function formEntries(kind: PaletteKind): PaletteEntry[] | null {

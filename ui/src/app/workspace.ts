@@ -4,7 +4,15 @@
 // of the document store by comparing with what it showed last, so running it
 // often is cheap.
 
-import { EditorSelection, Prec, StateEffect, type Extension, type Text } from '@codemirror/state';
+import {
+  EditorSelection,
+  Prec,
+  StateEffect,
+  type ChangeDesc,
+  type Extension,
+  type SelectionRange,
+  type Text,
+} from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { ThemeId } from '../editor/themes';
@@ -14,7 +22,7 @@ import { isLocked, isReadOnly } from './documents';
 import { windowTitle } from './window-title';
 import { errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
-import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
+import { createEditor, type EditorHandle, type LivePreviewOptions, type WritingModes } from '../editor/editor';
 import { languageById } from '../editor/language-detection';
 import { encodingLabel, eolLabel, type StatusRecord } from '../chrome/shell/status-bar';
 import { convertForm, documentForm, formOf, settleForm, sameForm, type DocumentForm } from '../editor/document-form';
@@ -50,8 +58,10 @@ export interface WorkspaceReadView {
 }
 
 export interface WorkspaceWordCounter {
-  wordsFor(docId: string, text: () => string | Text, version?: object): number;
-  edited(docId: string, before: object, after: object, delta: () => number): void;
+  wordsFor(docId: string, text: () => string | Text, version?: object, markdown?: boolean): number;
+  edited(docId: string, before: object, after: object, delta: () => number, changes?: ChangeDesc): void;
+  selectionWords?(docId: string, doc: Text, ranges: readonly SelectionRange[], markdown?: boolean): number;
+  sessionWords?(docId: string): number;
   forget(docId: string): void;
 }
 
@@ -79,6 +89,8 @@ export interface WorkspaceOptions {
   afterEdit?(docId: string): void;
   /** The application's command keymap, appended to every editor at high precedence. */
   commandKeymap?(): Extension;
+  /** Focus and typewriter modes for every editor. */
+  writingModes?(): WritingModes;
   /** Where Live loads a resolved image address from (the host's image route on the desktop). */
   imageUrl?(resolved: string): string;
   /** Absent until the reading view exists; Read then shows an empty scroller. */
@@ -230,18 +242,34 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     const state = editor.view.state;
     const head = state.selection.main.head;
     const line = state.doc.lineAt(head);
+    const markdown = isMarkdown(doc);
+    const selected = state.selection.ranges.filter((r) => !r.empty);
+    // A file still opening has only its first screen here: no count rather than a wrong one.
+    const words = doc.opening ? 0 : wordCounter.wordsFor(doc.id, () => state.doc, state.doc, markdown);
     chrome.setStatus({
+      ...writingCounts(doc, state.doc, selected, markdown),
       name: doc.name,
       language: languageById(doc.languageId)?.name ?? text.plainText,
       line: line.number,
       col: head - line.from + 1,
-      // A file still opening has only its first screen here: no count rather than a wrong one.
-      words: doc.opening ? 0 : wordCounter.wordsFor(doc.id, () => state.doc, state.doc),
+      words,
       encoding: encodingLabel(doc.encoding),
       eol: eolLabel(doc.eol, doc.mixedEol === true),
       indentation: indentationLabel(doc.indentation ?? DEFAULT_INDENTATION),
       mode: effectiveMode(),
     });
+  }
+
+  // The selection's words, the session's and its goal, and whether the text is prose to read.
+  function writingCounts(doc: DocumentRecord, text: Text, selected: readonly SelectionRange[], markdown: boolean) {
+    const counting = !doc.opening;
+    return {
+      selectedWords:
+        counting && selected.length > 0 ? (wordCounter.selectionWords?.(doc.id, text, selected, markdown) ?? null) : null,
+      sessionWords: counting ? (wordCounter.sessionWords?.(doc.id) ?? 0) : 0,
+      goal: prefs.sessionGoal ?? 0,
+      prose: markdown || doc.languageId === 'plaintext',
+    };
   }
 
   function applyMode(): void {
@@ -336,8 +364,12 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
           if (before && form && !sameForm(before, form)) docs.setForm?.(doc.id, form);
           if (update.docChanged) {
             const { startState, state, changes } = update;
-            wordCounter.edited(doc.id, startState.doc, state.doc, () =>
-              wordCountDelta(startState.doc, state.doc, changes),
+            wordCounter.edited(
+              doc.id,
+              startState.doc,
+              state.doc,
+              () => wordCountDelta(startState.doc, state.doc, changes),
+              changes,
             );
           }
           if (update.docChanged || update.selectionSet) {
@@ -347,6 +379,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
         }),
       ]),
     });
+    const writing = options.writingModes?.();
+    if (writing) editor.setWritingModes(writing);
     editors.set(doc.id, editor);
     if (doc.opening) firstScreens.add(doc.id);
     appliedLanguages.set(doc.id, doc.languageId);

@@ -154,7 +154,6 @@ export const strings = {
     selectedWords: (selected: number, count: number) => `${selected} of ${count} ${count === 1 ? 'word' : 'words'}`,
     readingTime: (minutes: number) => `${minutes} min read`,
     goalProgress: (written: number, goal: number) => `${written} / ${goal} this session`,
-    goalReached: (goal: number) => `Goal of ${goal} reached`,
     changeGoal: 'Change session goal',
     recentFiles: 'Recent files',
     pitch: 'A tiny Markdown and code editor with Source, Live and Read.',

@@ -1,0 +1,86 @@
+// The words of one line of Markdown as a reader counts them: markup, link
+// and picture addresses, inline code, HTML tags and bare web addresses are
+// left out; Chinese and Japanese text counts a word per character; anything
+// else is a word when it holds a letter or a digit.
+
+// Inline code: a run of backticks, the shortest text, the same run again.
+const CODE_SPAN = /(`+)(?!`)[^]*?(?<!`)\1(?!`)/g;
+const IMAGE = /!\[[^\]]*\]\((?:[^()\s]|\([^()]*\))*(?:\s+(?:"[^"]*"|'[^']*'))?\s*\)/g;
+// A link's address and title, and a reference label after its text.
+const LINK_TARGET = /\]\((?:[^()\s]|\([^()]*\))*(?:\s+(?:"[^"]*"|'[^']*'))?\s*\)|\]\[[^\]]*\]/g;
+const FOOTNOTE_REF = /\[\^[^\]]+\]/g;
+const AUTOLINK = /<(?:[a-z][a-z0-9+.-]{1,31}:[^\s<>]*|[^\s<>@]+@[^\s<>]+)>/gi;
+const BARE_URL = /\b(?:https?:\/\/|www\.)[^\s<]*/gi;
+const HTML = /<!--.*?-->|<\/?[a-z][a-z0-9-]*(?:\s[^<>]*)?\/?>/gi;
+// A link reference definition is all address.
+const REFERENCE_DEFINITION = /^ {0,3}\[(?!\^)[^\]]+\]:\s/;
+// A list's number and a task's box ("1." and "[x]" hold a letter or digit).
+const LINE_MARKUP = /^\s*(?:>\s*)*(?:(?:[-*+]|\d{1,9}[.)])\s+(?:\[[ xX]\]\s+)?)?/;
+
+/** Han, kana and their marks: each character is a word of its own. */
+function isIdeographic(code: number): boolean {
+  return (
+    (code >= 0x3040 && code <= 0x30ff) ||
+    (code >= 0x31f0 && code <= 0x31ff) ||
+    (code >= 0x3400 && code <= 0x4dbf) ||
+    (code >= 0x4e00 && code <= 0x9fff) ||
+    (code >= 0xf900 && code <= 0xfaff) ||
+    (code >= 0xff66 && code <= 0xff9d) ||
+    (code >= 0x20000 && code <= 0x3134f) ||
+    code === 0x3005
+  );
+}
+
+const WORDISH = /[\p{L}\p{N}]/u;
+
+function isSpace(code: number): boolean {
+  return code <= 0x20 || code === 0x7c /* | between table cells */ || (code >= 0x2000 && code <= 0x200a) || code === 0xa0 || code === 0x3000;
+}
+
+/** Words in plain prose: runs holding a letter or digit, and each ideograph. */
+export function countProse(text: string): number {
+  let count = 0;
+  let inRun = false;
+  let runHasWord = false;
+  for (let i = 0; i < text.length; i++) {
+    let code = text.charCodeAt(i);
+    if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
+      code = text.codePointAt(i)!;
+    }
+    const wide = code > 0xffff;
+    if (isSpace(code)) {
+      if (inRun && runHasWord) count++;
+      inRun = runHasWord = false;
+    } else if (code >= 0x3040 && isIdeographic(code)) {
+      if (inRun && runHasWord) count++;
+      inRun = runHasWord = false;
+      count++;
+    } else {
+      inRun = true;
+      if (!runHasWord) {
+        runHasWord =
+          (code >= 0x30 && code <= 0x39) ||
+          ((code | 0x20) >= 0x61 && (code | 0x20) <= 0x7a) ||
+          (code > 0x7f && WORDISH.test(String.fromCodePoint(code)));
+      }
+    }
+    if (wide) i++;
+  }
+  if (inRun && runHasWord) count++;
+  return count;
+}
+
+/** A line of Markdown prose (not inside code or front matter) as its words. */
+export function markdownLineWords(line: string): number {
+  if (line.length === 0) return 0;
+  if (REFERENCE_DEFINITION.test(line)) return 0;
+  let text = line.replace(LINE_MARKUP, '');
+  // Only what can hold markup pays for the expressions.
+  if (text.includes('`')) text = text.replace(CODE_SPAN, ' ');
+  if (text.includes('](') || text.includes('][') || text.includes('[^')) {
+    text = text.replace(IMAGE, ' ').replace(LINK_TARGET, ' ').replace(FOOTNOTE_REF, ' ');
+  }
+  if (text.includes('<')) text = text.replace(AUTOLINK, ' ').replace(HTML, ' ');
+  if (text.includes('://') || text.includes('www.')) text = text.replace(BARE_URL, ' ');
+  return countProse(text);
+}
