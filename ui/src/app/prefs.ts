@@ -300,8 +300,7 @@ export function createPreferenceActions(ctx: PrefsCommandContext & { resolvedThe
         p.theme = theme;
       }),
     toggleFocus: () => toggleFlag(ctx, 'focus', strings.app.focusOn, strings.app.focusOff),
-    toggleFocusSentence: () =>
-      toggleFlag(ctx, 'focusSentence', strings.app.focusSentence, strings.app.focusParagraph),
+    toggleFocusSentence: () => toggleFlag(ctx, 'focusSentence', strings.app.focusSentence, strings.app.focusParagraph),
     toggleTypewriter: () => toggleFlag(ctx, 'typewriter', strings.app.typewriterOn, strings.app.typewriterOff),
     setGoal: (words) => {
       ctx.updatePrefs((p) => {

@@ -360,7 +360,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
             ? outlineEntries()
             : paletteKind === 'goal'
               ? goalEntries()
-            : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))];
+              : [
+                  ...table.commands,
+                  ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path })),
+                ];
     },
     onRun: send,
     formatKeys: (keys) => formatKeys(keys, macKeys),

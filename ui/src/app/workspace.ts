@@ -265,7 +265,9 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     const counting = !doc.opening;
     return {
       selectedWords:
-        counting && selected.length > 0 ? (wordCounter.selectionWords?.(doc.id, text, selected, markdown) ?? null) : null,
+        counting && selected.length > 0
+          ? (wordCounter.selectionWords?.(doc.id, text, selected, markdown) ?? null)
+          : null,
       sessionWords: counting ? (wordCounter.sessionWords?.(doc.id) ?? 0) : 0,
       goal: prefs.sessionGoal ?? 0,
       prose: markdown || doc.languageId === 'plaintext',

@@ -55,7 +55,7 @@ function decorate(view: EditorView, unit: FocusUnit): DecorationSet {
   const bright = unit === 'sentence' ? sentenceAt(state, head) : paragraph;
   const builder = new RangeSetBuilder<Decoration>();
   for (const { from, to } of view.visibleRanges) {
-    for (let pos = from; pos <= to; ) {
+    for (let pos = from; pos <= to;) {
       const line = state.doc.lineAt(pos);
       if (line.to < paragraph.from || line.from > paragraph.to) {
         builder.add(line.from, line.from, dimLine);

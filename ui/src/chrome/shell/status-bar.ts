@@ -96,7 +96,10 @@ export function createStatusBar(doc: Document, onCommand: (id: string) => void):
     const goal = status.goal ?? 0;
     const written = status.sessionWords ?? 0;
     setText(goalEl, goal > 0 ? t.goalProgress(written, goal) : '');
-    goalEl.style.setProperty('--ne-goal-progress', `${Math.min(100, Math.round((written / Math.max(goal, 1)) * 100))}%`);
+    goalEl.style.setProperty(
+      '--ne-goal-progress',
+      `${Math.min(100, Math.round((written / Math.max(goal, 1)) * 100))}%`,
+    );
     goalEl.toggleAttribute('data-reached', goal > 0 && written >= goal);
     setText(indentEl, status.indentation);
     setText(encodingEl, status.encoding);

@@ -36,7 +36,8 @@ function graphemeWidth(cluster: string): number {
   if (isWide(first)) return 2;
   // An emoji shown as a picture: pictographic with the emoji selector or a
   // joiner, or one of the pictographs drawn as emoji by default.
-  if (PICTOGRAPHIC.test(cluster) && (cluster.length > 2 || /\ufe0f|\u200d/u.test(cluster) || first >= 0x1f000)) return 2;
+  if (PICTOGRAPHIC.test(cluster) && (cluster.length > 2 || /\ufe0f|\u200d/u.test(cluster) || first >= 0x1f000))
+    return 2;
   // Regional indicator pairs (flags).
   if (first >= 0x1f1e6 && first <= 0x1f1ff) return 2;
   return 1;

@@ -4,6 +4,7 @@
 
 import type { EditorState, Line } from '@codemirror/state';
 import { syntaxTree } from '@codemirror/language';
+import type { SyntaxNode } from '@lezer/common';
 import { isDelimiterRow, parseTable, splitRow, type TableData } from './table-model';
 
 export interface TableAt {
@@ -29,10 +30,7 @@ const MAX_WALK = 5000;
 const CODE_NODES = new Set(['FencedCode', 'CodeBlock', 'HTMLBlock', 'CommentBlock', 'CodeText']);
 
 function insideCode(state: EditorState, pos: number): boolean {
-  for (let node: ReturnType<ReturnType<typeof syntaxTree>['resolveInner']> | null = syntaxTree(state).resolveInner(
-    pos,
-    1,
-  ); node; node = node.parent) {
+  for (let node: SyntaxNode | null = syntaxTree(state).resolveInner(pos, 1); node; node = node.parent) {
     if (CODE_NODES.has(node.name)) return true;
   }
   return false;

@@ -22,7 +22,10 @@ function widen(data: TableData, columns: number): void {
   }
 }
 
-const filled = (row: string[], columns: number) => [...row, ...Array<string>(Math.max(0, columns - row.length)).fill('')];
+const filled = (row: string[], columns: number) => [
+  ...row,
+  ...Array<string>(Math.max(0, columns - row.length)).fill(''),
+];
 
 /**
  * The edit a paste makes, or null when the paste is left to the editor. In a
@@ -50,7 +53,11 @@ export function tablePaste(state: EditorState, text: string): TransactionSpec | 
   if (line.text.trim() !== '' || pasted.length < 2 || !state.selection.main.empty) return null;
   const columns = Math.max(...pasted.map((r) => r.length));
   if (columns < 2) return null;
-  const formatted = formatTable({ indent: '', rows: pasted.map((r) => filled(r, columns)), aligns: Array(columns).fill(null) });
+  const formatted = formatTable({
+    indent: '',
+    rows: pasted.map((r) => filled(r, columns)),
+    aligns: Array(columns).fill(null),
+  });
   return {
     changes: { from: line.from, to: line.to, insert: formatted.text },
     selection: { anchor: line.from + formatted.text.length },

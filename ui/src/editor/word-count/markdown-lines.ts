@@ -43,7 +43,7 @@ export class MarkdownLines {
   private kinds: number[] = [];
 
   constructor(doc: Text) {
-    for (const iter = doc.iterLines(); !iter.next().done; ) {
+    for (const iter = doc.iterLines(); !iter.next().done;) {
       const line = iter.value;
       const kind = kindOf(line);
       this.kinds.push(kind);

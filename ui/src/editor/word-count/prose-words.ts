@@ -34,7 +34,13 @@ function isIdeographic(code: number): boolean {
 const WORDISH = /[\p{L}\p{N}]/u;
 
 function isSpace(code: number): boolean {
-  return code <= 0x20 || code === 0x7c /* | between table cells */ || (code >= 0x2000 && code <= 0x200a) || code === 0xa0 || code === 0x3000;
+  return (
+    code <= 0x20 ||
+    code === 0x7c /* | between table cells */ ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0xa0 ||
+    code === 0x3000
+  );
 }
 
 /** Words in plain prose: runs holding a letter or digit, and each ideograph. */
