@@ -121,7 +121,7 @@ describe('a Markdown count moved along with the edits', () => {
 });
 
 describe('the words of a selection', () => {
-  it.each<[string, number, number, number]>([
+  it.each<[string, string, number, number, number]>([
     ['part of a word counts as a word', 'hello world', 0, 3, 1],
     ['a link selected with its address', 'see [the docs](https://x.y/z) ok', 4, 29, 2],
     ['lines of code inside a fence', 'a\n```\nb c\n```\nd', 0, 15, 2],
