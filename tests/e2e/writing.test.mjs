@@ -77,7 +77,9 @@ story(
       app,
       '# Plan\n\n| Long Task | Owner |\n| :-------- | ----: |\n| write     |    me |\n| 中文      |   you |\n|           |    👍 |\nNext\n\nAfter.\n',
     );
-    await desktop.key('ctrl+Home');
+    // The source's own look: monospaced, the pipes in columns.
+    await desktop.key('ctrl+Home', 'ctrl+1');
+    await sleep(300);
     await shoot('table-night.png');
   },
 );
@@ -110,6 +112,8 @@ story(
     await waitFor(async () => (await editorText(app)).split('\n')[0].split('|').length === 6, {
       what: 'a fourth column',
     });
+    await desktop.key('ctrl+1');
+    await sleep(300);
     await shoot('table-ink.png');
   },
 );

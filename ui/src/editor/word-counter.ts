@@ -116,6 +116,10 @@ interface Entry {
   lines: MarkdownLines | null;
 }
 
+// A document of the editor, told by its shape: a second copy of the library
+// (as a benchmark may load) has a Text class of its own.
+const isText = (value: object): value is Text => typeof (value as Partial<Text>).lineAt === 'function';
+
 const asText = (text: string | Text): Text => (typeof text === 'string' ? Text.of(text.split('\n')) : text);
 
 export function createWordCounter(): WordCounter {
@@ -145,7 +149,7 @@ export function createWordCounter(): WordCounter {
       if (entry.version !== before) {
         counts.delete(docId);
       } else if (entry.lines) {
-        if (!changes || !(before instanceof Text) || !(after instanceof Text)) {
+        if (!changes || !isText(before) || !isText(after)) {
           counts.delete(docId);
           return;
         }

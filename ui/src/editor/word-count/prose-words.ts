@@ -80,7 +80,10 @@ export function countProse(text: string): number {
 export function markdownLineWords(line: string): number {
   if (line.length === 0) return 0;
   if (REFERENCE_DEFINITION.test(line)) return 0;
-  let text = line.replace(LINE_MARKUP, '');
+  // Only a line that starts with a quote, a list or a task mark pays for the expression.
+  const first = line.trimStart().charCodeAt(0);
+  const marked = first === 62 || first === 45 || first === 42 || first === 43 || (first >= 48 && first <= 57);
+  let text = marked ? line.replace(LINE_MARKUP, '') : line;
   // Only what can hold markup pays for the expressions.
   if (text.includes('`')) text = text.replace(CODE_SPAN, ' ');
   if (text.includes('](') || text.includes('][') || text.includes('[^')) {
