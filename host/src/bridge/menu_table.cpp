@@ -8,7 +8,8 @@ namespace tolvane::bridge {
 std::optional<HostEvent> menu_event(std::string_view item_id) {
   if (item_id == "app_quit") return HostEvent{"ne:menu-quit", nullptr};
   if (item_id == "close_tab") return HostEvent{"ne:close-tab", nullptr};
-  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol.", "format.", "table."})
+  for (std::string_view area :
+       {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol.", "format.", "table."})
     if (item_id.starts_with(area)) return HostEvent{"ne:menu", std::string(item_id)};
   return std::nullopt;
 }
