@@ -28,9 +28,10 @@ export function paragraphAt(state: EditorState, pos: number): { from: number; to
   return { from: doc.line(first).from, to: doc.line(last).to };
 }
 
-// A sentence ends at ., ! or ? (and their full-width forms), with closing
-// quotes and brackets, before white space or the paragraph's end.
-const SENTENCE_END = /[.!?\u2026\u3002\uff01\uff1f]+["'\u201d\u2019)\]]*(?:\s+|$)/gu;
+// A sentence ends at ., ! or ? with closing quotes and brackets, before
+// white space or the paragraph's end; at the full-width 。！？ with no space after.
+const SENTENCE_END =
+  /[.!?\u2026]+["'\u201d\u2019)\]]*(?:\s+|$)|[\u3002\uff01\uff1f]+[\u300d\u300f\u201d\u2019\uff09]*\s*/gu;
 
 /** The caret's sentence within its paragraph. */
 export function sentenceAt(state: EditorState, pos: number): { from: number; to: number } {

@@ -81,6 +81,17 @@ describe('normalizePrefs', () => {
       prefsWith({ theme: 'ink', overrides: { '/x.c': 'cpp', Untitled: 'python' } }),
     ],
     ['overrides as a list', { theme: 'ink', overrides: ['cpp'] }, prefsWith({ theme: 'ink' })],
+    [
+      'writing modes and a session goal kept',
+      { theme: 'ink', focus: true, focusSentence: true, typewriter: true, sessionGoal: 750 },
+      prefsWith({ theme: 'ink', focus: true, focusSentence: true, typewriter: true, sessionGoal: 750 }),
+    ],
+    [
+      'a session goal that is no count of words',
+      { theme: 'ink', focus: 'yes', sessionGoal: -5 },
+      prefsWith({ theme: 'ink' }),
+    ],
+    ['a session goal with a fraction', { theme: 'ink', sessionGoal: 2.5 }, prefsWith({ theme: 'ink' })],
   ];
 
   it.each(rows)('%s', (_label, stored, expected, mobile = false) => {

@@ -19,11 +19,11 @@ import { cellAt, tableAt } from '../../src/editor/markdown-table/table-locate';
 import { TABLE_COMMANDS, type TableCommandId } from '../../src/editor/markdown-table/table-commands';
 import { tablePaste } from '../../src/editor/markdown-table/table-paste';
 
-function editor(doc: string, anchor: number): EditorView {
+function editor(doc: string, anchor: number, readOnly = false): EditorView {
   const state = EditorState.create({
     doc,
     selection: { anchor },
-    extensions: [history(), keymap.of(indentKeymap), mdExtensions(markdown())],
+    extensions: [history(), keymap.of(indentKeymap), mdExtensions(markdown()), EditorState.readOnly.of(readOnly)],
   });
   return new EditorView({ state, parent: document.body });
 }
@@ -90,6 +90,17 @@ describe('keys outside a table', () => {
     expect(press(view, 'Tab')).toBe(true);
     // The editor's own Tab: an indent unit (two spaces here) at the caret.
     expect(view.state.doc.toString()).toBe('text   | pipe\n\nplain');
+    view.destroy();
+  });
+
+  it('change nothing in a read-only table, not even on leaving a cell', () => {
+    const doc = '| a | bb |\n|-|-|\n| c | d |';
+    const view = editor(doc, 2, true);
+    press(view, 'Tab');
+    press(view, 'Enter');
+    view.dispatch({ selection: { anchor: doc.length - 2 }, userEvent: 'select.pointer' });
+    expect(view.state.doc.toString()).toBe(doc);
+    expect(TABLE_COMMANDS['table.rowBelow'](view)).toBe(false);
     view.destroy();
   });
 });

@@ -18,6 +18,7 @@ import { tablePaste } from './table-paste';
 const realignOnLeave = EditorState.transactionFilter.of((tr) => {
   if (tr.docChanged || !tr.selection || tr.isUserEvent('undo') || tr.isUserEvent('redo')) return tr;
   const start = tr.startState;
+  if (start.readOnly) return tr;
   const oldHead = start.selection.main.head;
   const table = tableAt(start, oldHead);
   if (!table) return tr;
