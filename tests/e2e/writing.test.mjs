@@ -148,6 +148,20 @@ for (const theme of ['night', 'ink']) {
       await type(desktop, 'three more words ');
       await waitFor(async () => (await status(app, '.ne-words')) === '16 words', { what: '16 words' });
       assert.equal(await status(app, '.ne-goal'), '3 / 20 this session');
+      // Another goal, typed into its picker.
+      await runPaletteCommand(app, desktop, 'Set Session Goal');
+      await waitFor(
+        async () =>
+          (await app.exec(`return document.querySelector('.ne-palette-input').placeholder`)) ===
+          'Words to write in this session',
+        {
+          what: 'the goal picker',
+        },
+      );
+      await type(desktop, '30');
+      await desktop.key('Return');
+      await waitToast(app, 'Session goal: 30 words');
+      await waitFor(async () => (await status(app, '.ne-goal')) === '3 / 30 this session', { what: 'the new goal' });
       await desktop.key('ctrl+Home', 'shift+Down');
       await sleep(200);
       await shoot(`status-${theme}.png`);

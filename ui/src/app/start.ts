@@ -366,6 +366,13 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
                 ];
     },
     onRun: send,
+    // In the goal's picker a number is a goal, anywhere else a line.
+    numberEntry: (n) =>
+      paletteKind === 'goal'
+        ? n < 1e6
+          ? { id: `goal.set:${n}`, title: strings.commands.goalWords(n) }
+          : null
+        : { id: `go.line:${n}`, title: strings.chrome.goToLine(n) },
     formatKeys: (keys) => formatKeys(keys, macKeys),
     placeholder: () => {
       const p = strings.commands.formPlaceholders;
