@@ -34,46 +34,40 @@ function isIdeographic(code: number): boolean {
 const WORDISH = /[\p{L}\p{N}]/u;
 
 function isSpace(code: number): boolean {
-  return (
-    code <= 0x20 ||
-    code === 0x7c /* | between table cells */ ||
-    (code >= 0x2000 && code <= 0x200a) ||
-    code === 0xa0 ||
-    code === 0x3000
-  );
+  return code <= 0x20 || code === 0x7c || (code >= 0x2000 && code <= 0x200a) || code === 0xa0 || code === 0x3000;
 }
 
 /** Words in plain prose: runs holding a letter or digit, and each ideograph. */
 export function countProse(text: string): number {
   let count = 0;
-  let inRun = false;
-  let runHasWord = false;
+  // The run since the last space holds a letter or digit.
+  let word = false;
   for (let i = 0; i < text.length; i++) {
-    let code = text.charCodeAt(i);
-    if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
-      code = text.codePointAt(i)!;
-    }
-    const wide = code > 0xffff;
-    if (isSpace(code)) {
-      if (inRun && runHasWord) count++;
-      inRun = runHasWord = false;
-    } else if (code >= 0x3040 && isIdeographic(code)) {
-      if (inRun && runHasWord) count++;
-      inRun = runHasWord = false;
-      count++;
-    } else {
-      inRun = true;
-      if (!runHasWord) {
-        runHasWord =
-          (code >= 0x30 && code <= 0x39) ||
-          ((code | 0x20) >= 0x61 && (code | 0x20) <= 0x7a) ||
-          (code > 0x7f && WORDISH.test(String.fromCodePoint(code)));
+    const c = text.charCodeAt(i);
+    if (c < 0x80) {
+      // Spaces and the pipes between table cells end a run.
+      if (c <= 0x20 || c === 0x7c) {
+        if (word) count++;
+        word = false;
+      } else if (!word && ((c >= 0x30 && c <= 0x39) || ((c | 0x20) >= 0x61 && (c | 0x20) <= 0x7a))) {
+        word = true;
       }
+      continue;
     }
-    if (wide) i++;
+    const code = c >= 0xd800 && c <= 0xdbff ? text.codePointAt(i)! : c;
+    if (code > 0xffff) i++;
+    if (isSpace(code)) {
+      if (word) count++;
+      word = false;
+    } else if (code >= 0x3040 && isIdeographic(code)) {
+      if (word) count++;
+      word = false;
+      count++;
+    } else if (!word && WORDISH.test(String.fromCodePoint(code))) {
+      word = true;
+    }
   }
-  if (inRun && runHasWord) count++;
-  return count;
+  return word ? count + 1 : count;
 }
 
 /** A line of Markdown prose (not inside code or front matter) as its words. */
