@@ -32,7 +32,7 @@ const exists = (file) =>
   );
 
 story(
-  'quitting asks about each unsaved document while that document is the one on screen',
+  'quitting with Choose… asks about each unsaved document while that document is the one on screen',
   { name: 'tolvane-questions' },
   async ({ app, desktop }) => {
     await desktop.key('ctrl+n');
@@ -42,7 +42,9 @@ story(
     await waitTabs(app, ['Untitled*', '>Untitled']);
     await typeInEditor(app, 'second draft');
 
+    // The question about both: Choose…, the third button, asks one by one.
     await desktop.key('ctrl+q');
+    await desktop.answer(await desktop.dialog(), 'Tab', 'Tab', 'Return');
     const first = await desktop.dialog();
     await waitTabs(app, ['>Untitled*', 'Untitled*'], 'the first draft brought to the front');
     assert.equal(await editorText(app), 'first draft');

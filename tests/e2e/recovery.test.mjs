@@ -162,8 +162,10 @@ test('quitting writes pending snapshots first and leaves none once every documen
       'written by the quit, not by the timer',
     );
 
-    // notes.md: Save (the default button); Untitled: Don't Save (the next one).
-    await desktop.answer(first, 'Return');
+    // Choose… (the third button) asks one by one: notes.md: Save (the
+    // default button); Untitled: Don't Save (the next one).
+    await desktop.answer(first, 'Tab', 'Tab', 'Return');
+    await desktop.answer(await desktop.dialog(), 'Return');
     await desktop.answer(await desktop.dialog(), 'Tab', 'Return');
 
     await waitFor(() => !alive(pid), { what: 'the editor to exit' });

@@ -37,6 +37,7 @@ struct MessageBox {
   std::vector<std::string> buttons;  // ButtonIndex: at least one
   std::string ok_label;              // OkOrCancel
   std::string cancel_label;
+  std::vector<std::string> items;  // a list shown under the message (the unsaved documents)
 };
 
 // An open or save dialog of the dialogs facility.

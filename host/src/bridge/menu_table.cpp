@@ -60,6 +60,8 @@ constexpr MenuItem kEdit[] = {
     {K::Item, "edit.replace", "Replace\u2026", "<Control>h", S::None, kPage},
     separator(),
     {K::Item, "go.symbol", "Go to Heading or Symbol\u2026", "<Control><Shift>o", S::None, kPage},
+    separator(),
+    {K::Item, "view.preferences", "Preferences\u2026", "<Control>comma", S::None, kPage},
 };
 
 // Markdown's formatting and its tables; the page answers other documents

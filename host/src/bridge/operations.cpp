@@ -143,20 +143,21 @@ const auto kOperations = std::to_array<Operation>({
                                        Reply reply) { c.host.export_pdf(arg<"path">(a), std::move(reply)); }),
 
     // ---- dialogs ----
-    row<Text<"message">, MaybeText<"title">,
-        MaybeText<"kind">, MaybeList<"buttons">>("dialog.message",
-                                                 [](Context& c, const auto& a, Reply reply) {
-                                                   std::vector<std::string> buttons = texts(arg<"buttons">(a));
-                                                   if (buttons.empty()) buttons.push_back("OK");
-                                                   c.host.message_box({MessageBox::Answer::ButtonIndex,
-                                                                       arg<"title">(a).value_or("Tolvane"),
-                                                                       arg<"message">(a),
-                                                                       arg<"kind">(a).value_or("info"),
-                                                                       std::move(buttons),
-                                                                       {},
-                                                                       {}},
-                                                                      std::move(reply));
-                                                 }),
+    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeList<"buttons">,
+        MaybeList<"items">>("dialog.message",
+                            [](Context& c, const auto& a, Reply reply) {
+                              std::vector<std::string> buttons = texts(arg<"buttons">(a));
+                              if (buttons.empty()) buttons.push_back("OK");
+                              c.host.message_box({MessageBox::Answer::ButtonIndex,
+                                                  arg<"title">(a).value_or("Tolvane"),
+                                                  arg<"message">(a),
+                                                  arg<"kind">(a).value_or("info"),
+                                                  std::move(buttons),
+                                                  {},
+                                                  {},
+                                                  texts(arg<"items">(a))},
+                                                 std::move(reply));
+                            }),
     row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeText<"okLabel">,
         MaybeText<"cancelLabel">>("dialog.ask",
                                   [](Context& c, const auto& a, Reply reply) {

@@ -104,6 +104,27 @@ void on_script_dialog_response(GtkDialog* box, int response, gpointer data) {
   webkit_script_dialog_unref(dialog);
 }
 
+// The list under a message (the documents a quit would lose), one name a
+// line; a long one scrolls instead of growing the box past the screen.
+void add_item_list(GtkMessageDialog* dialog, const std::vector<std::string>& items) {
+  GtkWidget* list = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  for (const std::string& item : items) {
+    g_autofree gchar* line = g_strdup_printf("\u2022 %s", item.c_str());
+    GtkWidget* label = gtk_label_new(line);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_box_pack_start(GTK_BOX(list), label, FALSE, FALSE, 0);
+  }
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), 220);
+  // The keys stay on the buttons, the first of them focused, as in every other box.
+  gtk_widget_set_can_focus(scroller, FALSE);
+  gtk_container_add(GTK_CONTAINER(scroller), list);
+  gtk_box_pack_start(GTK_BOX(gtk_message_dialog_get_message_area(dialog)), scroller, FALSE, FALSE, 0);
+}
+
 }  // namespace
 
 void show_message_box(GtkWindow* parent, const bridge::MessageBox& box, bridge::Reply reply) {
@@ -112,6 +133,7 @@ void show_message_box(GtkWindow* parent, const bridge::MessageBox& box, bridge::
                              message_type(box.kind), GTK_BUTTONS_NONE, "%s", box.title.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", box.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
+  if (!box.items.empty()) add_item_list(GTK_MESSAGE_DIALOG(dialog), box.items);
   if (box.answer == bridge::MessageBox::Answer::ButtonIndex) {
     for (size_t i = 0; i < box.buttons.size(); ++i)
       gtk_dialog_add_button(GTK_DIALOG(dialog), box.buttons[i].c_str(), static_cast<int>(i));

@@ -118,7 +118,8 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
             (Rows{"std.undo | Undo", "std.redo | Redo", "-", "std.cut | Cut", "std.copy | Copy", "std.paste | Paste",
                   "std.selectAll | Select All", "-", "edit.find | Find\xE2\x80\xA6 | <Control>f (page)",
                   "edit.replace | Replace\xE2\x80\xA6 | <Control>h (page)", "-",
-                  "go.symbol | Go to Heading or Symbol\xE2\x80\xA6 | <Control><Shift>o (page)"}));
+                  "go.symbol | Go to Heading or Symbol\xE2\x80\xA6 | <Control><Shift>o (page)", "-",
+                  "view.preferences | Preferences\xE2\x80\xA6 | <Control>comma (page)"}));
   EXPECT_EQ(rows("Format"), (Rows{
                                 "format.bold | Bold | <Control>b (page)",
                                 "format.italic | Italic | <Control>i (page)",
@@ -175,7 +176,7 @@ TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
       {"std.selectAll", StandardAction::SelectAll}, {"std.fullscreen", StandardAction::Fullscreen},
       {"std.minimize", StandardAction::Minimize},   {"std.zoom", StandardAction::Zoom},
   };
-  const std::regex accel(R"((<(Control|Shift|Alt)>)*([a-z0-9]|F[0-9]+|plus|minus))");
+  const std::regex accel(R"((<(Control|Shift|Alt)>)*([a-z0-9]|F[0-9]+|plus|minus|comma))");
   std::set<std::string> ids;
   for (const auto& m : menu_bar()) {
     for (const MenuItem& item : m.items) {

@@ -43,6 +43,8 @@ export interface DocumentStoreOptions {
   prefs: Prefs;
   /** The mounted editor's text for a document id, or null when it has no editor. */
   getEditorText(id: string): string | null;
+  /** Whether a document's editor holds the text last read or saved; told cheaply. */
+  textSaved?(id: string): boolean;
   dialogs: DocumentDialogs;
   onSaved?(doc: DocumentRecord): void;
   onClosed?(id: string): void;
@@ -76,8 +78,14 @@ export interface DocumentStore {
   getActive(): DocumentRecord | null;
   getAll(): DocumentRecord[];
   setActive(id: string): void;
-  close(id: string): Promise<CloseResult>;
-  /** `text` may be a getter: it is only called while the document still has its baseline. */
+  /** A choice given beforehand answers the unsaved-changes question without asking it. */
+  close(id: string, choice?: UnsavedChoice): Promise<CloseResult>;
+  /**
+   * `dirty` false: the text is the one last read or saved. The document is
+   * still dirty while its form differs from the file's or it is a recovered
+   * one. `text` may be a getter: it is only called while the document still
+   * has its baseline.
+   */
   applyEdit(id: string, text: string | (() => string), dirty: boolean): void;
   save(id: string): Promise<void>;
   saveAs(id: string, path: string): Promise<void>;
@@ -155,12 +163,23 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   // from one still to be saved.
   const savedForms = new Map<string, string>();
   const formKey = (f: { encoding: Encoding; eol: Eol; mixed?: boolean }) => `${f.encoding}/${f.eol}/${f.mixed ? 1 : 0}`;
+  const inSavedForm = (doc: DocumentRecord) => {
+    const saved = savedForms.get(doc.id);
+    return saved === undefined || saved === formKey({ encoding: doc.encoding, eol: doc.eol, mixed: doc.mixedEol });
+  };
   // Reads in progress by path, so that a second open of the same path joins
   // the first instead of creating a twin record.
   const opening = new Map<string, Promise<DocumentRecord>>();
 
   const nextId = () => `doc-${++counter}`;
   const find = (id: string) => docs.find((d) => d.id === id);
+  // The user's default, for texts and languages that show no indentation of their own.
+  const indentFor = (text: string, languageId: string) =>
+    indentationFor(text, languageId, {
+      style: prefs.insertSpaces === false ? 'tab' : 'space',
+      size: prefs.tabSize ?? 4,
+      tabWidth: prefs.tabSize ?? 4,
+    });
   const detect = (path: string, text: string) => detectLanguage(path, sampleLines(text), prefs.overrides).id;
 
   function remember(path: string): void {
@@ -226,7 +245,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       size: head.size,
       imported: platform.isMobile,
       recoveredFrom: null,
-      indentation: indentationFor(head.content, languageId),
+      indentation: indentFor(head.content, languageId),
       opening: true,
     };
     append(doc);
@@ -265,7 +284,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     // Closed while the rest was read.
     if (shown && !docs.includes(shown)) return shown;
     const languageId = detect(path, read.content);
-    const seen = indentationFor(read.content, languageId);
+    const seen = indentFor(read.content, languageId);
     const facts = {
       languageId,
       encoding: read.encoding,
@@ -340,7 +359,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       size: null,
       imported: false,
       recoveredFrom: null,
-      indentation: indentationFor('', 'markdown'),
+      indentation: indentFor('', 'markdown'),
     };
     append(doc);
     changed();
@@ -363,7 +382,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       size: null,
       imported: false,
       recoveredFrom: snapshot.path,
-      indentation: indentationFor(snapshot.text, languageId),
+      indentation: indentFor(snapshot.text, languageId),
     };
     append(doc);
     recoveredTexts.set(doc.id, snapshot.text);
@@ -382,6 +401,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       if ((typeof text === 'string' ? text : text()) === baseline) next = false;
       else baselines.delete(id);
     }
+    if (!next && (recoveredTexts.has(id) || !inSavedForm(doc))) next = true;
     if (next !== doc.dirty) {
       doc.dirty = next;
       changed();
@@ -452,14 +472,14 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     await writeTo(doc, path);
   }
 
-  async function close(id: string): Promise<CloseResult> {
+  async function close(id: string, given?: UnsavedChoice): Promise<CloseResult> {
     const doc = find(id);
     if (!doc) return 'closed';
     if (doc.dirty) {
-      // The question is about the document on screen: a quit or a close
-      // from elsewhere shows it first.
-      setActive(id);
-      const choice = await dialogs.confirmUnsaved(doc.name);
+      // The question, or the save dialog, is about the document on screen:
+      // a quit or a close from elsewhere shows it first.
+      if (given !== 'discard') setActive(id);
+      const choice = given ?? (await dialogs.confirmUnsaved(doc.name));
       if (choice === 'save') {
         await save(id);
         if (doc.dirty) return 'cancelled';
@@ -536,7 +556,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     // Back in the form on disk with the text untouched since: clean again.
     const text = baselines.get(id);
     const onDisk = savedForms.get(id) === formKey(form);
-    doc.dirty = !(onDisk && text !== undefined && getEditorText(id) === text) || recoveredTexts.has(id);
+    const same = options.textSaved ? options.textSaved(id) : text !== undefined && getEditorText(id) === text;
+    doc.dirty = !(onDisk && same) || recoveredTexts.has(id);
     changed();
   }
 

@@ -14,6 +14,7 @@ import { createDiskChanges, type ConflictChoice } from './flows/disk-changes';
 import { createEncodingFlows } from './flows/encoding';
 import { createOpening } from './flows/open';
 import { createQuit } from './flows/quit';
+import { createQuitQuestion } from './flows/quit-question';
 import { createSaving } from './flows/save';
 import type { Prefs } from './prefs';
 import type { SnapshotStore } from './snapshots';
@@ -104,6 +105,7 @@ export function createFlows(options: FlowsOptions): Flows {
   const disk = createDiskChanges({ platform, docs, workspace, bridge, confirm, report, openPath: opening.openPath });
   const requestQuit = createQuit({
     docs,
+    askAboutUnsaved: createQuitQuestion({ bridge, confirm }),
     snapshots,
     snapshotsCleared: edits.snapshotsCleared,
     bridge,

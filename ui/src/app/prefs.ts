@@ -11,6 +11,11 @@ import { clampFontSize } from '../editor/font-size';
 export interface Prefs {
   theme: ThemePref;
   fontSize: number;
+  /** The editor's font family; empty for the style sheet's own stack. */
+  fontFamily: string;
+  /** Indentation of documents whose text and language show none. */
+  tabSize: number;
+  insertSpaces: boolean;
   wrap: boolean;
   lineNumbers: boolean;
   autosave: boolean;
@@ -37,11 +42,21 @@ export interface Prefs {
 export const PREFS_KEY = 'prefs';
 export const DEFAULT_FONT_SIZE = 15;
 export const MAX_RECENT_FILES = 20;
+export const DEFAULT_TAB_SIZE = 4;
+const TAB_SIZES = [2, 3, 4, 8];
+
+/** A family name that can go into a style rule as it is, quoted. */
+export function isFamilyName(value: unknown): value is string {
+  return typeof value === 'string' && /^[\w .-]{1,64}$/.test(value);
+}
 
 export function defaultPrefs(mobile: boolean): Prefs {
   return {
     theme: 'night',
     fontSize: DEFAULT_FONT_SIZE,
+    fontFamily: '',
+    tabSize: DEFAULT_TAB_SIZE,
+    insertSpaces: true,
     wrap: true,
     lineNumbers: !mobile,
     autosave: mobile,
@@ -76,7 +91,11 @@ export function normalizePrefs(value: unknown, mobile: boolean): Prefs {
   prefs.fontSize =
     typeof size === 'number' && Number.isFinite(size) ? clampFontSize(Math.round(size)) : DEFAULT_FONT_SIZE;
 
+  if (isFamilyName(value.fontFamily)) prefs.fontFamily = value.fontFamily.trim();
+  if (typeof value.tabSize === 'number' && TAB_SIZES.includes(value.tabSize)) prefs.tabSize = value.tabSize;
+
   for (const field of [
+    'insertSpaces',
     'wrap',
     'lineNumbers',
     'autosave',
@@ -137,6 +156,9 @@ export function savePrefs(store: KeyValueStore, prefs: Prefs): Promise<void> {
   const copy: Prefs = {
     theme: prefs.theme,
     fontSize: prefs.fontSize,
+    fontFamily: prefs.fontFamily,
+    tabSize: prefs.tabSize,
+    insertSpaces: prefs.insertSpaces,
     wrap: prefs.wrap,
     lineNumbers: prefs.lineNumbers,
     autosave: prefs.autosave,
@@ -176,6 +198,10 @@ export interface PrefsEffects {
   applyWritingModes?(): void;
   /** The status bar, for the session goal. */
   applyGoal?(): void;
+  /** Sets the editors' font family. */
+  applyFontFamily?(): void;
+  /** Shows the article again, with or without typeset math. */
+  applyMath?(): void;
 }
 
 /** The one way for commands to change settings. */
@@ -190,6 +216,8 @@ export function updatePrefs(effects: PrefsEffects, change: (prefs: Prefs) => voi
     readOutline: prefs.readOutline,
     writing: [prefs.focus, prefs.focusSentence, prefs.typewriter].join(),
     sessionGoal: prefs.sessionGoal,
+    fontFamily: prefs.fontFamily,
+    math: prefs.math,
   };
   change(prefs);
   if (prefs.fontSize !== before.fontSize) effects.applyFontSize();
@@ -202,6 +230,8 @@ export function updatePrefs(effects: PrefsEffects, change: (prefs: Prefs) => voi
   if (prefs.readOutline !== before.readOutline) effects.applyReadOutline?.();
   if ([prefs.focus, prefs.focusSentence, prefs.typewriter].join() !== before.writing) effects.applyWritingModes?.();
   if (prefs.sessionGoal !== before.sessionGoal) effects.applyGoal?.();
+  if (prefs.fontFamily !== before.fontFamily) effects.applyFontFamily?.();
+  if (prefs.math !== before.math) effects.applyMath?.();
   void savePrefs(effects.store, prefs);
 }
 

@@ -49,19 +49,15 @@ import { offerRecovery } from './recovery';
 import { createSession } from './session';
 import { createSnapshotStore } from './snapshots';
 import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
-import { setEditorFontSize } from '../editor/font-size';
+import { setEditorFontFamily, setEditorFontSize } from '../editor/font-size';
 import { createUnsavedWorkReport } from './unsaved-work';
 import { createWorkspace, folderOf } from './workspace';
+import { buildEditorArea, required } from './editor-area';
+import { createPreferencesPanel } from './preferences-panel';
 
 export interface StartOptions {
   /** Used in place of the platform chosen for this page. */
   platform?: Platform;
-}
-
-function required<T extends Element>(root: ParentNode, selector: string, failure: string): T {
-  const found = root.querySelector<T>(selector);
-  if (!found) throw new Error(failure);
-  return found;
 }
 
 /** The preferences; a store that cannot be read at all gives the defaults and its failure. */
@@ -71,34 +67,6 @@ async function preferences(platform: Platform): Promise<{ prefs: Prefs; failure:
   } catch (err) {
     return { prefs: defaultPrefs(platform.isMobile), failure: err };
   }
-}
-
-/** The read scroller and the print listing beside the editors, and the read-only badge. */
-function buildEditorArea(root: HTMLElement, onInexactBadge: () => void) {
-  const s = strings.app;
-  const area = required<HTMLElement>(root, '.ne-editor-area', s.missingEditorArea);
-  const readScroller = document.createElement('div');
-  readScroller.className = 'ne-read-scroller';
-  readScroller.tabIndex = -1;
-  readScroller.hidden = true;
-  const listing = document.createElement('div');
-  listing.className = 'ne-listing';
-  listing.setAttribute('aria-hidden', 'true');
-  listing.appendChild(document.createElement('pre'));
-  area.append(readScroller, listing);
-
-  const badge = document.createElement('span');
-  badge.className = 'ne-status ne-readonly';
-  badge.textContent = s.readOnlyBadge;
-  badge.hidden = true;
-  // Read-only because the text was not read exactly: the way out is a click away.
-  badge.addEventListener('click', () => {
-    if (badge.classList.contains('ne-readonly-inexact')) onInexactBadge();
-  });
-  const statusBar = root.querySelector<HTMLElement>('.ne-statusbar');
-  if (!statusBar || !root.querySelector('.ne-mode')) throw new Error(s.missingStatusBar);
-  statusBar.appendChild(badge);
-  return { area, readScroller, listing, badge };
 }
 
 export async function startApp(options: StartOptions = {}): Promise<void> {
@@ -128,7 +96,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const darkQuery = typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;
   const theme = createThemeControl({ prefs, darkQuery, platform, editors: () => workspace.allEditors() });
 
-  const updatePrefs = (change: (p: Prefs) => void) =>
+  const updatePrefs = (change: (p: Prefs) => void) => {
     changePrefs(
       {
         store: platform.prefs,
@@ -145,9 +113,13 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           for (const editor of workspace.allEditors()) editor.setWritingModes(writingModes());
         },
         applyGoal: () => workspace.updateStatus(),
+        applyFontFamily: () => setEditorFontFamily(editorArea.area, prefs.fontFamily, workspace.allEditors()),
+        applyMath: () => void readView.refreshReadView(false),
       },
       change,
     );
+    preferencesSheet.refresh();
+  };
 
   // Documents: snapshots of unsaved text, the store, the report of unsaved work to the host.
   const snapshots = createSnapshotStore({
@@ -160,6 +132,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     platform,
     prefs,
     getEditorText: (id) => workspace.editorText(id),
+    textSaved: (id) => workspace.textSaved(id),
     dialogs: { confirmUnsaved: createUnsavedQuestion({ bridge }) },
     onSaved: (doc: DocumentRecord) => {
       workspace.formSaved(doc);
@@ -195,6 +168,14 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // Editors and the reading view.
   const editorArea = buildEditorArea(root, () => send('enc.reopen'));
+  const preferencesSheet = createPreferencesPanel({
+    parent: root,
+    prefs,
+    platform,
+    updatePrefs,
+    offersSession: bridge !== null && platform.keepsSession === true,
+    onClose: () => workspace.activeEditor()?.focus(),
+  });
   const readView = createReading({
     scroller: editorArea.readScroller,
     listing: editorArea.listing,
@@ -331,6 +312,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
     toggleOverflow: () => overflow.toggle(),
+    openPreferences: () => preferencesSheet.open(),
     showAbout: () => showAbout(bridge),
     recents: {
       isShowing: () => shell.isShowingRecents(),
@@ -496,6 +478,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // Font size and theme; pinch and Ctrl with the wheel change the size (not in Read).
   setEditorFontSize(editorArea.area, prefs.fontSize);
+  setEditorFontFamily(editorArea.area, prefs.fontFamily);
   theme.applyTheme();
   attachPinchZoom({
     element: editorArea.area,

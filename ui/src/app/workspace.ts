@@ -116,6 +116,8 @@ export interface Workspace {
   editorFor(docId: string): EditorHandle | null;
   /** A document's editor text, or null without an editor (the store's text source). */
   editorText(docId: string): string | null;
+  /** Whether a document's editor holds the text last read or saved. */
+  textSaved(docId: string): boolean;
   /** Every mounted editor, for theme changes. */
   allEditors(): EditorHandle[];
   /** Builds a document's editor again from the store's text (after a read in another encoding). */
@@ -147,6 +149,19 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   // text once it is in.
   const firstScreens = new Set<string>();
   const appliedLanguages = new Map<string, string>();
+  // The wrap and line-number settings each editor was built with: they are
+  // fixed at its creation, so one shown after a change is built again.
+  const builtWith = new Map<string, string>();
+  const layoutKey = () => `${prefs.wrap}/${prefs.lineNumbers}`;
+  // Each document's text as last read or saved, as its editor's own
+  // document. Comparing with it skips the parts both still share, so an
+  // undo back to the saved text is told cheaply even in a large file.
+  const savedDocs = new Map<string, Text>();
+  const textSaved = (id: string): boolean => {
+    const saved = savedDocs.get(id);
+    const editor = editors.get(id);
+    return saved !== undefined && editor !== undefined && editor.view.state.doc.eq(saved);
+  };
   const appliedIndentations = new Map<string, DocumentRecord['indentation']>();
   const readOnlyWarned = new Set<string>();
   const inexactWarned = new Set<string>();
@@ -348,7 +363,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       spelling: prefs.spelling,
       lines: expectedLines(doc, text),
       onUpdate: (newText) => {
-        if (filled) docs.applyEdit(doc.id, newText, true);
+        if (filled) docs.applyEdit(doc.id, newText, !textSaved(doc.id));
         options.afterEdit?.(doc.id);
       },
     });
@@ -384,12 +399,15 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     const writing = options.writingModes?.();
     if (writing) editor.setWritingModes(writing);
     editors.set(doc.id, editor);
+    builtWith.set(doc.id, layoutKey());
     if (doc.opening) firstScreens.add(doc.id);
     appliedLanguages.set(doc.id, doc.languageId);
     appliedIndentations.set(doc.id, doc.indentation);
     const fillStart = performance.now();
     editor.setText(text);
     filled = true;
+    // A dirty document rebuilt (a new wrap setting) keeps the saved text it had.
+    if (!doc.dirty) savedDocs.set(doc.id, editor.view.state.doc);
     // Read by the editor benchmark: what taking in the first text costs.
     performance.measure('tolvane:editor-fill', { start: fillStart });
     applyLive(editor, doc);
@@ -455,7 +473,11 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       return;
     }
 
-    const editor = editors.get(active.id) ?? mountEditor(active);
+    let editor = editors.get(active.id) ?? mountEditor(active);
+    if (builtWith.get(active.id) !== layoutKey()) {
+      remountEditor();
+      editor = editors.get(active.id) ?? editor;
+    }
     if (keptTop?.id === active.id) {
       editor.view.dispatch({ effects: EditorView.scrollIntoView(keptTop.pos, { y: 'start', yMargin: 0 }) });
     }
@@ -510,6 +532,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     firstScreens.delete(docId);
     appliedLanguages.delete(docId);
     appliedIndentations.delete(docId);
+    builtWith.delete(docId);
+    savedDocs.delete(docId);
     wordCounter.forget(docId);
     if (shownId === docId) shownId = null;
   }
@@ -526,6 +550,10 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   function formSaved(doc: DocumentRecord): void {
     const editor = editors.get(doc.id);
     if (editor) settleForm(editor.view, recordForm(doc));
+    // Still dirty: typing went on during the write, and what was written is
+    // no longer at hand as a document to compare with.
+    if (editor && !doc.dirty) savedDocs.set(doc.id, editor.view.state.doc);
+    else savedDocs.delete(doc.id);
   }
 
   return {
@@ -548,6 +576,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     activeEditor,
     editorFor: (id) => editors.get(id) ?? null,
     editorText: (id) => editors.get(id)?.getText() ?? null,
+    textSaved,
     allEditors: () => [...editors.values()],
     replaceEditor,
     formSaved,

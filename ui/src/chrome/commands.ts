@@ -132,6 +132,8 @@ export interface CommandContext {
   openSearch?(replace: boolean): void;
   /** The overflow menu of the top bar. */
   toggleOverflow(): void;
+  /** The preferences sheet (opened, or focused when it is open already). */
+  openPreferences?(): void;
   /** The information dialog about the application. */
   showAbout(): Promise<unknown>;
   /** The recents screen that stands in for the editor while nothing is open. */
@@ -329,6 +331,7 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'view.typewriter', action: (ctx) => ctx.preferences.toggleTypewriter?.() },
   { id: 'view.goal', action: (ctx) => ctx.openPalette('goal') },
   { id: 'file.reopenSession', action: (ctx) => ctx.preferences.toggleReopenSession() },
+  { id: 'view.preferences', keys: 'Mod-,', anywhere: true, action: (ctx) => ctx.openPreferences?.() },
   // Mod-+ is Ctrl with Shift and = on most layouts, and the keypad's plus.
   {
     id: 'view.fontSizeUp',

@@ -129,6 +129,7 @@ export function createOverflowMenu(options: OverflowMenuOptions): OverflowMenu {
       });
     }
     separator();
+    item(t.menuPreferences, 'view.preferences');
     item(t.menuAbout, 'menu.about');
     // Two separators in a row (nothing printable on a phone without PDF)
     // would draw a double line.

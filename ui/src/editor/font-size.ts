@@ -1,8 +1,8 @@
 // The editor font size: its bounds, shared by the preferences and pinch
 // zoom, and the size set on the editors.
 
-const MIN_FONT_SIZE = 11;
-const MAX_FONT_SIZE = 24;
+export const MIN_FONT_SIZE = 11;
+export const MAX_FONT_SIZE = 24;
 
 export function clampFontSize(size: number): number {
   return Math.min(MAX_FONT_SIZE, Math.max(MIN_FONT_SIZE, size));
@@ -19,5 +19,21 @@ export function setEditorFontSize(
   editors: readonly { view: { requestMeasure(): void } }[] = [],
 ): void {
   editorArea.style.setProperty('--ne-editor-font-size', `${size}px`);
+  for (const editor of editors) editor.view.requestMeasure();
+}
+
+/**
+ * Sets the editors' font family in front of the style sheet's own stack,
+ * which stays behind it for characters the family lacks; empty for that
+ * stack alone. The name is one the preferences accept (letters, digits,
+ * spaces, dots and dashes), so quoting it is enough.
+ */
+export function setEditorFontFamily(
+  editorArea: HTMLElement,
+  family: string,
+  editors: readonly { view: { requestMeasure(): void } }[] = [],
+): void {
+  if (family) editorArea.style.setProperty('--ne-editor-family', `"${family}", var(--ne-editor-font)`);
+  else editorArea.style.removeProperty('--ne-editor-family');
   for (const editor of editors) editor.view.requestMeasure();
 }

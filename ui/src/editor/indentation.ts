@@ -49,15 +49,16 @@ const CONVENTIONS: Readonly<Record<string, Pick<Indentation, 'style' | 'size'>>>
   coffeescript: { style: 'space', size: 2 },
 };
 
-/** The indentation a new or empty document of a language gets. */
-export function conventionFor(languageId: string): Indentation {
+/**
+ * The indentation a new or empty document of a language gets; `fallback`
+ * (the user's default) for a language with no habit of its own.
+ */
+export function conventionFor(languageId: string, fallback: Indentation = DEFAULT_INDENTATION): Indentation {
   const habit = CONVENTIONS[languageId];
-  if (!habit) return { ...DEFAULT_INDENTATION };
-  return {
-    style: habit.style,
-    size: habit.size,
-    tabWidth: habit.style === 'tab' ? DEFAULT_INDENTATION.tabWidth : habit.size,
-  };
+  if (!habit) return { ...fallback };
+  // A tab is shown as wide as the user's default.
+  if (habit.style === 'tab') return { style: 'tab', size: fallback.tabWidth, tabWidth: fallback.tabWidth };
+  return { style: habit.style, size: habit.size, tabWidth: habit.size };
 }
 
 // Enough of a text to judge it by; a huge file is judged by its opening.
@@ -116,8 +117,8 @@ export function detectIndentation(text: string): Pick<Indentation, 'style' | 'si
 }
 
 /** A document's indentation from its text, or its language's habit when the text shows none. */
-export function indentationFor(text: string, languageId: string): Indentation {
-  const convention = conventionFor(languageId);
+export function indentationFor(text: string, languageId: string, fallback?: Indentation): Indentation {
+  const convention = conventionFor(languageId, fallback);
   const seen = detectIndentation(text);
   if (!seen) return convention;
   if (seen.style === 'tab') return { style: 'tab', size: convention.tabWidth, tabWidth: convention.tabWidth };

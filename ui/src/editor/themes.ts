@@ -62,7 +62,7 @@ function editorRules(theme: ThemeId): Extension {
       // so a font-size step restyles every editor without touching its
       // configuration, and the stack is trimmed once for every editor.
       '.cm-scroller': {
-        fontFamily: 'var(--ne-editor-font)',
+        fontFamily: 'var(--ne-editor-family, var(--ne-editor-font))',
         lineHeight: '1.6',
         fontSize: 'var(--ne-editor-font-size, 15px)',
       },

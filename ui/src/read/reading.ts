@@ -175,7 +175,7 @@ export function createReading(options: ReadingOptions): Reading {
   const loadArticle = options.loadArticle ?? (() => import('./article'));
 
   let current: ReadViewHandle | null = null;
-  let shown: { id: string; text: string } | null = null;
+  let shown: { id: string; text: string; math: boolean } | null = null;
   let inProgress: Render | null = null;
   let generation = 0;
   let pendingLine: number | null = null;
@@ -277,7 +277,7 @@ export function createReading(options: ReadingOptions): Reading {
       opening = null;
       current?.destroy();
       current = next;
-      shown = { id: doc.id, text };
+      shown = { id: doc.id, text, math };
       if (readerTop !== null) {
         scroller.scrollTop = readerTop;
         pendingLine = null;
@@ -346,7 +346,7 @@ export function createReading(options: ReadingOptions): Reading {
     // Read while the editor is still shown; the caller then swaps the two.
     const editorLine = editor.topVisibleLine();
     await Promise.resolve();
-    if (current && shown && shown.id === doc.id && shown.text === text) {
+    if (current && shown && shown.id === doc.id && shown.text === text && shown.math === options.math()) {
       if (pendingLine !== null) {
         current.scrollToLine(pendingLine);
         pendingLine = null;

@@ -92,6 +92,17 @@ describe('normalizePrefs', () => {
       prefsWith({ theme: 'ink' }),
     ],
     ['a session goal with a fraction', { theme: 'ink', sessionGoal: 2.5 }, prefsWith({ theme: 'ink' })],
+    [
+      'editor font, tab width and spaces kept',
+      { theme: 'ink', fontFamily: 'Fira Code', tabSize: 2, insertSpaces: false },
+      prefsWith({ theme: 'ink', fontFamily: 'Fira Code', tabSize: 2, insertSpaces: false }),
+    ],
+    [
+      'a font name that would reach into the style rule, an odd tab width',
+      { theme: 'ink', fontFamily: 'x"; color: red', tabSize: 5, insertSpaces: 'yes' },
+      prefsWith({ theme: 'ink' }),
+    ],
+    ['a font that is not a name', { theme: 'ink', fontFamily: 7, tabSize: '4' }, prefsWith({ theme: 'ink' })],
   ];
 
   it.each(rows)('%s', (_label, stored, expected, mobile = false) => {
@@ -165,6 +176,8 @@ describe('updatePrefs', () => {
       applyTheme: () => ran.push('theme'),
       watchSystemTheme: () => ran.push('watch'),
       remountEditor: () => ran.push('remount'),
+      applyFontFamily: () => ran.push('fontFamily'),
+      applyMath: () => ran.push('math'),
     };
     return { effects, ran, store };
   }
@@ -175,6 +188,9 @@ describe('updatePrefs', () => {
     ['wrap', (p) => (p.wrap = false), ['remount']],
     ['line numbers', (p) => (p.lineNumbers = false), ['remount']],
     ['wrap and line numbers together', (p) => ((p.wrap = false), (p.lineNumbers = false)), ['remount']],
+    ['editor font', (p) => (p.fontFamily = 'Hack'), ['fontFamily']],
+    ['math', (p) => (p.math = false), ['math']],
+    ['default indentation (taken by later documents)', (p) => ((p.tabSize = 2), (p.insertSpaces = false)), []],
     ['a value set to what it was', (p) => (p.theme = 'night'), []],
   ])('%s redoes only what depends on it and saves the whole record', async (_label, change, expected) => {
     const { effects, ran, store } = effectsFor(defaultPrefs(false));

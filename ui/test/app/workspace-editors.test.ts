@@ -1,6 +1,7 @@
 /// <reference types="node" />
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EditorSelection, type ChangeSpec } from '@codemirror/state';
+import { isolateHistory, redo, undo } from '@codemirror/commands';
 import { promises as fs } from 'node:fs';
 import type { EditorHandle } from '../../src/editor/editor';
 import type { ReadWatch } from '../../src/base/types';
@@ -50,6 +51,14 @@ describe('remountEditor', () => {
       expect(otherEditor!.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(true);
       expect(after.view.dom.hidden).toBe(false);
       expect(fx.editorArea.querySelectorAll('.cm-editor:not([hidden])')).toHaveLength(1);
+
+      // The other one is built again as it comes to the front, with its text.
+      fx.docs.setActive(other.id);
+      const shown = fx.ws.editorFor(other.id)!;
+      expect(shown).not.toBe(otherEditor);
+      expect(shown.getText()).toBe('print(1)\n');
+      expect(shown.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(false);
+      expect(fx.editorArea.querySelectorAll('.cm-editor')).toHaveLength(2);
     },
   );
 });
@@ -164,5 +173,44 @@ describe('a large file’s first screen', () => {
     expect(after.getText()).toBe(whole);
     expect(after.view.contentDOM.getAttribute('contenteditable')).toBe('true');
     expect(fx.editorArea.querySelectorAll('.cm-editor:not([hidden])')).toHaveLength(1);
+  });
+});
+
+describe('the dirty flag follows the text', () => {
+  it('is clean whenever the editor holds the text last read or saved, however it got back there', async () => {
+    const doc = await fx.open('notes.txt', 'one\ntwo\n');
+    const view = fx.ws.activeEditor()!.view;
+    const edit = (changes: ChangeSpec) => view.dispatch({ changes });
+    const steps: Array<[string, () => void, boolean]> = [
+      ['typed', () => edit({ from: 3, insert: '!' }), true],
+      ['undone', () => undo(view), false],
+      ['redone', () => redo(view), true],
+      ['deleted by hand', () => edit({ from: 3, to: 4 }), false],
+      ['a letter replaced', () => edit({ from: 0, to: 1, insert: 'O' }), true],
+      ['replaced back', () => edit({ from: 0, to: 1, insert: 'o' }), false],
+      ['converted to CRLF', () => fx.ws.convertActive({ eol: 'crlf' }), true],
+      ['typed and deleted while converted', () => (edit({ from: 0, insert: 'x' }), edit({ from: 0, to: 1 })), true],
+      ['conversion undone', () => fx.ws.convertActive({ eol: 'lf' }), false],
+    ];
+    for (const [what, step, dirty] of steps) {
+      step();
+      expect([what, doc.dirty]).toEqual([what, dirty]);
+    }
+
+    // After a save the saved text is the new one.
+    view.dispatch({ changes: { from: 0, insert: 'zero\n' }, annotations: isolateHistory.of('full') });
+    await fx.docs.save(doc.id);
+    expect(doc.dirty).toBe(false);
+    undo(view);
+    expect(doc.dirty).toBe(true);
+    redo(view);
+    expect(doc.dirty).toBe(false);
+
+    // A rebuilt editor (a new wrap setting) compares with the same saved text.
+    edit({ from: 0, insert: '-' });
+    fx.ws.remountEditor();
+    expect(doc.dirty).toBe(true);
+    fx.ws.activeEditor()!.view.dispatch({ changes: { from: 0, to: 1 } });
+    expect(doc.dirty).toBe(false);
   });
 });

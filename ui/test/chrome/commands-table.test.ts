@@ -46,6 +46,7 @@ const DESKTOP: Array<[string, string, string | undefined]> = [
   ['view.typewriter', 'Toggle Typewriter Mode', undefined],
   ['view.goal', 'Set Session Goal...', undefined],
   ['file.reopenSession', 'Toggle Reopening Files at Start', undefined],
+  ['view.preferences', 'Preferences...', 'Mod-,'],
   ['view.fontSizeUp', 'Increase Font Size', 'Mod-='],
   ['view.fontSizeDown', 'Decrease Font Size', 'Mod--'],
   ['view.fontSizeReset', 'Reset Font Size', 'Mod-0'],

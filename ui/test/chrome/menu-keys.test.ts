@@ -25,7 +25,7 @@ function menuRows(): MenuRow[] {
 
 // GTK's key names for the keys the menu uses; a name missing here fails the
 // test rather than being guessed.
-const GTK_KEYS: Record<string, string> = { plus: '+', minus: '-', equal: '=' };
+const GTK_KEYS: Record<string, string> = { plus: '+', minus: '-', equal: '=', comma: ',' };
 
 /** A GTK accelerator ("<Control><Shift>s") as a CodeMirror key ("Mod-Shift-s"). */
 function pageKey(accelerator: string): string {

@@ -44,6 +44,14 @@ describe('detectIndentation', () => {
     // The text wins over the habit.
     expect(indentationFor('a:\n    b: 1\n', 'yaml')).toMatchObject({ style: 'space', size: 4 });
   });
+
+  it("puts the user's default in place of four spaces, never over a habit or the text", () => {
+    const tabs: Indentation = { style: 'tab', size: 8, tabWidth: 8 };
+    expect(indentationFor('', 'plaintext', tabs)).toEqual(tabs);
+    expect(indentationFor('', 'yaml', tabs)).toMatchObject({ style: 'space', size: 2 });
+    expect(indentationFor('', 'go', tabs)).toEqual(tabs);
+    expect(indentationFor('x\n  y\n', 'plaintext', tabs)).toEqual({ style: 'space', size: 2, tabWidth: 8 });
+  });
 });
 
 describe('editorconfig', () => {

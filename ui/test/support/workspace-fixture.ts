@@ -48,6 +48,8 @@ export async function createWorkspaceFixture(): Promise<WorkspaceFixture> {
     platform,
     prefs,
     getEditorText: (id) => ws?.editorText(id) ?? null,
+    textSaved: (id) => ws?.textSaved(id) ?? false,
+    onSaved: (doc) => ws?.formSaved(doc),
     dialogs: { confirmUnsaved: () => 'discard' },
     onChanged: () => ws?.refreshWorkspace(),
   });

@@ -46,6 +46,9 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
   const autosaveTimers = new Map<string, ReturnType<typeof setTimeout>>();
   const reportedFailures = new Set<string>();
   const lastGuessTimes = new Map<string, number>();
+  // Documents whose snapshot or autosave an edit has armed: an edit that
+  // brings the saved text back drops both, as a save would.
+  const armed = new Set<string>();
   // Snapshot removals still being written; the quit waits for them so that a
   // completed quit leaves nothing to offer at the next start.
   const clearing = new Set<Promise<void>>();
@@ -79,11 +82,13 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
       if (prefs.autosave) scheduleAutosave(id);
       return;
     }
+    armed.delete(id);
     clearSnapshot(id);
     cancelAutosave(id);
   }
 
   function documentClosed(id: string): void {
+    armed.delete(id);
     clearSnapshot(id);
     cancelAutosave(id);
     reportedFailures.delete(id);
@@ -100,7 +105,15 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
 
   function afterEdit(id: string): void {
     const doc = find(id);
-    if (!doc || !doc.dirty) return;
+    if (!doc) return;
+    if (!doc.dirty) {
+      if (armed.delete(id)) {
+        clearSnapshot(id);
+        cancelAutosave(id);
+      }
+      return;
+    }
+    armed.add(id);
     const text = currentText(id);
     scheduleSnapshot(doc);
     if (prefs.autosave) scheduleAutosave(id);

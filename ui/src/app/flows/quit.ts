@@ -1,12 +1,23 @@
-// Quitting: every open document is closed with its own question, and the
-// host is told to end only when none was cancelled and every snapshot
-// removal is on disk.
+// Quitting: every open document is closed, and the host is told to end
+// only when none was cancelled and every snapshot removal is on disk. With
+// several unsaved documents one question covers them all; with one, it is
+// the question a close asks.
 import type { HostBridge } from '../bridge';
-import type { DocumentStore } from '../documents';
+import type { DocumentStore, UnsavedChoice } from '../documents';
 import type { SnapshotStore } from '../snapshots';
+import type { QuitChoice } from './quit-question';
+
+const ANSWERS: Record<Exclude<QuitChoice, 'cancel'>, UnsavedChoice | undefined> = {
+  saveAll: 'save',
+  discardAll: 'discard',
+  // Each document asks its own question.
+  choose: undefined,
+};
 
 export interface QuitOptions {
   docs: Pick<DocumentStore, 'getAll' | 'close'>;
+  /** The question about several unsaved documents, given their names. */
+  askAboutUnsaved?(names: readonly string[]): Promise<QuitChoice>;
   snapshots: Pick<SnapshotStore, 'flush'>;
   /** Resolves once every snapshot removal asked for so far is written. */
   snapshotsCleared(): Promise<void>;
@@ -18,6 +29,7 @@ export interface QuitOptions {
 
 export function createQuit({
   docs,
+  askAboutUnsaved,
   snapshots,
   snapshotsCleared,
   bridge,
@@ -43,11 +55,27 @@ export function createQuit({
       } catch {
         // the session of the last change stays
       }
-      const ids = docs.getAll().map((d) => d.id);
+      const all = docs.getAll();
+      const ids = all.map((d) => d.id);
+      const unsaved = all.filter((d) => d.dirty);
+      let answer: UnsavedChoice | undefined;
+      if (unsaved.length > 1 && askAboutUnsaved) {
+        let choice: QuitChoice;
+        try {
+          choice = await askAboutUnsaved(unsaved.map((d) => d.name));
+        } catch (err) {
+          report(err);
+          return;
+        }
+        if (choice === 'cancel') return;
+        answer = ANSWERS[choice];
+      }
+      // A document changed while the question was up is asked about on its own.
+      const answered = new Set(unsaved.map((d) => d.id));
       for (const id of ids) {
         let result;
         try {
-          result = await docs.close(id);
+          result = await docs.close(id, answered.has(id) ? answer : undefined);
         } catch (err) {
           report(err);
           return;

@@ -111,7 +111,7 @@ describe('requestQuit', () => {
     await fs.rm(folder, { recursive: true });
     await fs.writeFile(folder, '');
 
-    fx.bridge!.answer('dialog.message', 1, 0); // b: Don't Save; d: Save
+    fx.bridge!.answer('dialog.message', 2, 1, 0); // both: Choose…; b: Don't Save; d: Save
     await fx.flows.requestQuit();
     expect(fx.ids()).toEqual([d.id]);
     expect(fx.toasts).toHaveLength(1);
@@ -123,10 +123,40 @@ describe('requestQuit', () => {
     await fs.mkdir(folder);
     const u = fx.docs.newUntitled();
     fx.type(u, 'draft');
-    fx.bridge!.answer('dialog.message', 1, 0); // d: Don't Save; Untitled: Save, then no path picked
+    fx.bridge!.answer('dialog.message', 2, 1, 0); // Choose…; d: Don't Save; Untitled: Save, then no path picked
     await fx.flows.requestQuit();
     expect(fx.ids()).toEqual([u.id]);
     expect(fx.platform.saveSuggestions).toEqual(['Untitled.md']);
     expect(fx.bridge!.names()).not.toContain('quit_app');
+  });
+
+  describe('with several unsaved documents, one question lists them', () => {
+    it.each([
+      { name: 'Save All', answers: [0], files: ['b\n edited', 'c\n edited'], open: [] as string[], quits: true },
+      { name: 'Discard All', answers: [1], files: ['b\n', 'c\n'], open: [], quits: true },
+      {
+        name: "Choose…: Save, then Don't Save",
+        answers: [2, 0, 1],
+        files: ['b\n edited', 'c\n'],
+        open: [],
+        quits: true,
+      },
+      { name: 'Cancel', answers: [3], files: ['b\n', 'c\n'], open: ['a.md', 'b.md', 'c.md'], quits: false },
+      { name: 'dismissed', answers: [null], files: ['b\n', 'c\n'], open: ['a.md', 'b.md', 'c.md'], quits: false },
+    ])('$name', async ({ answers, files, open, quits }) => {
+      fx.type(c, ' edited');
+      fx.bridge!.answer('dialog.message', ...answers);
+      await fx.flows.requestQuit();
+      const asked = fx.bridge!.calls.filter((call) => call.name === 'dialog.message');
+      expect(asked[0].args).toMatchObject({
+        message: '2 documents have unsaved changes. Save them before quitting?',
+        buttons: ['Save All', 'Discard All', 'Choose\u2026', 'Cancel'],
+        items: ['b.md', 'c.md'],
+      });
+      expect(asked).toHaveLength(answers.length);
+      expect([await fs.readFile(b.path!, 'utf8'), await fs.readFile(c.path!, 'utf8')]).toEqual(files);
+      expect(fx.docs.getAll().map((d) => d.name)).toEqual(open);
+      expect(fx.bridge!.names().includes('quit_app')).toBe(quits);
+    });
   });
 });
