@@ -216,6 +216,14 @@ export const strings = {
     reopenSession: 'Reopen files at start',
     reading: 'Reading',
     math: 'Typeset math in Read',
+    writing: 'Writing',
+    focus: 'Focus mode',
+    focusHint: 'All but the paragraph you are writing is dimmed.',
+    focusSentence: 'Focus on the sentence',
+    typewriter: 'Typewriter mode',
+    typewriterHint: 'The line you are writing stays in the middle of the window.',
+    sessionGoal: 'Session goal (words)',
+    sessionGoalHint: 'The status bar shows the words written since the document was opened; 0 for no goal.',
   },
   // commands: titles of the command table
   commands: {
