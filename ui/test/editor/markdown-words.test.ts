@@ -28,6 +28,7 @@ describe('the words of a line of Markdown', () => {
     ['---', 0],
     ['A note[^1] here', 3],
     ['<span class="x">inside</span> html', 2],
+    ['a&nbsp;b &amp; c &#169;', 3],
     ['中文字符', 4],
     ['日本語のテキスト', 8],
     ['mixed中文text', 4],

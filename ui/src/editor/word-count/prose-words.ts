@@ -1,5 +1,5 @@
 // The words of one line of Markdown as a reader counts them: markup, link
-// and picture addresses, inline code, HTML tags and bare web addresses are
+// and picture addresses, inline code, HTML tags and entities and bare web addresses are
 // left out; Chinese and Japanese text counts a word per character; anything
 // else is a word when it holds a letter or a digit.
 
@@ -12,6 +12,7 @@ const FOOTNOTE_REF = /\[\^[^\]]+\]/g;
 const AUTOLINK = /<(?:[a-z][a-z0-9+.-]{1,31}:[^\s<>]*|[^\s<>@]+@[^\s<>]+)>/gi;
 const BARE_URL = /\b(?:https?:\/\/|www\.)[^\s<]*/gi;
 const HTML = /<!--.*?-->|<\/?[a-z][a-z0-9-]*(?:\s[^<>]*)?\/?>/gi;
+const ENTITY = /&(?:[a-z][a-z0-9]{1,31}|#[0-9]{1,7}|#x[0-9a-f]{1,6});/gi;
 // A link reference definition is all address.
 const REFERENCE_DEFINITION = /^ {0,3}\[(?!\^)[^\]]+\]:\s/;
 // A list's number and a task's box ("1." and "[x]" hold a letter or digit).
@@ -84,6 +85,7 @@ export function markdownLineWords(line: string): number {
     text = text.replace(IMAGE, ' ').replace(LINK_TARGET, ' ').replace(FOOTNOTE_REF, ' ');
   }
   if (text.includes('<')) text = text.replace(AUTOLINK, ' ').replace(HTML, ' ');
+  if (text.includes('&')) text = text.replace(ENTITY, ' ');
   if (text.includes('://') || text.includes('www.')) text = text.replace(BARE_URL, ' ');
   return countProse(text);
 }
