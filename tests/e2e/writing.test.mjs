@@ -85,6 +85,34 @@ story(
 );
 
 story(
+  'Format, Insert Table in the menu bar puts a table at the caret, ready to be filled with Tab',
+  { files: { 'new.md': 'Intro\n' } },
+  async ({ app, desktop }) => {
+    await waitTabs(app, ['>new.md']);
+    await desktop.key('ctrl+End');
+    // F10 opens File; two to the right is Format, whose sixth item is Insert Table.
+    desktop.focusMain();
+    xdotool('key', 'F10');
+    await sleep(300);
+    for (const key of ['Right', 'Right', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return']) {
+      xdotool('key', key);
+      await sleep(150);
+    }
+    await waitFor(async () => (await editorText(app)).includes('| --- | --- | --- |'), { what: 'a table' });
+    await type(desktop, 'Name');
+    await desktop.key('Tab');
+    await type(desktop, 'Count');
+    // Enter goes down the column; Shift+Tab back a cell.
+    await desktop.key('Return');
+    await type(desktop, '12');
+    await desktop.key('shift+Tab');
+    await type(desktop, 'pears');
+    await desktop.key('ctrl+Home');
+    await waitText(app, 'Intro\n\n| Name  | Count |     |\n| ----- | ----- | --- |\n| pears | 12    |     |');
+  },
+);
+
+story(
   'Tab-separated text on the clipboard pastes into a table as rows, each cell in its column',
   { files: { 'list.md': '| Name | Count |\n|---|---|\n| apples | 3 |\n' }, prefs: { theme: 'ink' } },
   async ({ app, desktop }) => {
