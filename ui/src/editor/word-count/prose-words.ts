@@ -74,9 +74,11 @@ export function countProse(text: string): number {
 /** A line of Markdown prose (not inside code or front matter) as its words. */
 export function markdownLineWords(line: string): number {
   if (line.length === 0) return 0;
-  if (REFERENCE_DEFINITION.test(line)) return 0;
+  let start = 0;
+  while (line.charCodeAt(start) === 32 || line.charCodeAt(start) === 9) start++;
+  const first = line.charCodeAt(start);
+  if (first === 91 /* [ */ && line.includes(']:') && REFERENCE_DEFINITION.test(line)) return 0;
   // Only a line that starts with a quote, a list or a task mark pays for the expression.
-  const first = line.trimStart().charCodeAt(0);
   const marked = first === 62 || first === 45 || first === 42 || first === 43 || (first >= 48 && first <= 57);
   let text = marked ? line.replace(LINE_MARKUP, '') : line;
   // Only what can hold markup pays for the expressions.
