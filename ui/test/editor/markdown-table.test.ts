@@ -93,6 +93,17 @@ describe('keys outside a table', () => {
     view.destroy();
   });
 
+  it('leave a table as it is when the program moves the caret, and line it up when the user does', () => {
+    const doc = '| a | bb |\n|-|-|\n| c | d |\n\nafter';
+    const view = editor(doc, 2);
+    view.dispatch({ selection: { anchor: doc.length } });
+    expect(view.state.doc.toString()).toBe(doc);
+    view.dispatch({ selection: { anchor: 2 } });
+    view.dispatch({ selection: { anchor: doc.length }, userEvent: 'select' });
+    expect(view.state.doc.toString()).toBe('| a   | bb  |\n| --- | --- |\n| c   | d   |\n\nafter');
+    view.destroy();
+  });
+
   it('change nothing in a read-only table, not even on leaving a cell', () => {
     const doc = '| a | bb |\n|-|-|\n| c | d |';
     const view = editor(doc, 2, true);

@@ -202,7 +202,7 @@ export const insertTable: StateCommand = ({ state, dispatch }) => {
   const line = state.doc.lineAt(state.selection.main.head);
   const blank = line.text.trim() === '';
   const from = blank ? line.from : line.to;
-  const to = blank ? line.to : line.to;
+  const to = line.to;
   const table = formatTable(NEW_TABLE);
   const before = blank ? (line.number > 1 && state.doc.line(line.number - 1).text.trim() !== '' ? '\n' : '') : '\n\n';
   const next = line.number < state.doc.lines ? state.doc.line(line.number + 1) : null;

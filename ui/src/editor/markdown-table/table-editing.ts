@@ -16,7 +16,9 @@ import { tablePaste } from './table-paste';
  * kept in its cell, in one step.
  */
 const realignOnLeave = EditorState.transactionFilter.of((tr) => {
-  if (tr.docChanged || !tr.selection || tr.isUserEvent('undo') || tr.isUserEvent('redo')) return tr;
+  // Only the user's own moves (keys, pointer, search): a file whose caret the
+  // program puts somewhere (a session coming back, go to line) stays as it is.
+  if (tr.docChanged || !tr.selection || !tr.isUserEvent('select')) return tr;
   const start = tr.startState;
   if (start.readOnly) return tr;
   const oldHead = start.selection.main.head;
@@ -48,7 +50,7 @@ const realignOnLeave = EditorState.transactionFilter.of((tr) => {
     selection,
     effects: tr.effects,
     scrollIntoView: tr.scrollIntoView,
-    annotations: [Transaction.userEvent.of(tr.annotation(Transaction.userEvent) ?? 'select')],
+    annotations: [Transaction.userEvent.of(tr.annotation(Transaction.userEvent)!)],
   };
 });
 
