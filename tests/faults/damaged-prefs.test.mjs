@@ -71,15 +71,22 @@ test('a damaged prefs.json gives the defaults silently, and the next change writ
       assert.ok(!Array.isArray(stored));
       assert.deepEqual(Object.keys(stored.prefs).sort(), [
         'autosave',
+        'focus',
+        'focusSentence',
+        'fontFamily',
         'fontSize',
+        'insertSpaces',
         'lineNumbers',
         'math',
         'overrides',
         'readOutline',
         'recentFiles',
         'reopenSession',
+        'sessionGoal',
         'spelling',
+        'tabSize',
         'theme',
+        'typewriter',
         'wrap',
       ]);
       assert.equal(stored.prefs.fontSize, 15, `${name}: nothing of the damaged file survives`);

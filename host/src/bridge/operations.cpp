@@ -10,6 +10,8 @@
 #include "bridge/dispatcher.hpp"
 #include "documents/document_file.hpp"
 #include "documents/editorconfig_files.hpp"
+#include "documents/encoding_fit.hpp"
+#include "documents/legacy_guess.hpp"
 #include "store/store_file.hpp"
 
 namespace tolvane::bridge {
@@ -105,6 +107,19 @@ const auto kOperations = std::to_array<Operation>({
           auto r = documents::write_document(arg<"path">(a), arg<"content">(a), arg<"encoding">(a), arg<"eol">(a));
           r ? reply(Json{{"mtimeMs", *r}}) : reply(fail(r.error()));
         }),
+    // Whether the encoding holds the text, asked before a save that would
+    // fail; when it does not, why, and the legacy encodings that do.
+    row<Text<"content">, Text<"encoding">>(
+        "check_encoding", Runs::FileWorker,
+        [](Context&, const auto& a, Reply reply) {
+          const auto encoding = documents::parse_encoding(arg<"encoding">(a));
+          if (!encoding) return reply(fail("unsupported encoding: " + std::string(arg<"encoding">(a))));
+          const auto fit = documents::check_fit(arg<"content">(a), *encoding, documents::legacy::desktop_languages());
+          if (!fit.problem) return reply(Json{{"holds", true}});
+          Json fitting = Json::array();
+          for (auto e : fit.fitting) fitting.push_back(encoding_id(e));
+          reply(Json{{"holds", false}, {"reason", *fit.problem}, {"fitting", std::move(fitting)}});
+        }),
     // A stat goes the same way as reads and writes, so that it can never
     // overtake a write sent before it (it would see the new file before the
     // page knows it saved it).
@@ -167,7 +182,8 @@ const auto kOperations = std::to_array<Operation>({
                                                         arg<"kind">(a).value_or("info"),
                                                         {},
                                                         arg<"okLabel">(a).value_or("Yes"),
-                                                        arg<"cancelLabel">(a).value_or("No")},
+                                                        arg<"cancelLabel">(a).value_or("No"),
+                                                        {}},
                                                        std::move(reply));
                                   }),
     row<Text<"message">, MaybeText<"title">>("dialog.confirm",
@@ -178,7 +194,8 @@ const auto kOperations = std::to_array<Operation>({
                                                                    "info",
                                                                    {},
                                                                    "OK",
-                                                                   "Cancel"},
+                                                                   "Cancel",
+                                                                   {}},
                                                                   std::move(reply));
                                              }),
     row<MaybeText<"title">, MaybeList<"filters">, MaybeFlag<"multiple">, MaybeFlag<"directory">,

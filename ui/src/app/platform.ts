@@ -7,6 +7,7 @@ import { channelCarries, readThroughChannel, writeThroughChannel } from './docum
 import { writeHostClipboard } from './host-clipboard';
 import { documentsFolder, importIntoDocuments, uniquePathIn } from './documents-folder';
 import { pickedDisplayName } from './picked-name';
+import { createDamageReports } from './store-damage';
 import { strings } from '../base/strings';
 import type {
   EditorConfigFile,
@@ -103,12 +104,13 @@ function isPathList(value: unknown): value is string[] {
  */
 function createHostStore(bridge: () => HostBridge): KeyValueStore {
   let opening: Promise<void> | null = null;
+  const damage = createDamageReports();
   const open = (): Promise<void> => {
     if (!opening) {
       opening = bridge()
         .invoke('store.load', { name: STORE_FILE })
         .then(
-          () => undefined,
+          (reply) => damage.take(reply),
           (err: unknown) => {
             opening = null;
             throw err;
@@ -126,8 +128,9 @@ function createHostStore(bridge: () => HostBridge): KeyValueStore {
     async set(key, value) {
       await open();
       await bridge().invoke('store.set', { key, value });
-      await bridge().invoke('store.save', {});
+      damage.take(await bridge().invoke('store.save', {}));
     },
+    onDamage: damage.listen,
   };
 }
 

@@ -16,6 +16,7 @@ import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
 import { createShell } from '../chrome/shell';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
+import { createNotices } from '../chrome/notices';
 import { showToast } from '../chrome/toast';
 import { attachWheelZoom } from '../chrome/wheel-zoom';
 import { installWindowKeys } from '../chrome/window-keys';
@@ -48,10 +49,12 @@ import { installTestHook } from './test-hook';
 import { offerRecovery } from './recovery';
 import { createSession } from './session';
 import { createSnapshotStore } from './snapshots';
+import { damageNotice } from './store-damage';
 import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
 import { setEditorFontFamily, setEditorFontSize } from '../editor/font-size';
 import { createUnsavedWorkReport } from './unsaved-work';
 import { createWorkspace, folderOf } from './workspace';
+import { goalEntries, numberEntry, writingModesOf } from './writing';
 import { buildEditorArea, required } from './editor-area';
 import { createPreferencesPanel } from './preferences-panel';
 
@@ -89,10 +92,11 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   ]);
 
   const toast = (text: string) => showToast(text);
-  const writingModes = () => ({
-    focus: prefs.focus ? (prefs.focusSentence ? ('sentence' as const) : ('paragraph' as const)) : null,
-    typewriter: prefs.typewriter,
-  });
+  const writingModes = () => writingModesOf(prefs);
+  // A damaged store file was found while the preferences loaded (or is, at a
+  // later save): said once, until dismissed.
+  const notices = createNotices();
+  platform.prefs.onDamage?.((damage) => notices.show(damageNotice(damage)));
   const darkQuery = typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;
   const theme = createThemeControl({ prefs, darkQuery, platform, editors: () => workspace.allEditors() });
 
@@ -236,8 +240,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     workspace,
     readView,
     stat: (path) => platform.statDocument(path),
-    toast,
-    report: (err) => toast(errorText(err)),
+    reportFailures: (lines) => notices.show({ title: strings.session.notReopened(lines.length), lines }),
     afterPaint,
   });
   let scrollNoted = false;
@@ -275,6 +278,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     shareActive: () => flows.shareActive(),
     reopenWithEncoding: (encoding) => flows.reopenWithEncoding(encoding),
     convertForm: (change) => flows.convertForm(change),
+    saveWithEncoding: (encoding) => flows.saveWithEncoding(encoding),
     setMode: (mode) => workspace.setMode(mode),
     remountEditor: () => workspace.remountEditor(),
     activeEditor: () => workspace.activeEditor(),
@@ -341,20 +345,14 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           : paletteKind === 'outline'
             ? outlineEntries()
             : paletteKind === 'goal'
-              ? goalEntries()
+              ? goalEntries(table.goalCommands, prefs.sessionGoal)
               : [
                   ...table.commands,
                   ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path })),
                 ];
     },
     onRun: send,
-    // In the goal's picker a number is a goal, anywhere else a line.
-    numberEntry: (n) =>
-      paletteKind === 'goal'
-        ? n < 1e6
-          ? { id: `goal.set:${n}`, title: strings.commands.goalWords(n) }
-          : null
-        : { id: `go.line:${n}`, title: strings.chrome.goToLine(n) },
+    numberEntry: (n) => numberEntry(paletteKind === 'goal', n),
     formatKeys: (keys) => formatKeys(keys, macKeys),
     placeholder: () => {
       const p = strings.commands.formPlaceholders;
@@ -367,17 +365,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       return null;
     },
     startOn: () =>
-      (formEntries(paletteKind) ?? (paletteKind === 'goal' ? goalEntries() : null))?.find(
-        (e) => e.hint === strings.commands.current,
-      )?.id ?? null,
+      (
+        formEntries(paletteKind) ?? (paletteKind === 'goal' ? goalEntries(table.goalCommands, prefs.sessionGoal) : null)
+      )?.find((e) => e.hint === strings.commands.current)?.id ?? null,
   });
-
-  // The session goals offered, the one set now marked.
-  function goalEntries(): PaletteEntry[] {
-    return table.goalCommands.map((c) =>
-      c.id === `goal.set:${prefs.sessionGoal}` ? { ...c, hint: strings.commands.current } : c,
-    );
-  }
 
   // The encoding and line-ending lists, the active document's own marked.
   function formEntries(kind: PaletteKind): PaletteEntry[] | null {
@@ -505,7 +496,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
   );
 
-  if (prefsFailure !== null) toast(s.prefsUnreadable(errorText(prefsFailure)));
+  if (prefsFailure !== null) notices.show({ title: s.prefsUnreadable(errorText(prefsFailure)) });
   document.documentElement.dataset.ready = 'true';
   // Benchmarks read start-up time from this mark.
   performance.mark('tolvane:data-ready');

@@ -30,6 +30,7 @@ import type { TabRecord } from '../chrome/shell/tabs';
 import { wordCountDelta } from '../editor/word-counter';
 import { DEFAULT_INDENTATION, indentationLabel, sameIndentation } from '../editor/indentation';
 import { LIVE_PREVIEW_LIMIT } from '../editor/live-preview/limit';
+import { writingCounts } from './writing';
 
 /** How long a notice about a file's form stays: long enough to read a sentence. */
 const NOTICE_MS = 6000;
@@ -262,7 +263,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     // A file still opening has only its first screen here: no count rather than a wrong one.
     const words = doc.opening ? 0 : wordCounter.wordsFor(doc.id, () => state.doc, state.doc, markdown);
     chrome.setStatus({
-      ...writingCounts(doc, state.doc, selected, markdown),
+      ...writingCounts(wordCounter, prefs.sessionGoal, doc, state.doc, selected, markdown),
       name: doc.name,
       language: languageById(doc.languageId)?.name ?? text.plainText,
       line: line.number,
@@ -273,20 +274,6 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       indentation: indentationLabel(doc.indentation ?? DEFAULT_INDENTATION),
       mode: effectiveMode(),
     });
-  }
-
-  // The selection's words, the session's and its goal, and whether the text is prose to read.
-  function writingCounts(doc: DocumentRecord, text: Text, selected: readonly SelectionRange[], markdown: boolean) {
-    const counting = !doc.opening;
-    return {
-      selectedWords:
-        counting && selected.length > 0
-          ? (wordCounter.selectionWords?.(doc.id, text, selected, markdown) ?? null)
-          : null,
-      sessionWords: counting ? (wordCounter.sessionWords?.(doc.id) ?? 0) : 0,
-      goal: prefs.sessionGoal ?? 0,
-      prose: markdown || doc.languageId === 'plaintext',
-    };
   }
 
   function applyMode(): void {
@@ -549,11 +536,13 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
 
   function formSaved(doc: DocumentRecord): void {
     const editor = editors.get(doc.id);
-    if (editor) settleForm(editor.view, recordForm(doc));
     // Still dirty: typing went on during the write, and what was written is
     // no longer at hand as a document to compare with.
     if (editor && !doc.dirty) savedDocs.set(doc.id, editor.view.state.doc);
     else savedDocs.delete(doc.id);
+    // After the text saved is known: settling the form (a mixed file now in
+    // one style) asks the store whether the text is the saved one.
+    if (editor) settleForm(editor.view, recordForm(doc));
   }
 
   return {

@@ -113,6 +113,8 @@ export interface CommandContext {
   reopenWithEncoding?(encoding: Encoding): Promise<void> | void;
   /** Converts the active document to another encoding or line-ending style, as one undo step. */
   convertForm?(change: { encoding?: Encoding; eol?: Eol }): void;
+  /** Converts the active document to an encoding and saves it (asking first when it cannot hold the text). */
+  saveWithEncoding?(encoding: Encoding): Promise<void> | void;
   /** Request a view mode; the workspace may refuse it with a toast. */
   setMode(mode: ViewMode): void;
   remountEditor(): void;
@@ -418,7 +420,7 @@ const ROUTES: ReadonlyArray<RouteRow> = [
     id: 'enc.convert:',
     action: (ctx, id) => {
       if (isEncoding(id) && (ctx.platform.legacyEncodings || UTF_ENCODINGS.includes(id)))
-        ctx.convertForm?.({ encoding: id });
+        return ctx.saveWithEncoding?.(id);
     },
   },
   {

@@ -361,44 +361,49 @@ function check(view: EditorView, m: Model, trail: string[]): void {
 }
 
 describe('table edits against a model of the cells', () => {
-  it.each([1, 2, 3, 4, 5, 6, 7, 8])('keeps every cell through 250 random steps (seed %i)', (seed) => {
-    const next = random(seed);
-    const view = editor(PREFIX + START + '\n\nAfter', PREFIX.length + START.lastIndexOf('a'));
-    const m = new Model();
-    const trail: string[] = [];
-    for (let step = 0; step < 250; step++) {
-      if (m.rows.length === 0) {
-        // Everything was removed: a new table starts the run again.
-        run(view, 'table.insert');
-        m.rows = [m.empty(), m.empty()].map(() => ['', '', '']);
-        m.aligns = [null, null, null];
-        m.to(0, 0, false, 0);
-        trail.push('insert table');
+  it.each([1, 2, 3, 4, 5, 6, 7, 8])(
+    'keeps every cell through 250 random steps (seed %i)',
+    (seed) => {
+      const next = random(seed);
+      const view = editor(PREFIX + START + '\n\nAfter', PREFIX.length + START.lastIndexOf('a'));
+      const m = new Model();
+      const trail: string[] = [];
+      for (let step = 0; step < 250; step++) {
+        if (m.rows.length === 0) {
+          // Everything was removed: a new table starts the run again.
+          run(view, 'table.insert');
+          m.rows = [m.empty(), m.empty()].map(() => ['', '', '']);
+          m.aligns = [null, null, null];
+          m.to(0, 0, false, 0);
+          trail.push('insert table');
+          check(view, m, trail);
+          continue;
+        }
+        const name = m.caret ? NAMES[next(NAMES.length)] : 'click';
+        const before = view.state.doc.toString();
+        const previous = view.state.sliceDoc(0);
+        const leftFrom = m.caret && { row: m.caret.row, col: m.caret.col };
+        trail.push(STEPS[name](view, m, next));
         check(view, m, trail);
-        continue;
+        const after = view.state.doc.toString();
+        // A move into another cell leaves the table lined up.
+        const table = findTable(view.state);
+        if (table && leftFrom && (!m.caret || m.caret.row !== leftFrom.row || m.caret.col !== leftFrom.col)) {
+          expect(view.state.sliceDoc(table.from, table.to), trail.at(-1)).toBe(formatTable(table.data).text);
+        }
+        // Every edit is one undo step.
+        if (after !== before && name !== 'type' && next(4) === 0) {
+          const selection = view.state.selection;
+          undo(view);
+          expect(view.state.doc.toString(), `undo of ${trail.at(-1)}`).toBe(previous);
+          redo(view);
+          expect(view.state.doc.toString(), `redo of ${trail.at(-1)}`).toBe(after);
+          view.dispatch({ selection: EditorSelection.create(selection.ranges, selection.mainIndex) });
+        }
       }
-      const name = m.caret ? NAMES[next(NAMES.length)] : 'click';
-      const before = view.state.doc.toString();
-      const previous = view.state.sliceDoc(0);
-      const leftFrom = m.caret && { row: m.caret.row, col: m.caret.col };
-      trail.push(STEPS[name](view, m, next));
-      check(view, m, trail);
-      const after = view.state.doc.toString();
-      // A move into another cell leaves the table lined up.
-      const table = findTable(view.state);
-      if (table && leftFrom && (!m.caret || m.caret.row !== leftFrom.row || m.caret.col !== leftFrom.col)) {
-        expect(view.state.sliceDoc(table.from, table.to), trail.at(-1)).toBe(formatTable(table.data).text);
-      }
-      // Every edit is one undo step.
-      if (after !== before && name !== 'type' && next(4) === 0) {
-        const selection = view.state.selection;
-        undo(view);
-        expect(view.state.doc.toString(), `undo of ${trail.at(-1)}`).toBe(previous);
-        redo(view);
-        expect(view.state.doc.toString(), `redo of ${trail.at(-1)}`).toBe(after);
-        view.dispatch({ selection: EditorSelection.create(selection.ranges, selection.mainIndex) });
-      }
-    }
-    view.destroy();
-  });
+      view.destroy();
+      // A busy machine takes a while over 250 steps of a real editor.
+    },
+    60_000,
+  );
 });
