@@ -9,9 +9,16 @@ std::optional<HostEvent> menu_event(std::string_view item_id) {
   if (item_id == "app_quit") return HostEvent{"ne:menu-quit", nullptr};
   if (item_id == "close_tab") return HostEvent{"ne:close-tab", nullptr};
   for (std::string_view area :
-       {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol.", "format.", "table."})
+       {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol.", "help.", "format.", "table."})
     if (item_id.starts_with(area)) return HostEvent{"ne:menu", std::string(item_id)};
   return std::nullopt;
+}
+
+std::optional<bool> checked_state(const nlohmann::json& checks, std::string_view item_id) {
+  if (!checks.is_object()) return std::nullopt;
+  const auto found = checks.find(std::string(item_id));
+  if (found == checks.end() || !found->is_boolean()) return std::nullopt;
+  return found->get<bool>();
 }
 
 namespace {
@@ -22,113 +29,120 @@ using S = StandardAction;
 // but Quit (Mod-n, Mod-s, Mod-1, ...); Quit goes that way too, so that it
 // comes after the keys typed before it and the quit sees their text.
 constexpr ShortcutOwner kPage = ShortcutOwner::Page;
+// The editor's line keys: shown so that they can be learned, never caught.
+constexpr ShortcutOwner kEditor = ShortcutOwner::Editor;
 
 constexpr MenuItem separator() { return {K::Separator, {}, {}, {}}; }
 
 // Standard items get ids outside the routed areas ("std."), so that even a
 // shell that passed them to menu_event would send nothing.
 constexpr MenuItem kFile[] = {
-    {K::Item, "file.new", "New", "<Control>n", S::None, kPage},
-    {K::Item, "file.open", "Open\u2026", "<Control>o", S::None, kPage},
-    {K::Recent, "file.openRecent", "Open Recent", {}},
+    {K::Item, "file.new", "_New", "<Control>n", S::None, kPage},
+    {K::Item, "file.open", "_Open\u2026", "<Control>o", S::None, kPage},
+    {K::Recent, "file.openRecent", "Open _Recent", {}},
     separator(),
-    {K::Item, "file.save", "Save", "<Control>s", S::None, kPage},
-    {K::Item, "file.saveAs", "Save As\u2026", "<Control><Shift>s", S::None, kPage},
-    {K::Item, "enc.reopen", "Reopen with Encoding\u2026", {}},
-    {K::Item, "enc.save", "Save with Encoding\u2026", {}},
-    {K::Item, "eol.pick", "Change Line Endings\u2026", {}},
+    {K::Item, "file.save", "_Save", "<Control>s", S::None, kPage},
+    {K::Item, "file.saveAs", "Save _As\u2026", "<Control><Shift>s", S::None, kPage},
+    {K::Item, "enc.reopen", "Reopen with _Encoding\u2026", {}},
+    {K::Item, "enc.save", "Save wit_h Encoding\u2026", {}},
+    {K::Item, "eol.pick", "Change _Line Endings\u2026", {}},
     separator(),
-    {K::Item, "close_tab", "Close Tab", "<Control>w", S::None, kPage},
-    {K::Item, "read.print", "Print\u2026", "<Control>p", S::None, kPage},
-    {K::Item, "file.exportPdf", "Export as PDF\u2026", {}},
+    {K::Item, "close_tab", "_Close Tab", "<Control>w", S::None, kPage},
+    {K::Item, "read.print", "_Print\u2026", "<Control>p", S::None, kPage},
+    {K::Item, "file.exportPdf", "E_xport as PDF\u2026", {}},
     separator(),
-    {K::Item, "file.reopenSession", "Toggle Reopening Files at Start", {}},
+    {K::Check, "file.reopenSession", "Reopen _Files at Start", {}},
     separator(),
-    {K::Item, "app_quit", "Quit", "<Control>q", S::None, kPage},
+    {K::Item, "app_quit", "_Quit", "<Control>q", S::None, kPage},
 };
 
 constexpr MenuItem kEdit[] = {
-    {K::Standard, "std.undo", "Undo", {}, S::Undo},
-    {K::Standard, "std.redo", "Redo", {}, S::Redo},
+    {K::Standard, "std.undo", "_Undo", {}, S::Undo},
+    {K::Standard, "std.redo", "_Redo", {}, S::Redo},
     separator(),
-    {K::Standard, "std.cut", "Cut", {}, S::Cut},
-    {K::Standard, "std.copy", "Copy", {}, S::Copy},
-    {K::Standard, "std.paste", "Paste", {}, S::Paste},
-    {K::Standard, "std.selectAll", "Select All", {}, S::SelectAll},
+    {K::Standard, "std.cut", "Cu_t", {}, S::Cut},
+    {K::Standard, "std.copy", "_Copy", {}, S::Copy},
+    {K::Standard, "std.paste", "_Paste", {}, S::Paste},
+    {K::Standard, "std.selectAll", "Select _All", {}, S::SelectAll},
     separator(),
-    {K::Item, "edit.find", "Find\u2026", "<Control>f", S::None, kPage},
-    {K::Item, "edit.replace", "Replace\u2026", "<Control>h", S::None, kPage},
+    {K::Item, "edit.find", "_Find\u2026", "<Control>f", S::None, kPage},
+    {K::Item, "edit.replace", "R_eplace\u2026", "<Control>h", S::None, kPage},
     separator(),
-    {K::Item, "go.symbol", "Go to Heading or Symbol\u2026", "<Control><Shift>o", S::None, kPage},
+    {K::Item, "edit.duplicateLine", "_Duplicate Line", "<Shift><Alt>Down", S::None, kEditor},
+    {K::Item, "edit.moveLineUp", "_Move Line Up", "<Alt>Up", S::None, kEditor},
+    {K::Item, "edit.moveLineDown", "Move Line Do_wn", "<Alt>Down", S::None, kEditor},
     separator(),
-    {K::Item, "view.preferences", "Preferences\u2026", "<Control>comma", S::None, kPage},
+    {K::Item, "go.symbol", "Go to _Heading or Symbol\u2026", "<Control><Shift>o", S::None, kPage},
+    separator(),
+    {K::Item, "view.preferences", "Prefere_nces\u2026", "<Control>comma", S::None, kPage},
 };
 
 // Markdown's formatting and its tables; the page answers other documents
 // with a word on where these work.
 constexpr MenuItem kFormat[] = {
-    {K::Item, "format.bold", "Bold", "<Control>b", S::None, kPage},
-    {K::Item, "format.italic", "Italic", "<Control>i", S::None, kPage},
-    {K::Item, "format.strike", "Strikethrough", "<Control><Shift>x", S::None, kPage},
-    {K::Item, "format.code", "Inline Code", "<Control>e", S::None, kPage},
-    {K::Item, "format.link", "Link", "<Control><Shift>k", S::None, kPage},
+    {K::Item, "format.bold", "_Bold", "<Control>b", S::None, kPage},
+    {K::Item, "format.italic", "_Italic", "<Control>i", S::None, kPage},
+    {K::Item, "format.strike", "_Strikethrough", "<Control><Shift>x", S::None, kPage},
+    {K::Item, "format.code", "Inline _Code", "<Control>e", S::None, kPage},
+    {K::Item, "format.link", "_Link", "<Control><Shift>k", S::None, kPage},
     separator(),
-    {K::Item, "table.insert", "Insert Table", {}},
-    {K::Item, "table.rowAbove", "Add Row Above", {}},
-    {K::Item, "table.rowBelow", "Add Row Below", {}},
-    {K::Item, "table.columnLeft", "Add Column Left", {}},
-    {K::Item, "table.columnRight", "Add Column Right", {}},
+    {K::Item, "table.insert", "Insert _Table", {}},
+    {K::Item, "table.rowAbove", "Add Row _Above", {}},
+    {K::Item, "table.rowBelow", "Add Row Belo_w", {}},
+    {K::Item, "table.columnLeft", "Add Column Le_ft", {}},
+    {K::Item, "table.columnRight", "Add Column _Right", {}},
     separator(),
-    {K::Item, "table.rowUp", "Move Row Up", {}},
-    {K::Item, "table.rowDown", "Move Row Down", {}},
-    {K::Item, "table.columnMoveLeft", "Move Column Left", {}},
-    {K::Item, "table.columnMoveRight", "Move Column Right", {}},
+    {K::Item, "table.rowUp", "Move Row _Up", {}},
+    {K::Item, "table.rowDown", "Move Row _Down", {}},
+    {K::Item, "table.columnMoveLeft", "_Move Column Left", {}},
+    {K::Item, "table.columnMoveRight", "Move Column Ri_ght", {}},
     separator(),
-    {K::Item, "table.rowRemove", "Remove Row", {}},
-    {K::Item, "table.columnRemove", "Remove Column", {}},
-    {K::Item, "table.align", "Line Up Table Columns", {}},
+    {K::Item, "table.rowRemove", "Remo_ve Row", {}},
+    {K::Item, "table.columnRemove", "Remove Colum_n", {}},
+    {K::Item, "table.align", "Line U_p Table Columns", {}},
 };
 
 constexpr MenuItem kView[] = {
-    {K::Item, "mode.source", "Source", "<Control>1", S::None, kPage},
-    {K::Item, "mode.live", "Live Preview", "<Control>2", S::None, kPage},
-    {K::Item, "mode.read", "Read", "<Control>3", S::None, kPage},
+    {K::Item, "mode.source", "_Source", "<Control>1", S::None, kPage},
+    {K::Item, "mode.live", "_Live Preview", "<Control>2", S::None, kPage},
+    {K::Item, "mode.read", "_Read", "<Control>3", S::None, kPage},
     separator(),
     // The text size; Window > Zoom stays the window's maximise.
-    {K::Item, "view.fontSizeUp", "Zoom In", "<Control>plus", S::None, kPage},
-    {K::Item, "view.fontSizeDown", "Zoom Out", "<Control>minus", S::None, kPage},
-    {K::Item, "view.fontSizeReset", "Reset Zoom", "<Control>0", S::None, kPage},
+    {K::Item, "view.fontSizeUp", "Zoom _In", "<Control>plus", S::None, kPage},
+    {K::Item, "view.fontSizeDown", "Zoom _Out", "<Control>minus", S::None, kPage},
+    {K::Item, "view.fontSizeReset", "Reset _Zoom", "<Control>0", S::None, kPage},
     separator(),
-    {K::Item, "view.wrap", "Toggle Word Wrap", {}},
-    {K::Item, "view.lineNumbers", "Toggle Line Numbers", {}},
-    {K::Item, "view.theme", "Switch Theme", {}},
-    {K::Item, "view.spelling", "Toggle Spell Check", {}},
-    {K::Item, "view.outline", "Toggle Outline in Read", {}},
+    {K::Check, "view.wrap", "_Word Wrap", {}},
+    {K::Check, "view.lineNumbers", "Line _Numbers", {}},
+    {K::Item, "view.theme", "Switch _Theme", {}},
+    {K::Check, "view.spelling", "S_pell Check", {}},
+    {K::Check, "view.outline", "Outlin_e in Read", {}},
     separator(),
-    {K::Item, "view.focus", "Toggle Focus Mode", {}},
-    {K::Item, "view.focusSentence", "Toggle Focus on the Sentence", {}},
-    {K::Item, "view.typewriter", "Toggle Typewriter Mode", {}},
-    {K::Item, "view.goal", "Set Session Goal\u2026", {}},
+    {K::Check, "view.focus", "Focus _Mode", {}},
+    {K::Check, "view.focusSentence", "Fo_cus on the Sentence", {}},
+    {K::Check, "view.typewriter", "T_ypewriter Mode", {}},
+    {K::Item, "view.goal", "Session _Goal\u2026", {}},
     separator(),
-    {K::Standard, "std.fullscreen", "Full Screen", "F11", S::Fullscreen},
+    {K::Standard, "std.fullscreen", "_Full Screen", "F11", S::Fullscreen},
 };
 
 constexpr MenuItem kWindow[] = {
-    {K::Standard, "std.minimize", "Minimize", {}, S::Minimize},
-    {K::Standard, "std.zoom", "Zoom", {}, S::Zoom},
+    {K::Standard, "std.minimize", "Mi_nimize", {}, S::Minimize},
+    {K::Standard, "std.zoom", "_Zoom", {}, S::Zoom},
 };
 
 constexpr MenuItem kHelp[] = {
-    {K::Standard, "std.about", "About Tolvane", {}, S::About},
+    {K::Item, "help.shortcuts", "_Keyboard Shortcuts", "F1", S::None, kPage},
+    {K::Standard, "std.about", "_About Tolvane", {}, S::About},
 };
 
 constexpr std::array<Menu, 6> kMenuBar{{
-    {"File", kFile},
-    {"Edit", kEdit},
-    {"Format", kFormat},
-    {"View", kView},
-    {"Window", kWindow},
-    {"Help", kHelp},
+    {"_File", kFile},
+    {"_Edit", kEdit},
+    {"F_ormat", kFormat},
+    {"_View", kView},
+    {"_Window", kWindow},
+    {"_Help", kHelp},
 }};
 
 }  // namespace

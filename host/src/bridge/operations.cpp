@@ -269,6 +269,12 @@ const auto kOperations = std::to_array<Operation>({
                            c.host.set_unsaved_work(arg<"unsaved">(a));
                            reply(Json(nullptr));
                          }),
+    // The settings' states for the menu's check items ({"view.wrap": true, ...}).
+    row<Value<"checks">>("menu.setChecks",
+                         [](Context& c, const auto& a, Reply reply) {
+                           c.host.set_menu_checks(arg<"checks">(a));
+                           reply(Json(nullptr));
+                         }),
     row<Text<"event">, MaybeValue<"payload">>("event.emit",
                                               [](Context& c, const auto& a, Reply reply) {
                                                 const Json* payload = arg<"payload">(a);
@@ -277,6 +283,8 @@ const auto kOperations = std::to_array<Operation>({
                                               }),
     // Only answered when the program runs under automation (benchmarks).
     row<>("automation.servedPaths", [](Context& c, const auto&, Reply reply) { reply(c.host.served_paths()); }),
+    // Only answered under automation (tests): what the menu's check items show.
+    row<>("automation.menuChecks", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_checks()); }),
 
     // ---- the key-value store (store.* of the preferences file) ----
     row<Text<"name">>("store.load",

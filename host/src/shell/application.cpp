@@ -157,6 +157,7 @@ void Application::build_window(const std::vector<std::string>& args, const char*
   if (!page_->view()) fatal("the web view could not be created");
   GtkWidget* menubar = build_menu_bar(*this);
   if (!menubar) fatal("the application menu could not be built");
+  menubar_ = menubar;
   window_ = std::make_unique<MainWindow>(app_.get(), page_->view(), menubar, static_cast<WindowOwner&>(*this));
   if (!window_->window()) fatal("the main window could not be created");
 

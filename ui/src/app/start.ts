@@ -14,6 +14,10 @@ import type { DocumentRecord, Platform } from '../base/types';
 import { commandKeymap, createCommandTable, createRunCommand, formatKeys, type PaletteKind } from '../chrome/commands';
 import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
+import { createShortcutsSheet } from '../chrome/shortcuts-sheet';
+import { commandEntries } from './palette-entries';
+import { runLineEdit } from './line-edits';
+import { createMenuChecks } from './menu-checks';
 import { createShell } from '../chrome/shell';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
 import { createNotices } from '../chrome/notices';
@@ -100,6 +104,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const darkQuery = typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;
   const theme = createThemeControl({ prefs, darkQuery, platform, editors: () => workspace.allEditors() });
 
+  // The host menu's check items follow every change of the settings.
+  const reportMenuChecks = createMenuChecks(bridge);
   const updatePrefs = (change: (p: Prefs) => void) => {
     changePrefs(
       {
@@ -122,6 +128,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       },
       change,
     );
+    reportMenuChecks(table.commands);
     preferencesSheet.refresh();
   };
 
@@ -315,6 +322,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       palette.toggle();
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
+    setting: (name) => prefs[name],
+    editLines: (edit) => runLineEdit(workspace, edit),
+    toggleShortcuts: () => shortcuts.toggle(),
     toggleOverflow: () => overflow.toggle(),
     openPreferences: () => preferencesSheet.open(),
     showAbout: () => showAbout(bridge),
@@ -346,10 +356,11 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
             ? outlineEntries()
             : paletteKind === 'goal'
               ? goalEntries(table.goalCommands, prefs.sessionGoal)
-              : [
-                  ...table.commands,
-                  ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path })),
-                ];
+              : commandEntries({
+                  commands: table.commands,
+                  openDocuments: docs.getAll(),
+                  recentFiles: prefs.recentFiles,
+                });
     },
     onRun: send,
     numberEntry: (n) => numberEntry(paletteKind === 'goal', n),
@@ -369,6 +380,12 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
         formEntries(paletteKind) ?? (paletteKind === 'goal' ? goalEntries(table.goalCommands, prefs.sessionGoal) : null)
       )?.find((e) => e.hint === strings.commands.current)?.id ?? null,
   });
+
+  const shortcuts = createShortcutsSheet({
+    commands: () => table.commands,
+    formatKeys: (keys) => formatKeys(keys, macKeys),
+  });
+  reportMenuChecks(table.commands);
 
   // The encoding and line-ending lists, the active document's own marked.
   function formEntries(kind: PaletteKind): PaletteEntry[] | null {

@@ -16,7 +16,6 @@ import {
 import { history } from '@codemirror/commands';
 import { bracketMatching, indentOnInput, type LanguageSupport } from '@codemirror/language';
 import { closeBrackets } from '@codemirror/autocomplete';
-import { search } from '@codemirror/search';
 import type { ThemeId } from './themes';
 import { loadLanguageSupport } from './language-support';
 import { editorKeymap, editorPriorityKeymap } from './keymaps';
@@ -27,6 +26,7 @@ import { lazyChunk } from '../base/lazy-chunk';
 import { spellingExtension } from './spelling';
 import { focusMode, type FocusUnit } from './focus-mode';
 import { centreNow, typewriterMode } from './typewriter';
+import { findExtensions } from './search/find';
 
 /** Focus mode (off, or what it keeps bright) and typewriter mode. */
 export interface WritingModes {
@@ -108,7 +108,7 @@ const baseEditorExtensions: readonly Extension[] = [
   bracketMatching(),
   closeBrackets(),
   highlightActiveLine(),
-  search({ top: true }),
+  ...findExtensions,
   backToTextAfterReplaceAll,
   keymap.of(indentKeymap),
   keymap.of(editorKeymap),
