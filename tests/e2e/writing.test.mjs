@@ -209,6 +209,10 @@ for (const theme of ['night', 'ink']) {
       await waitTabs(app, ['>long.md']);
       await runPaletteCommand(app, desktop, 'Toggle Focus Mode');
       await waitToast(app, 'Focus mode on');
+      // The View menu's check item follows.
+      await waitFor(async () => (await app.invoke('automation.menuChecks'))['view.focus'] === true, {
+        what: 'Focus Mode checked in the menu',
+      });
       await desktop.key('ctrl+Home', 'Down', 'Down', 'Down', 'Down', 'Down');
       // Lines 5 to 7 are the caret's paragraph.
       const dimmed = () =>
