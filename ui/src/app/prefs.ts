@@ -330,7 +330,15 @@ export function createPreferenceActions(ctx: PrefsCommandContext & { resolvedThe
         p.theme = theme;
       }),
     toggleFocus: () => toggleFlag(ctx, 'focus', strings.app.focusOn, strings.app.focusOff),
-    toggleFocusSentence: () => toggleFlag(ctx, 'focusSentence', strings.app.focusSentence, strings.app.focusParagraph),
+    // Keeping the sentence bright means focus mode too; back to the paragraph, it stays on.
+    toggleFocusSentence: () => {
+      const sentence = !ctx.prefs.focusSentence;
+      ctx.updatePrefs((p) => {
+        p.focusSentence = sentence;
+        if (sentence) p.focus = true;
+      });
+      ctx.toast(sentence ? strings.app.focusSentence : strings.app.focusParagraph);
+    },
     toggleTypewriter: () => toggleFlag(ctx, 'typewriter', strings.app.typewriterOn, strings.app.typewriterOff),
     setGoal: (words) => {
       ctx.updatePrefs((p) => {

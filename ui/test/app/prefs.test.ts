@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   addRecent,
   changeFontSize,
+  createPreferenceActions,
   cycleTheme,
   defaultPrefs,
   loadPrefs,
@@ -237,6 +238,24 @@ describe('setting commands', () => {
     toggleWrap(ctx);
     expect(ctx.prefs.wrap).toBe(true);
     expect(toasts).toEqual(['Word wrap off', 'Word wrap on']);
+  });
+
+  it('keeping the sentence bright turns focus mode on; going back to the paragraph leaves it on', () => {
+    const { ctx, toasts } = context();
+    const actions = createPreferenceActions({ ...ctx, resolvedTheme: () => 'night' });
+    actions.toggleFocusSentence!();
+    expect([ctx.prefs.focus, ctx.prefs.focusSentence]).toEqual([true, true]);
+    actions.toggleFocusSentence!();
+    expect([ctx.prefs.focus, ctx.prefs.focusSentence]).toEqual([true, false]);
+    actions.toggleFocus!();
+    actions.setGoal!(500);
+    expect([ctx.prefs.focus, ctx.prefs.sessionGoal]).toEqual([false, 500]);
+    expect(toasts).toEqual([
+      'Focus mode keeps the current sentence bright',
+      'Focus mode keeps the current paragraph bright',
+      'Focus mode off',
+      'Session goal: 500 words',
+    ]);
   });
 
   it.each([
