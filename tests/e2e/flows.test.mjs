@@ -22,6 +22,7 @@ import {
   stopApp,
   story,
 } from './support/app.mjs';
+import { storedSnapshots } from './support/recovery.mjs';
 
 const clickTab = (app, name) =>
   app.exec(`[...document.querySelectorAll('.ne-tab-label')].find((b) => b.textContent === arguments[0]).click()`, name);
@@ -292,19 +293,14 @@ story(
     await waitTabs(app, ['>b.txt*', 'c.txt']);
     assert.ok(desktop.running());
     // The quit left b's text in a snapshot.
-    const kept = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
-    assert.ok(Object.entries(kept).some(([k, v]) => k.startsWith('snap:') && v?.text === 'b+b\n'));
+    assert.ok((await storedSnapshots(sandbox)).some((snap) => snap.text === 'b+b\n'));
 
     await desktop.key('ctrl+q');
     await desktop.answer(await desktop.dialog(), 'Tab', 'Return');
     await waitFor(() => !desktop.running(), { what: 'the editor to exit' });
     assert.equal(await readFile(file('b.txt'), 'utf8'), 'b\n');
     // A completed quit leaves no snapshot to offer at the next start.
-    const store = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
-    assert.deepEqual(
-      Object.entries(store).filter(([k, v]) => k.startsWith('snap:') && v !== null),
-      [],
-    );
+    assert.deepEqual(await storedSnapshots(sandbox), []);
   },
 );
 

@@ -17,6 +17,7 @@
 #include "bridge/clipboard_pieces.hpp"
 #include "bridge/documents_folder.hpp"
 #include "common/result.hpp"
+#include "store/snapshot_files.hpp"
 
 namespace tolvane::store {
 class StoreFile;
@@ -106,6 +107,8 @@ struct Context {
   DocumentsFolder& documents;
   ClipboardPieces& clipboard;
   Dispatcher& dispatcher;
+  // Used by file-worker operations only, so from one thread.
+  store::SnapshotFiles& snapshots;
 };
 
 enum class Runs {
@@ -145,6 +148,7 @@ class Dispatcher {
   store::StoreFile& store_;
   DocumentsFolder documents_;
   ClipboardPieces clipboard_;
+  store::SnapshotFiles snapshots_;
 };
 
 }  // namespace tolvane::bridge

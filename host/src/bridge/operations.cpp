@@ -308,6 +308,26 @@ const auto kOperations = std::to_array<Operation>({
     store_op<&store::StoreFile::save>("store.save"),
     store_op<&store::StoreFile::close>("store.close"),
 
+    // ---- snapshots of unsaved text (see store/snapshot_files.hpp) ----
+    // On the file worker: a large text is written without holding up the
+    // window, and after the saves sent before it.
+    row<Text<"doc">, Value<"meta">, Text<"text">, MaybeFlag<"more">,
+        MaybeFlag<"continued">>("snapshot.write", Runs::FileWorker,
+                                [](Context& c, const auto& a, Reply reply) {
+                                  reply(done(c.snapshots.write(arg<"doc">(a), arg<"meta">(a), arg<"text">(a),
+                                                               arg<"continued">(a).value_or(false),
+                                                               arg<"more">(a).value_or(false))));
+                                }),
+    row<Text<"doc">, Value<"entry">>("snapshot.append", Runs::FileWorker,
+                                     [](Context& c, const auto& a, Reply reply) {
+                                       reply(done(c.snapshots.append(arg<"doc">(a), arg<"entry">(a))));
+                                     }),
+    row<Text<"doc">>("snapshot.remove", Runs::FileWorker,
+                     [](Context& c, const auto& a, Reply reply) { reply(done(c.snapshots.remove(arg<"doc">(a)))); }),
+    row<>("snapshot.stale", Runs::FileWorker, [](Context& c, const auto&, Reply reply) { reply(c.snapshots.stale()); }),
+    row<Text<"key">>("snapshot.discard", Runs::FileWorker,
+                     [](Context& c, const auto& a, Reply reply) { reply(done(c.snapshots.discard(arg<"key">(a)))); }),
+
     // ---- the documents folder of phone-sized pages (fs.* and path.*) ----
     row<>("path.appDataDir", [](Context& c, const auto&, Reply reply) { reply(Json(c.documents.data_folder())); }),
     row<>("path.documentDir", [](Context& c, const auto&, Reply reply) { reply(Json(c.documents.folder())); }),

@@ -74,7 +74,7 @@ export interface DocumentStore {
   open(path: string): Promise<DocumentRecord>;
   openPicked(): Promise<DocumentRecord[]>;
   newUntitled(): DocumentRecord;
-  newRecovered(snapshot: SnapshotRecord): DocumentRecord;
+  newRecovered(snapshot: SnapshotRecord, at?: number): DocumentRecord;
   getActive(): DocumentRecord | null;
   getAll(): DocumentRecord[];
   setActive(id: string): void;
@@ -366,26 +366,32 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     return doc;
   }
 
-  function newRecovered(snapshot: SnapshotRecord): DocumentRecord {
-    // The file's own encoding and line endings are not known here, so a
-    // recovered document is always written as UTF-8 with LF.
-    const languageId = snapshot.path === null ? 'markdown' : detect(snapshot.path, snapshot.text);
+  // A snapshot's document comes back as it was: at its own path, in its own
+  // form and language, dirty, at its place among the tabs. `at` is the tab
+  // position, clamped to the tabs open now.
+  function newRecovered(snapshot: SnapshotRecord, at?: number): DocumentRecord {
+    const { path, text } = snapshot;
+    const languageId = snapshot.languageId ?? (path === null ? 'markdown' : detect(path, text));
     const doc: DocumentRecord = {
       id: nextId(),
-      path: null,
-      name: strings.documents.recoveredName(snapshot.name),
+      path,
+      name: path === null ? snapshot.name : nameOf(path),
       languageId,
       dirty: true,
-      encoding: 'utf-8',
-      eol: 'lf',
+      encoding: snapshot.encoding,
+      eol: snapshot.eol,
       mtimeMs: snapshot.mtimeMs,
-      size: null,
+      size: snapshot.size,
       imported: false,
-      recoveredFrom: snapshot.path,
-      indentation: indentFor(snapshot.text, languageId),
+      recoveredFrom: null,
+      indentation: indentFor(text, languageId),
     };
-    append(doc);
-    recoveredTexts.set(doc.id, snapshot.text);
+    if (snapshot.identity) Object.assign(doc, { identity: snapshot.identity });
+    const place = at === undefined ? docs.length : Math.max(0, Math.min(at, docs.length));
+    docs.splice(place, 0, doc);
+    activeId = doc.id;
+    recoveredTexts.set(doc.id, text);
+    if (path !== null) savedForms.set(doc.id, formKey(doc));
     changed();
     return doc;
   }

@@ -17,6 +17,7 @@ import { createQuit } from './flows/quit';
 import { createQuitQuestion } from './flows/quit-question';
 import { createSaving } from './flows/save';
 import type { Prefs } from './prefs';
+import type { EditorState } from '@codemirror/state';
 import type { SnapshotStore } from './snapshots';
 
 export { AUTOSAVE_DELAY_MS, GUESS_INTERVAL_MS } from './flows/edit-follow-up';
@@ -32,6 +33,8 @@ export interface FlowsOptions {
     checkLiveSize(doc: DocumentRecord): void;
     /** The mounted editor's text, or null when the document has none. */
     editorText(id: string): string | null;
+    /** The mounted editor's state, or null when the document has none. */
+    editorState(id: string): EditorState | null;
     replaceEditor(id: string): void;
     convertActive(change: { encoding?: Encoding; eol?: Eol }): boolean;
   };

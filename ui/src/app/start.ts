@@ -50,10 +50,12 @@ import {
 import { trimFontStacks } from './font-stacks';
 import { installPrintLayout } from './print-layout';
 import { installTestHook } from './test-hook';
-import { offerRecovery } from './recovery';
+import { editorEdits, offerRecovery } from './recovery';
 import { createSession } from './session';
 import { createSnapshotStore } from './snapshots';
+import { createHostVault, createKvVault } from './snapshot-vault';
 import { damageNotice } from './store-damage';
+import { createProtectionNotice } from './protection-notice';
 import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
 import { setEditorFontFamily, setEditorFontSize } from '../editor/font-size';
 import { createUnsavedWorkReport } from './unsaved-work';
@@ -134,9 +136,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // Documents: snapshots of unsaved text, the store, the report of unsaved work to the host.
   const snapshots = createSnapshotStore({
-    kv: platform.prefs,
-    stat: (path) => platform.statDocument(path),
-    onSkip: (_id, name) => toast(strings.snapshots.tooLarge(name)),
+    vault: bridge ? createHostVault((name, args) => bridge.invoke(name, args)) : createKvVault(platform.prefs),
+    legacy: { kv: platform.prefs, stat: (path) => platform.statDocument(path) },
+    onProtection: createProtectionNotice(notices),
   });
   const reportUnsavedWork = createUnsavedWorkReport(bridge);
   const docs = createDocumentStore({
@@ -228,6 +230,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     wordCounter: createWordCounter(),
     resolvedTheme: () => theme.resolvedTheme(),
     afterEdit: (id) => flows.afterEdit(id),
+    onDocChanges: (id, before, changes, after) => snapshots.edited(id, before, changes, after),
     onViewChange: () => session.changed(),
     commandKeymap: () => keymap,
     writingModes: () => writingModes(),
@@ -482,7 +485,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   installReadFindKey(readView, workspace);
   installPrintLayout(document.documentElement);
-  installTestHook(window, platform);
+  installTestHook(window, platform, snapshots);
 
   // Font size and theme; pinch and Ctrl with the wheel change the size (not in Read).
   setEditorFontSize(editorArea.area, prefs.fontSize);
@@ -506,12 +509,17 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   if (platform.showWindow) platform.showWindow().catch(() => {});
   theme.watchSystemTheme();
   void subscribeHostEvents({ bridge, isMobile: platform.isMobile, requestQuit: () => flows.requestQuit(), runCommand });
-  void offerRecovery({ snapshots, newRecovered: (snap) => docs.newRecovered(snap), showToast: toast }).then(
-    (answer) => {
-      // Declined: the files stay as they are on disk, and open as the session had them.
-      if (answer === 'discard') void session.reopenSkipped();
-    },
-  );
+  void offerRecovery({
+    snapshots,
+    docs,
+    stat: (path) => platform.statDocument(path),
+    read: (path) => platform.readDocument(path),
+    ...editorEdits((id) => workspace.editorFor(id)),
+    showToast: toast,
+  }).then((answer) => {
+    // Declined: the files stay as they are on disk, and open as the session had them.
+    if (answer === 'discard') void session.reopenSkipped();
+  });
 
   if (prefsFailure !== null) notices.show({ title: s.prefsUnreadable(errorText(prefsFailure)) });
   document.documentElement.dataset.ready = 'true';

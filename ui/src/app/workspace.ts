@@ -9,6 +9,8 @@ import {
   Prec,
   StateEffect,
   type ChangeDesc,
+  type ChangeSet,
+  type EditorState,
   type Extension,
   type SelectionRange,
   type Text,
@@ -88,6 +90,8 @@ export interface WorkspaceOptions {
   onViewChange?(): void;
   /** Edit reactions, after the store has taken the new text. */
   afterEdit?(docId: string): void;
+  /** Every change of an editor's text, with the texts before and after it. */
+  onDocChanges?(docId: string, before: Text, changes: ChangeSet, after: Text): void;
   /** The application's command keymap, appended to every editor at high precedence. */
   commandKeymap?(): Extension;
   /** Focus and typewriter modes for every editor. */
@@ -117,6 +121,8 @@ export interface Workspace {
   editorFor(docId: string): EditorHandle | null;
   /** A document's editor text, or null without an editor (the store's text source). */
   editorText(docId: string): string | null;
+  /** A document's editor state, or null without an editor. */
+  editorState(docId: string): EditorState | null;
   /** Whether a document's editor holds the text last read or saved. */
   textSaved(docId: string): boolean;
   /** Every mounted editor, for theme changes. */
@@ -368,6 +374,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
           if (before && form && !sameForm(before, form)) docs.setForm?.(doc.id, form);
           if (update.docChanged) {
             const { startState, state, changes } = update;
+            options.onDocChanges?.(doc.id, startState.doc, changes, state.doc);
             wordCounter.edited(
               doc.id,
               startState.doc,
@@ -565,6 +572,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     activeEditor,
     editorFor: (id) => editors.get(id) ?? null,
     editorText: (id) => editors.get(id)?.getText() ?? null,
+    editorState: (id) => editors.get(id)?.view.state ?? null,
     textSaved,
     allEditors: () => [...editors.values()],
     replaceEditor,

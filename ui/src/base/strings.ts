@@ -78,7 +78,6 @@ export const strings = {
   // documents: the document store and the flows
   documents: {
     untitled: 'Untitled',
-    recoveredName: (name: string) => `${name} (recovered)`,
     unsupportedFile: (name: string) => `${name} isn't a text or code file Tolvane can open.`,
     openFailed: (name: string, reason: string) => `Could not open ${name}: ${reason}`,
     saveFailed: (name: string, reason: string) => `Could not save ${name}: ${reason}`,
@@ -135,7 +134,11 @@ export const strings = {
   },
   // snapshots: crash recovery
   snapshots: {
-    tooLarge: (name: string) => `${name} is too large to snapshot`,
+    notProtected: (reason: string) => `Unsaved changes are not protected: ${reason}`,
+    changedSince: (name: string) =>
+      `${name} changed on disk after its unsaved changes were made. Keep the recovered text, or use the file as it is on disk?`,
+    keepRecovered: 'Keep Recovered',
+    useDisk: 'Use File on Disk',
     recoveryTitle: 'Tolvane',
     recoveryOne: (name: string) =>
       `Unsaved changes to ${name} were found after an unexpected exit. Restore them? Discard deletes the recovered text.`,

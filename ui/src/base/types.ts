@@ -168,11 +168,35 @@ export interface DocumentRecord {
   opening?: boolean;
 }
 
+/** Which file a path named when it was last read or written; another file, or this one changed, differs. */
+export interface FileIdentity {
+  dev: number;
+  ino: number;
+  size: number;
+  mtimeMs: number;
+}
+
+/** A document's unsaved text as a snapshot keeps it, with what is needed to put it back in place. */
 export interface SnapshotRecord {
+  /** Where it is stored, for its removal once it has been dealt with. */
+  key: string;
+  /** The document's id in the run that wrote it. */
   id: string;
   path: string | null;
   name: string;
   text: string;
+  encoding: Encoding;
+  eol: Eol;
+  /** Null where the snapshot does not say (one of an older form). */
+  languageId: string | null;
+  /** The file it was based on, as last read or written; null when unknown. */
+  identity: FileIdentity | null;
   mtimeMs: number | null;
+  size: number | null;
+  /** The main selection, as offsets into the text. */
+  anchor: number;
+  head: number;
+  /** Its place among the tabs, from 0; null when unknown. */
+  tab: number | null;
   savedAt: number;
 }

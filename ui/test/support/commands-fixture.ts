@@ -49,6 +49,7 @@ export async function createCommandsFixture(
       refreshWorkspace() {},
       checkLiveSize() {},
       editorText: (id) => h.editors.get(id) ?? null,
+      editorState: () => null,
       // These commands' own tests run the real workspace and editor.
       replaceEditor() {},
       convertActive: () => false,

@@ -11,6 +11,7 @@ import { promises as fs } from 'node:fs';
 import type { HostBridge } from '../../src/app/bridge';
 import { createDocumentStore, type DocumentStore } from '../../src/app/documents';
 import { createFlows, type Flows } from '../../src/app/flows';
+import { createKvVault } from '../../src/app/snapshot-vault';
 import { createSnapshotStore, type SnapshotStore } from '../../src/app/snapshots';
 import type { DocumentRecord } from '../../src/base/types';
 import type { Prefs } from '../../src/app/prefs';
@@ -99,7 +100,10 @@ export async function createFlowsFixture(opts: { browser?: boolean; isMobile?: b
   const confirmAnswers: boolean[] = [];
   const bridge = opts.browser ? null : scriptedBridge();
   const kv = new MemoryStore();
-  const snapshots = createSnapshotStore({ kv, stat: (path) => platform.statDocument(path) });
+  const snapshots = createSnapshotStore({
+    vault: createKvVault(kv, 'now'),
+    legacy: { kv, stat: (path) => platform.statDocument(path) },
+  });
   let ws: Workspace | null = null;
   let flows: Flows | null = null;
 
@@ -129,6 +133,7 @@ export async function createFlowsFixture(opts: { browser?: boolean; isMobile?: b
     wordCounter: createWordCounter(),
     resolvedTheme: () => 'night',
     afterEdit: (id) => flows?.afterEdit(id),
+    onDocChanges: (id, before, changes, after) => snapshots.edited(id, before, changes, after),
   });
   ws = workspace;
   const created = createFlows({

@@ -2,7 +2,8 @@
 // few seconds after the last key, and the code-language guess of an untitled
 // document; and what follows a save or a close: the snapshot and the timer
 // go, or are armed again for text typed during the write.
-import type { DocumentRecord, Platform } from '../../base/types';
+import type { EditorState } from '@codemirror/state';
+import type { DocumentRecord, FileIdentity, Platform } from '../../base/types';
 import type { Prefs } from '../prefs';
 import { guessCodeLanguage } from '../../editor/language-detection';
 import type { DocumentStore } from '../documents';
@@ -22,6 +23,8 @@ export interface EditFollowUpOptions {
     checkLiveSize(doc: DocumentRecord): void;
     /** The mounted editor's text, or null when the document has none. */
     editorText(id: string): string | null;
+    /** The mounted editor's state, or null when the document has none. */
+    editorState(id: string): EditorState | null;
   };
   snapshots: Pick<SnapshotStore, 'schedule' | 'clear'>;
   report(err: unknown): void;
@@ -99,8 +102,31 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
   // text that is current when it is written.
   const currentText = (id: string) => () => workspace.editorText(id) ?? docs.loadedText(id) ?? '';
 
+  // Everything is read when the snapshot is written, not at every key: the
+  // facts as they are then, the editor's text as it is then.
   function scheduleSnapshot(doc: DocumentRecord): void {
-    snapshots.schedule(doc.id, { path: doc.path, name: doc.name, text: currentText(doc.id), mtimeMs: doc.mtimeMs });
+    const { id } = doc;
+    snapshots.schedule(id, {
+      meta: () => {
+        const d = find(id) ?? doc;
+        const main = workspace.editorState(id)?.selection.main;
+        return {
+          path: d.path,
+          name: d.name,
+          encoding: d.encoding,
+          eol: d.eol,
+          languageId: d.languageId,
+          identity: (d as { identity?: FileIdentity | null }).identity ?? null,
+          mtimeMs: d.mtimeMs,
+          size: d.size,
+          anchor: main?.anchor ?? 0,
+          head: main?.head ?? 0,
+          tab: Math.max(0, docs.getAll().indexOf(d)),
+        };
+      },
+      doc: () => workspace.editorState(id)?.doc ?? null,
+      text: currentText(id),
+    });
   }
 
   function afterEdit(id: string): void {
