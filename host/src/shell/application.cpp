@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "documents/legacy_guess.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/file_jobs.hpp"
 #include "shell/font_families.hpp"
 #include "shell/graphics_environment.hpp"
@@ -56,6 +57,7 @@ GtkWidget* page_message(GtkWindow* parent, GtkMessageType type, const char* titl
   GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_OK, "%s", title);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", text);
   gtk_window_set_title(GTK_WINDOW(box), title);
+  place_over(GTK_WINDOW(box), parent);
   return box;
 }
 

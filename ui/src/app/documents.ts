@@ -78,6 +78,8 @@ export interface DocumentStore {
   getActive(): DocumentRecord | null;
   getAll(): DocumentRecord[];
   setActive(id: string): void;
+  /** Puts a document's tab at another place in the tab order (clamped to the ends). */
+  move(id: string, index: number): void;
   /** A choice given beforehand answers the unsaved-changes question without asking it. */
   close(id: string, choice?: UnsavedChoice): Promise<CloseResult>;
   /**
@@ -194,6 +196,16 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   function setActive(id: string): void {
     if (id === activeId || !find(id)) return;
     activeId = id;
+    changed();
+  }
+
+  function move(id: string, index: number): void {
+    const from = docs.findIndex((d) => d.id === id);
+    if (from < 0 || !Number.isFinite(index)) return;
+    const to = Math.min(Math.max(Math.trunc(index), 0), docs.length - 1);
+    if (to === from) return;
+    const [doc] = docs.splice(from, 1);
+    docs.splice(to, 0, doc);
     changed();
   }
 
@@ -605,6 +617,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     getActive: () => (activeId === null ? null : (find(activeId) ?? null)),
     getAll: () => docs.slice(),
     setActive,
+    move,
     close,
     applyEdit,
     save,

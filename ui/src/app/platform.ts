@@ -82,9 +82,12 @@ function textAndCodeFilter() {
   return [{ name: strings.app.textAndCodeFiles, extensions: [...openableExtensions] }];
 }
 
-/** The open dialog's filters: text and code files first, any file beside them. */
+/**
+ * The open dialog's filters: every file first (a log or a file without an
+ * extension opens as well), text and code files as the second choice.
+ */
 function openFilters() {
-  return [...textAndCodeFilter(), { name: strings.app.allFiles, extensions: ['*'] }];
+  return [{ name: strings.app.allFiles, extensions: ['*'] }, ...textAndCodeFilter()];
 }
 
 function asPathList(result: unknown): string[] {

@@ -290,6 +290,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     convertForm: (change) => flows.convertForm(change),
     saveWithEncoding: (encoding) => flows.saveWithEncoding(encoding),
     setMode: (mode) => workspace.setMode(mode),
+    viewMode: () => workspace.effectiveMode(),
     remountEditor: () => workspace.remountEditor(),
     activeEditor: () => workspace.activeEditor(),
     activeText: () => readView?.activeText() ?? null,

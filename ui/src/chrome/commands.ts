@@ -21,6 +21,7 @@ import type { Encoding, Eol, Indentation } from '../base/types';
 import { ENCODINGS, UTF_ENCODINGS, isEncoding } from '../base/encodings';
 import { afterPaint } from '../base/paint';
 import { TABLE_COMMANDS, type TableCommandId } from '../editor/markdown-table/table-commands';
+import { pdfTitle } from './pdf-title';
 
 export { formatKeys, usesMacLabels } from './key-labels';
 
@@ -59,6 +60,7 @@ export interface CommandDocuments {
   getActive(): DocumentRecord | null;
   getAll(): readonly DocumentRecord[];
   setActive(id: string): void;
+  move(id: string, index: number): void;
   newUntitled(): unknown;
   overrideLanguage(id: string, languageId: string): void;
   setIndentation(id: string, indentation: Indentation): void;
@@ -124,6 +126,8 @@ export interface CommandContext {
   saveWithEncoding?(encoding: Encoding): Promise<void> | void;
   /** Request a view mode; the workspace may refuse it with a toast. */
   setMode(mode: ViewMode): void;
+  /** The view mode shown now. */
+  viewMode?(): ViewMode;
   remountEditor(): void;
   activeEditor(): Pick<EditorHandle, 'view' | 'focus'> | null;
   /** The active document's text, or null without one. */
@@ -239,12 +243,20 @@ async function exportPdf(ctx: CommandContext): Promise<void> {
     name = baseName(path);
     // An export can take a while (a long article is built whole first).
     const working = ctx.busy?.(t.exporting(name));
+    const mode = ctx.viewMode?.();
+    // The PDF's Title is the page's title while it is made.
+    const page = globalThis.document;
+    const title = page?.title;
     try {
       await working?.paint?.();
       await ctx.preparePrint();
+      if (page && doc) page.title = pdfTitle(doc.name, doc.languageId, ctx.activeText());
       await ctx.platform.exportPdf(path);
     } finally {
+      if (page && title !== undefined) page.title = title;
       working?.();
+      // Made from Source or Live, the document is shown as it was.
+      if (mode && mode !== 'read' && ctx.viewMode?.() === 'read') ctx.setMode(mode);
     }
     // Only a write the host confirmed is reported as exported.
     ctx.toast(t.exported(name));
@@ -286,6 +298,12 @@ const cycleTab =
     const at = all.findIndex((d) => d.id === active.id);
     ctx.docs.setActive(all[(at + step + all.length) % all.length].id);
   };
+
+function moveTab(ctx: CommandContext, arg: string): void {
+  const at = arg.lastIndexOf('@');
+  if (at <= 0) return;
+  ctx.docs.move(arg.slice(0, at), Number(arg.slice(at + 1)));
+}
 
 /** The n-th tab from the left, when there are that many. */
 const pickTab =
@@ -433,6 +451,8 @@ const ROUTES: ReadonlyArray<RouteRow> = [
   },
   { id: 'file.openRecent:', action: (ctx, path) => ctx.openRecentFile(path) },
   { id: 'tab.select:', action: (ctx, id) => ctx.docs.setActive(id) },
+  // "doc-3@0": the document's tab goes first.
+  { id: 'tab.move:', action: (ctx, arg) => moveTab(ctx, arg) },
   { id: 'file.close:', action: (ctx, id) => reported(ctx, () => ctx.docs.close(id)) },
   { id: 'go.line:', action: (ctx, arg) => goToLine(ctx.activeEditor(), arg) },
   { id: 'indent.set:', action: (ctx, arg) => setIndentation(ctx, arg) },

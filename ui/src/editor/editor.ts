@@ -27,6 +27,7 @@ import { spellingExtension } from './spelling';
 import { focusMode, type FocusUnit } from './focus-mode';
 import { centreNow, typewriterMode } from './typewriter';
 import { findExtensions } from './search/find';
+import { lineGapFit } from './line-gap-fit';
 
 /** Focus mode (off, or what it keeps bright) and typewriter mode. */
 export interface WritingModes {
@@ -143,7 +144,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     const digits = String(Math.max(9, Math.round(options.lines))).length;
     extensions.push(EditorView.theme({ '.cm-lineNumbers .cm-gutterElement': { minWidth: `calc(${digits}ch + 8px)` } }));
   }
-  if (options.wrap) extensions.push(EditorView.lineWrapping);
+  if (options.wrap) extensions.push(EditorView.lineWrapping, lineGapFit);
   extensions.push(
     highlightSlot.of(themeHighlighting(options.theme)),
     languageSlot.of([]),

@@ -31,7 +31,7 @@ const fail =
   };
 
 describe('hostPlatform', () => {
-  it('picks one text or code file through the shell dialog', async () => {
+  it('picks one file through the shell dialog, showing every file by default', async () => {
     const host = scriptedHost({ 'dialog.open': () => '/home/me/Makefile' });
     const platform = createHostPlatform(() => host.bridge, false);
     expect(await platform.pickOpen()).toEqual(['/home/me/Makefile']);
@@ -40,8 +40,8 @@ describe('hostPlatform', () => {
         'dialog.open',
         {
           filters: [
-            { name: 'Text and code files', extensions: [...openableExtensions] },
             { name: 'All files', extensions: ['*'] },
+            { name: 'Text and code files', extensions: [...openableExtensions] },
           ],
           multiple: false,
           directory: false,
