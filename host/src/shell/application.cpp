@@ -70,6 +70,7 @@ Application::~Application() {
     if (source) g_source_remove(std::exchange(source, 0));
   if (end_source_) g_source_remove(std::exchange(end_source_, 0));
   if (app_) g_signal_handlers_disconnect_by_data(app_.get(), this);
+  watch_.reset();
   window_.reset();
   page_.reset();
 }
@@ -216,6 +217,15 @@ void Application::end_program() {
     g_application_release(G_APPLICATION(app_.get()));
   }
   g_application_quit(G_APPLICATION(app_.get()));
+}
+
+void Application::watch_documents(const std::vector<std::string>& paths) {
+  if (!watch_) {
+    watch_ = std::make_unique<FileWatch>([this](const std::string& path, const char* change) {
+      send_event("ne:file-changed", Json{{"path", path}, {"change", change}});
+    });
+  }
+  watch_->watch(paths);
 }
 
 void Application::set_unsaved_work(bool unsaved) {

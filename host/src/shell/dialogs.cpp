@@ -146,7 +146,7 @@ void show_message_box(GtkWindow* parent, const bridge::MessageBox& box, bridge::
   if (box.answer == bridge::MessageBox::Answer::ButtonIndex) {
     for (size_t i = 0; i < box.buttons.size(); ++i)
       gtk_dialog_add_button(GTK_DIALOG(dialog), box.buttons[i].c_str(), static_cast<int>(i));
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), box.default_index);
   } else {
     gtk_dialog_add_button(GTK_DIALOG(dialog), box.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), box.ok_label.c_str(), GTK_RESPONSE_OK);

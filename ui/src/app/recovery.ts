@@ -7,7 +7,8 @@
 import type { EditorView } from '@codemirror/view';
 import { errorText } from '../base/names';
 import { strings } from '../base/strings';
-import type { DocumentRecord, ReadResult, SnapshotRecord, StatResult } from '../base/types';
+import { identityOf, sameIdentity } from '../base/file-identity';
+import type { DocumentRecord, ExpectedFile, ReadResult, SnapshotRecord, StatResult } from '../base/types';
 import { askOrConfirm, hostBridge, type HostBridge } from './bridge';
 import type { SnapshotStore } from './snapshots';
 
@@ -30,11 +31,10 @@ export async function recoveryPrompt(
 }
 
 /** Whether the file is another one, or changed, since the snapshot's text was based on it. */
-export function changedSince(snap: SnapshotRecord, disk: StatResult & { dev?: number; ino?: number }): boolean {
+export function changedSince(snap: SnapshotRecord, disk: StatResult): boolean {
   if (!disk.exists) return false; // nothing to choose: the recovered text is all there is
-  const id = snap.identity;
-  if (id && typeof disk.dev === 'number' && typeof disk.ino === 'number')
-    return id.dev !== disk.dev || id.ino !== disk.ino || id.size !== disk.size || id.mtimeMs !== disk.mtimeMs;
+  const now = identityOf(disk);
+  if (snap.identity && now) return !sameIdentity(snap.identity, now);
   return snap.mtimeMs === null || disk.mtimeMs !== snap.mtimeMs;
 }
 
@@ -46,7 +46,7 @@ export interface RecoveryOptions {
     open(path: string): Promise<DocumentRecord>;
     setActive(id: string): void;
     /** The user kept the recovered text over the file's: a save need not ask again. */
-    keepExternal(id: string, mtimeMs: number): void;
+    acknowledge(id: string, seen: ExpectedFile): void;
   };
   /** The file's state now; fails like the platform's stat. */
   stat(path: string): Promise<StatResult>;
@@ -121,7 +121,8 @@ async function restoreOne(options: RecoveryOptions, snap: SnapshotRecord): Promi
   } else {
     doc = docs.newRecovered(await withForm(snap, options.read), snap.tab ?? undefined);
   }
-  if (disk && typeof disk.mtimeMs === 'number') docs.keepExternal(doc.id, disk.mtimeMs);
+  const seen = disk ? identityOf(disk) : null;
+  if (seen) docs.acknowledge(doc.id, seen);
   options.placeCursor(doc.id, snap.anchor, snap.head);
 }
 

@@ -19,6 +19,7 @@ import { commandEntries } from './palette-entries';
 import { runLineEdit } from './line-edits';
 import { createMenuChecks } from './menu-checks';
 import { createShell } from '../chrome/shell';
+import { createNoticeBar } from '../chrome/notice-bar';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
 import { createNotices } from '../chrome/notices';
 import { showToast } from '../chrome/toast';
@@ -37,6 +38,7 @@ import { installReadFindKey, openEditorSearch } from './find-while-reading';
 import { createFlows } from './flows';
 import { createUnsavedQuestion } from './flows/close';
 import { installDropTarget } from './drop-target';
+import { watchOpenFiles as watchFiles } from './file-watch';
 import { subscribeHostEvents } from './host-events';
 import { platform as chosenPlatform } from './platform';
 import {
@@ -154,6 +156,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     onClosed: (id) => flows.documentClosed(id),
     onChanged: () => {
       workspace.refreshWorkspace();
+      flows.refreshNotice();
+      watchOpenFiles();
       reportUnsavedWork(docs.getAll());
       session.changed();
     },
@@ -269,7 +273,24 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   );
 
   // What the user does with files: open, save, close, autosave, changes on disk, quit.
-  const flows = createFlows({ platform, prefs, docs, workspace, shell, snapshots, bridge, toast, session });
+  const noticeBar = createNoticeBar(editorArea.area, strings.documents.noticeLabel);
+  const flows = createFlows({
+    platform,
+    prefs,
+    docs,
+    workspace,
+    shell,
+    snapshots,
+    bridge,
+    toast,
+    session,
+    showNotice: (notice) => noticeBar.show(notice),
+  });
+  const watchOpenFiles = watchFiles({
+    platform,
+    documents: () => docs.getAll(),
+    fileChanged: (path) => flows.fileChanged(path),
+  });
 
   // Commands, their keys and the palette.
   let paletteKind: PaletteKind = 'commands';

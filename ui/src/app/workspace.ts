@@ -8,6 +8,7 @@ import {
   EditorSelection,
   Prec,
   StateEffect,
+  Transaction,
   type ChangeDesc,
   type ChangeSet,
   type EditorState,
@@ -15,6 +16,7 @@ import {
   type SelectionRange,
   type Text,
 } from '@codemirror/state';
+import { isolateHistory } from '@codemirror/commands';
 import { EditorView } from '@codemirror/view';
 import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { ThemeId } from '../editor/themes';
@@ -33,6 +35,7 @@ import { wordCountDelta } from '../editor/word-counter';
 import { DEFAULT_INDENTATION, indentationLabel, sameIndentation } from '../editor/indentation';
 import { LIVE_PREVIEW_LIMIT } from '../editor/live-preview/limit';
 import { writingCounts } from './writing';
+import { lineChanges } from '../editor/line-diff';
 
 /** How long a notice about a file's form stays: long enough to read a sentence. */
 const NOTICE_MS = 6000;
@@ -125,12 +128,21 @@ export interface Workspace {
   editorState(docId: string): EditorState | null;
   /** Whether a document's editor holds the text last read or saved. */
   textSaved(docId: string): boolean;
+  /** The text last read or saved is no longer on disk: no text counts as saved until the next save. */
+  forgetSaved(docId: string): void;
   /** Every mounted editor, for theme changes. */
   allEditors(): EditorHandle[];
   /** Builds a document's editor again from the store's text (after a read in another encoding). */
   replaceEditor(docId: string): void;
   /** Takes the form a save wrote into the document's editor, outside its undo history. */
   formSaved(doc: DocumentRecord): void;
+  /**
+   * Puts a document's text as read again from disk into its editor: one
+   * undo step, only the part that differs replaced, so the cursor and the
+   * scroll stay where they were. Nothing without an editor (it is built
+   * from the store's text when shown).
+   */
+  reloadText(doc: DocumentRecord, text: string): void;
   /** Converts the active document's form as one undo step; false when nothing changed. */
   convertActive(change: { encoding?: DocumentForm['encoding']; eol?: DocumentForm['eol'] }): boolean;
 }
@@ -446,11 +458,14 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     }
 
     const active = docs.getActive();
-    const signature = all.map((d) => `${d.id}:${d.name}:${d.dirty ? 1 : 0}`).join('|') + '#' + (active?.id ?? '');
+    const signature =
+      all.map((d) => `${d.id}:${d.name}:${d.dirty ? 1 : 0}${d.missing ? 'x' : ''}`).join('|') +
+      '#' +
+      (active?.id ?? '');
     if (signature !== tabSignature) {
       tabSignature = signature;
       chrome.setTabs(
-        all.map(({ id, name, dirty }) => ({ id, name, dirty })),
+        all.map(({ id, name, dirty, missing }) => (missing ? { id, name, dirty, missing } : { id, name, dirty })),
         active?.id ?? null,
       );
     }
@@ -552,6 +567,25 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     if (editor) settleForm(editor.view, recordForm(doc));
   }
 
+  function reloadText(doc: DocumentRecord, next: string): void {
+    const editor = editors.get(doc.id);
+    if (!editor) return;
+    const { view } = editor;
+    const start = performance.now();
+    const changes = lineChanges(view.state.doc.toString(), next);
+    if (changes.length > 0) {
+      view.dispatch({
+        changes,
+        annotations: [isolateHistory.of('full'), Transaction.userEvent.of('reload')],
+      });
+    }
+    settleForm(view, recordForm(doc));
+    // The disk's text is the saved one now: an undo back to the old text is unsaved.
+    savedDocs.set(doc.id, view.state.doc);
+    // Read by the reload benchmark.
+    performance.measure('tolvane:reload-in-place', { start });
+  }
+
   return {
     globalMode: () => mode,
     effectiveMode,
@@ -574,9 +608,11 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     editorText: (id) => editors.get(id)?.getText() ?? null,
     editorState: (id) => editors.get(id)?.view.state ?? null,
     textSaved,
+    forgetSaved: (id) => void savedDocs.delete(id),
     allEditors: () => [...editors.values()],
     replaceEditor,
     formSaved,
+    reloadText,
     convertActive: (change) => {
       const editor = activeEditor();
       return editor ? convertForm(editor.view, change) : false;

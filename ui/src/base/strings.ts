@@ -113,9 +113,20 @@ export const strings = {
       `Reopen ${name} as ${encoding}? Your unsaved changes to it will be lost.`,
     reopen: 'Reopen',
     cancel: 'Cancel',
-    changedOnDisk: (name: string) => `${name} changed on disk. Reload it?`,
     reload: 'Reload',
     keepMine: 'Keep Mine',
+    // The notices inside a document's view, and the question before a save.
+    changedOnDiskNotice: (name: string) => `${name} changed on disk`,
+    deletedOnDisk: (name: string) => `${name} was deleted on disk`,
+    unreadableOnDisk: (name: string, reason: string) =>
+      `${name} changed on disk and can't be read: ${reason}. Your text is kept here.`,
+    close: 'Close',
+    saveAsEllipsis: 'Save As\u2026',
+    dismiss: 'Dismiss',
+    changedSinceOpened: (name: string) => `${name} changed on disk since you opened it.`,
+    overwrite: 'Overwrite',
+    noticeLabel: 'File notice',
+    deletedTab: (name: string) => `${name} (deleted on disk)`,
   },
   // workspace: modes and editors
   workspace: {

@@ -1,7 +1,7 @@
 /// <reference types="node" />
 import { promises as fs } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { UnsavedChoice } from '../../src/app/documents';
+import { DiskConflict, type UnsavedChoice } from '../../src/app/documents';
 import type { DocumentRecord } from '../../src/base/types';
 import { createHarness, type Harness } from '../support/document-harness';
 
@@ -153,6 +153,8 @@ describe('closing with unsaved changes', () => {
     h.mount(doc);
     h.type(doc, 'edited');
     await fs.rm(dir, { recursive: true });
+    // Told that the file is gone, the user chose to save it anyway.
+    h.store.acknowledge(doc.id, 'absent');
     h.answers.push('save');
     await expect(h.store.close(doc.id)).rejects.toThrow(/^Could not save a\.md: file error: /);
     expect(h.store.getAll()).toEqual([doc]);
@@ -223,7 +225,9 @@ describe('changes on disk', () => {
     const old = doc.mtimeMs!;
     const earlier = Math.floor(old / 1000) * 1000 - 60000;
     await fs.utimes(path, new Date(earlier), new Date(earlier));
-    await h.store.save(doc.id);
+    // Another program moved the time: only an overwrite writes now.
+    await expect(h.store.save(doc.id)).rejects.toBeInstanceOf(DiskConflict);
+    await h.store.save(doc.id, { overwrite: true });
     const disk = (await h.platform.statDocument(path)).mtimeMs!;
     expect(doc.mtimeMs).toBe(disk);
     expect(h.store.registerExternalCheck(doc.id, disk)).toBe('clean');

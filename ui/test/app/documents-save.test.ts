@@ -275,6 +275,7 @@ describe('suggested file names', () => {
     size: null,
     imported: false,
     recoveredFrom: null,
+    identity: null,
   };
   it.each([
     ['a new document', {}, 'Untitled.md'],

@@ -53,6 +53,8 @@ export async function createCommandsFixture(
       // These commands' own tests run the real workspace and editor.
       replaceEditor() {},
       convertActive: () => false,
+      reloadText() {},
+      forgetSaved() {},
     },
     shell: { resumeEditor() {} },
     snapshots: { schedule() {}, flush: async () => {}, clear: async () => {} },

@@ -3,10 +3,10 @@
 // document; and what follows a save or a close: the snapshot and the timer
 // go, or are armed again for text typed during the write.
 import type { EditorState } from '@codemirror/state';
-import type { DocumentRecord, FileIdentity, Platform } from '../../base/types';
+import type { DocumentRecord } from '../../base/types';
 import type { Prefs } from '../prefs';
 import { guessCodeLanguage } from '../../editor/language-detection';
-import type { DocumentStore } from '../documents';
+import { DiskConflict, type DocumentStore } from '../documents';
 import type { SnapshotStore } from '../snapshots';
 
 /** Autosave writes this long after the last edit of a document. */
@@ -17,8 +17,7 @@ export const GUESS_INTERVAL_MS = 1000;
 export interface EditFollowUpOptions {
   /** The live preferences record (`autosave`, `overrides`). */
   prefs: Pick<Prefs, 'autosave' | 'overrides'>;
-  platform: Pick<Platform, 'statDocument'>;
-  docs: Pick<DocumentStore, 'getAll' | 'save' | 'loadedText' | 'adoptLanguage' | 'registerExternalCheck'>;
+  docs: Pick<DocumentStore, 'getAll' | 'save' | 'loadedText' | 'adoptLanguage'>;
   workspace: {
     checkLiveSize(doc: DocumentRecord): void;
     /** The mounted editor's text, or null when the document has none. */
@@ -28,8 +27,12 @@ export interface EditFollowUpOptions {
   };
   snapshots: Pick<SnapshotStore, 'schedule' | 'clear'>;
   report(err: unknown): void;
-  /** The file of a document changed under it: the user is asked, as when the window comes back. */
-  changedOnDisk(id: string): void;
+  /**
+   * An autosave found the file changed under it and wrote nothing: the
+   * notice says so. True when nothing needs asking after all (the file is
+   * back as the document knows it), and the autosave may go again.
+   */
+  changedOnDisk(id: string): Promise<boolean>;
   /** Clock in milliseconds, for the guess interval. */
   now(): number;
 }
@@ -45,7 +48,7 @@ export interface EditFollowUp {
 }
 
 export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
-  const { prefs, platform, docs, workspace, snapshots, report, now } = options;
+  const { prefs, docs, workspace, snapshots, report, now } = options;
   const autosaveTimers = new Map<string, ReturnType<typeof setTimeout>>();
   const reportedFailures = new Set<string>();
   const lastGuessTimes = new Map<string, number>();
@@ -116,7 +119,7 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
           encoding: d.encoding,
           eol: d.eol,
           languageId: d.languageId,
-          identity: (d as { identity?: FileIdentity | null }).identity ?? null,
+          identity: d.identity,
           mtimeMs: d.mtimeMs,
           size: d.size,
           anchor: main?.anchor ?? 0,
@@ -173,38 +176,26 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
   async function runAutosave(id: string): Promise<void> {
     if (!prefs.autosave) return;
     const doc = find(id);
-    // Untitled and recovered documents are never written without the user.
-    if (!doc || !doc.dirty || doc.path === null) return;
-    // Another program's change is never written over unasked: the user
-    // chooses between the two texts first.
-    if (await changedUnderneath(doc)) {
-      options.changedOnDisk(id);
-      return;
-    }
+    // Untitled and recovered documents are never written without the user,
+    // nor a file deleted on disk made again.
+    if (!doc || !doc.dirty || doc.path === null || doc.missing) return;
     try {
-      await docs.save(id);
+      try {
+        await docs.save(id);
+      } catch (err) {
+        // Another program's change is never written over unasked: the host
+        // refused, and the user chooses between the two texts first.
+        if (!(err instanceof DiskConflict) || !(await options.changedOnDisk(id))) throw err;
+        await docs.save(id);
+      }
       reportedFailures.delete(id);
     } catch (err) {
+      if (err instanceof DiskConflict) return;
       // One toast per run of failures: typing on must not repeat it at every pause.
       if (reportedFailures.has(id)) return;
       reportedFailures.add(id);
       report(err);
     }
-  }
-
-  /** True when the file's time on disk is neither the one read or written last nor one the user chose to keep. */
-  async function changedUnderneath(doc: DocumentRecord): Promise<boolean> {
-    const { id, path } = doc;
-    if (path === null) return false;
-    let disk;
-    try {
-      disk = await platform.statDocument(path);
-    } catch {
-      return false; // the save itself reports what is wrong
-    }
-    // A deleted file is written again, as by a save.
-    if (!disk.exists || typeof disk.mtimeMs !== 'number') return false;
-    return find(id) === doc && docs.registerExternalCheck(id, disk.mtimeMs) !== 'clean';
   }
 
   return { afterEdit, scheduleAutosave, runAutosave, documentSaved, documentClosed, snapshotsCleared };

@@ -11,6 +11,8 @@ export interface TabRecord {
   id: string;
   name: string;
   dirty: boolean;
+  /** Its file was deleted or moved away on disk. */
+  missing?: boolean;
 }
 
 export interface TabStrip {
@@ -44,6 +46,10 @@ export function createTabStrip(doc: Document, onCommand: (id: string) => void): 
       const close = button(doc, 'ne-tab-close', {}, '\u00d7');
       setLabel(close, t.closeTab(tab.name));
       close.addEventListener('click', send(`file.close:${tab.id}`));
+      if (tab.missing) {
+        node.dataset.missing = 'true';
+        label.title = strings.documents.deletedTab(tab.name);
+      }
       node.append(label, dirty, close);
       nodes.push(node);
       if (active) activeTab = node;
