@@ -9,7 +9,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AUTOSAVE_DELAY_MS } from '../../../src/app/flows';
 import type { DocumentRecord } from '../../../src/base/types';
 import { createFlowsFixture, type FlowsFixture } from '../../support/flows-fixture';
-import { settle } from '../../support/snapshots-memory-store';
+import { settle, storedSnapshots } from '../../support/snapshots-memory-store';
 
 let fx: FlowsFixture;
 let a: DocumentRecord, b: DocumentRecord;
@@ -192,9 +192,7 @@ describe('a file that went', () => {
     expect(fx.text(a)).toBe('one\ntwo\nthree\n');
     // The text is on disk nowhere else now: a snapshot holds it.
     await fx.snapshots.flush();
-    expect(fx.kv.written.filter(([, v]) => v !== null).map(([, v]) => (v as { text: string }).text)).toEqual([
-      'one\ntwo\nthree\n',
-    ]);
+    expect((await storedSnapshots(fx.kv)).map((snap) => snap.text)).toEqual(['one\ntwo\nthree\n']);
     await fx.flows.runAutosave(a.id);
     await expect(fs.stat(a.path!)).rejects.toThrow();
     await press('Save');
