@@ -29,14 +29,24 @@ Status write_all(int fd, std::string_view bytes) {
   return Done{};
 }
 
+Status make_folder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return file_io::io_failure(errno);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return file_io::io_failure(errno);
+  if (!S_ISDIR(st.st_mode)) return file_io::io_failure(ENOTDIR);
+  return Done{};
+}
+
+// The folder and those missing on the way to it (a setting such as
+// img/shots); the first one that is already there must be a folder.
 Status ensure_folder(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) {
+  for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
+    const std::string part = folder.substr(0, at);
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return file_io::io_failure(errno);
-    if (!S_ISDIR(st.st_mode)) return file_io::io_failure(ENOTDIR);
-    return Done{};
+    if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (auto made = make_folder(part); !made) return made;
   }
-  return file_io::io_failure(errno);
+  return make_folder(folder);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ bool is_plain_file_name(std::string_view name);
 // The n-th name tried for name: "a.png", then "a-2.png", "a-3.png", ...
 std::string numbered_name(std::string_view name, int n);
 
-// Writes bytes as a new file in folder (created when missing, its parent must
-// exist) under name or, when that is taken, the first free numbered name, and
+// Writes bytes as a new file in folder (created, with the folders on the way,
+// when missing) under name or, when that is taken, the first free numbered name, and
 // answers the name used. The file appears whole or not at all: it is written
 // beside its place and linked there, which fails rather than replace a file.
 Result<std::string> save_new_picture(const std::string& folder, const std::string& name, std::string_view bytes);

@@ -64,7 +64,8 @@ TEST(PictureFile, RefusesNamesThatAreNotPlainAndAFolderThatIsAFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "up.png"));
   put(dir / "file", "x");
   EXPECT_FALSE(save_new_picture(dir / "file", "a.png", kPng));
-  EXPECT_FALSE(save_new_picture(dir / "no/such/assets", "a.png", kPng));
+  EXPECT_FALSE(save_new_picture(dir / "file/assets", "a.png", kPng));
+  EXPECT_TRUE(save_new_picture(dir / "img/shots", "a.png", kPng)) << "the folders on the way are made";
 }
 
 TEST(PictureFile, NumbersGoBeforeTheExtension) {

@@ -7,6 +7,7 @@ import { isEncoding } from '../base/encodings';
 import type { PreferenceActions } from '../chrome/commands';
 import type { ThemeId, ThemePref } from '../editor/themes';
 import { clampFontSize } from '../editor/font-size';
+import { DEFAULT_PICTURE_FOLDER, isPictureFolder } from '../base/picture-names';
 
 export interface Prefs {
   theme: ThemePref;
@@ -20,6 +21,8 @@ export interface Prefs {
   lineNumbers: boolean;
   autosave: boolean;
   math: boolean;
+  /** Where pasted and dropped pictures go, relative to the document; '' for its own folder. */
+  pictureFolder: string;
   /** The files open at quit come back at the next start. */
   reopenSession: boolean;
   /** Markdown and plain text are spell-checked. */
@@ -54,6 +57,7 @@ export function defaultPrefs(mobile: boolean): Prefs {
     lineNumbers: !mobile,
     autosave: mobile,
     math: true,
+    pictureFolder: DEFAULT_PICTURE_FOLDER,
     reopenSession: true,
     spelling: true,
     readOutline: false,
@@ -96,6 +100,8 @@ export function normalizePrefs(value: unknown, mobile: boolean): Prefs {
     const flag = value[field];
     if (typeof flag === 'boolean') prefs[field] = flag;
   }
+
+  if (isPictureFolder(value.pictureFolder)) prefs.pictureFolder = value.pictureFolder;
 
   if (Array.isArray(value.recentFiles)) {
     prefs.recentFiles = value.recentFiles.filter((entry): entry is string => typeof entry === 'string');
@@ -146,6 +152,7 @@ export function savePrefs(store: KeyValueStore, prefs: Prefs): Promise<void> {
     lineNumbers: prefs.lineNumbers,
     autosave: prefs.autosave,
     math: prefs.math,
+    pictureFolder: prefs.pictureFolder,
     reopenSession: prefs.reopenSession,
     spelling: prefs.spelling,
     readOutline: prefs.readOutline,

@@ -284,6 +284,14 @@ export const strings = {
     reopenSession: 'Reopen files at start',
     reading: 'Reading',
     math: 'Typeset math in Read',
+    pictureFolder: 'Folder for pictures',
+    pictureFolderHint:
+      "Pictures pasted or dropped into a Markdown document are saved in this folder beside it; empty for the document's own folder.",
+  },
+  // pictures: pasted or dropped into a Markdown document
+  pictures: {
+    notSaved: (reason: string) => `The picture could not be saved: ${reason}`,
+    needsPlace: 'Save the document first: its pictures are kept beside it.',
   },
   // commands: titles of the command table
   commands: {

@@ -16,6 +16,7 @@ const values: PreferenceValues = {
   autosave: false,
   reopenSession: true,
   math: true,
+  pictureFolder: 'assets',
 };
 
 function makeSheet(offersSession = true) {
