@@ -59,10 +59,18 @@ story(
     await waitFor(async () => (await editorText(app)) === `# Notes\n\nSee: ![chart](assets/${name})\n`, {
       what: 'the alt text typed',
     });
-    // A second paste of the same moment's picture never replaces the first.
+    // A second paste in the same second never replaces the first picture.
     await desktop.key('End', 'Return', 'ctrl+v');
     await waitFor(async () => (await readdir(file('assets'))).length === 2, { what: 'a second picture' });
     assert.deepEqual(await readFile(path.join(file('assets'), name)), await readFile(png));
+
+    // Text on the clipboard pastes as text, and no picture is made of it.
+    execFileSync('xclip', ['-selection', 'clipboard'], { input: 'words', stdio: ['pipe', 'ignore', 'ignore'] });
+    await sleep(200);
+    await desktop.key('ctrl+End', 'ctrl+v');
+    await waitFor(async () => (await editorText(app)).endsWith('words'), { what: 'the text pasted' });
+    await sleep(500);
+    assert.equal((await readdir(file('assets'))).length, 2);
   },
 );
 

@@ -104,17 +104,16 @@ export function createPictureInsert(options: PictureInsertOptions): PictureInser
 }
 
 /**
- * Ctrl+V of a picture. The web view's paste event names what the clipboard
- * holds but does not carry a picture's bytes, so the host reads them; a paste
- * with text and no picture is the editor's own.
+ * Ctrl+V of a picture. WebKitGTK's paste event lists no types and carries no
+ * picture (measured: types and items empty, image/png read as ''), though
+ * getData('text/plain') gives the text; so a paste without text asks the host
+ * for the clipboard's PNG, and one with text stays the editor's own.
  */
 export function installPicturePaste(area: HTMLElement, pictures: PictureInsert, wanted: () => boolean): void {
   area.addEventListener(
     'paste',
     (event) => {
-      const types = Array.from(event.clipboardData?.types ?? []);
-      const picture = types.some((type) => type.startsWith('image/') || type === 'Files');
-      if (!picture && types.includes('text/plain')) return;
+      if (event.clipboardData && event.clipboardData.getData('text/plain') !== '') return;
       if (!wanted()) return;
       event.preventDefault();
       event.stopPropagation();
