@@ -123,7 +123,11 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
         },
         applyReadOutline: () => readView.setOutline(prefs.readOutline),
         applyFontFamily: () => setEditorFontFamily(editorArea.area, prefs.fontFamily, workspace.allEditors()),
-        applyMath: () => void readView.refreshReadView(false),
+        applyMath: () => {
+          void readView.refreshReadView(false);
+          // Live typesets math by the same setting.
+          workspace.applyMode();
+        },
       },
       change,
     );
