@@ -111,6 +111,7 @@ export class TableRowWidget extends WidgetType {
 }
 
 const tableLine = Decoration.line({ class: 'ne-md-table-line' });
+const ruleLine = Decoration.line({ class: 'ne-md-table-line ne-md-table-rule-line' });
 
 /**
  * The decorations of a table's rows in view; false when its text is not a
@@ -136,7 +137,7 @@ export function tableDecorations(
     const line = doc.line(n);
     const kind: RowKind = n === first.number ? 'head' : n === first.number + 1 ? 'rule' : 'body';
     const widget = new TableRowWidget(kind, kind === 'rule' ? [] : splitRow(line.text), shape);
-    add(`tl${line.from}`, tableLine.range(line.from));
+    add(`tl${line.from}`, (kind === 'rule' ? ruleLine : tableLine).range(line.from));
     if (line.length > 0) add(`tr${line.from}`, Decoration.replace({ widget }).range(line.from, line.to));
   }
   return true;
