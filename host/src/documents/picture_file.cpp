@@ -96,9 +96,14 @@ Result<std::string> save_new_picture(const std::string& folder, const std::strin
 }
 
 Result<std::string> copy_new_picture(const std::string& folder, const std::string& name, const std::string& source) {
-  UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return file_io::io_failure(errno);
+  // A FIFO or a device named like a picture is refused before it is opened
+  // (opening one could block the worker or act on the device); O_NONBLOCK
+  // and the second look cover one swapped in between.
   struct stat st {};
+  if (::stat(source.c_str(), &st) != 0) return file_io::io_failure(errno);
+  if (!S_ISREG(st.st_mode)) return file_io::io_failure(file_io::kNotRegular);
+  UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.valid()) return file_io::io_failure(errno);
   if (::fstat(fd.get(), &st) != 0) return file_io::io_failure(errno);
   if (!S_ISREG(st.st_mode)) return file_io::io_failure(file_io::kNotRegular);
   std::string bytes;

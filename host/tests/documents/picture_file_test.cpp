@@ -2,6 +2,8 @@
 // taken, nothing replaced, names that could leave the folder refused.
 #include "documents/picture_file.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,6 +54,13 @@ TEST(PictureFile, CopiesASourceAndLeavesItInPlace) {
   EXPECT_EQ(contents(dir / "shot.png"), kPng);
   EXPECT_FALSE(copy_new_picture(dir / "assets", "x.png", dir / "missing.png"));
   EXPECT_FALSE(copy_new_picture(dir / "assets", "x.png", dir.path()));
+  // Refused without being opened: an open of a FIFO with no writer would block.
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+  auto fifo = copy_new_picture(dir / "assets", "pipe.png", dir / "pipe.png");
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error(), "file error: not a regular file");
+  EXPECT_FALSE(copy_new_picture(dir / "assets", "zero.png", "/dev/zero"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "assets/pipe.png"));
 }
 
 TEST(PictureFile, RefusesNamesThatAreNotPlainAndAFolderThatIsAFile) {
