@@ -89,3 +89,15 @@ for (const theme of ['night', 'ink']) {
     },
   );
 }
+
+story(
+  'with math typesetting off, Live leaves the formulas as written and still draws the table',
+  { name: 'tolvane-live-math', files: { 'orbits.md': notes }, prefs: { math: false } },
+  async ({ app }) => {
+    await waitTabs(app, ['>orbits.md']);
+    const s = await waitFor(async () => ((await seen(app)).rows === 3 ? seen(app) : null), { what: 'the table drawn' });
+    assert.equal(s.inline + s.display, 0);
+    assert.ok(s.lines.includes('The area is $\\pi r^2$ and the period $T = 2\\pi\\sqrt{a^3/\\mu}$.'));
+    assert.equal(await app.exec(`return !!document.querySelector('link[data-ne-katex]')`), false, 'KaTeX not loaded');
+  },
+);

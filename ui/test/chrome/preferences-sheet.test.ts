@@ -70,6 +70,10 @@ describe('the preferences sheet', () => {
     set('tabSize', '2');
     set('wrap', false);
     set('autosave', true);
+    // A picture folder that would leave the document's folder is not taken.
+    set('pictureFolder', '../elsewhere');
+    expect(control<HTMLInputElement>('pictureFolder').value).toBe('assets');
+    set('pictureFolder', ' img/shots/ ');
     expect(changes).toEqual([
       ['theme', 'ink'],
       ['fontFamily', 'Hack'],
@@ -77,6 +81,7 @@ describe('the preferences sheet', () => {
       ['tabSize', 2],
       ['wrap', false],
       ['autosave', true],
+      ['pictureFolder', 'img/shots'],
     ]);
     // Leaving the size field shows the size in force.
     set('fontSize', '99', 'input');
