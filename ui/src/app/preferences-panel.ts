@@ -51,6 +51,10 @@ export function createPreferencesPanel(options: PreferencesPanelOptions): Prefer
       reopenSession: prefs.reopenSession,
       math: prefs.math,
       pictureFolder: prefs.pictureFolder,
+      focus: prefs.focus,
+      focusSentence: prefs.focusSentence,
+      typewriter: prefs.typewriter,
+      sessionGoal: prefs.sessionGoal,
     }),
     onChange: (field, value) =>
       options.updatePrefs((p) => {

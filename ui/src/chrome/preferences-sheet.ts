@@ -24,6 +24,10 @@ export interface PreferenceValues {
   reopenSession: boolean;
   math: boolean;
   pictureFolder: string;
+  focus: boolean;
+  focusSentence: boolean;
+  typewriter: boolean;
+  sessionGoal: number;
 }
 
 export type PreferenceField = keyof PreferenceValues;
@@ -110,6 +114,10 @@ export function createPreferencesSheet(options: PreferencesSheetOptions): Prefer
       control.value = options.values().pictureFolder;
     } else if (field === 'tabSize') {
       options.onChange('tabSize', Number(control.value));
+    } else if (field === 'sessionGoal') {
+      const n = Number(control.value);
+      if (Number.isInteger(n) && n >= 0 && n < 1e6) options.onChange('sessionGoal', n);
+      else control.value = String(options.values().sessionGoal);
     } else {
       options.onChange(field, control.value as never);
     }

@@ -17,6 +17,10 @@ const values: PreferenceValues = {
   reopenSession: true,
   math: true,
   pictureFolder: 'assets',
+  focus: false,
+  focusSentence: false,
+  typewriter: false,
+  sessionGoal: 0,
 };
 
 function makeSheet(offersSession = true) {
@@ -74,6 +78,9 @@ describe('the preferences sheet', () => {
     set('pictureFolder', '../elsewhere');
     expect(control<HTMLInputElement>('pictureFolder').value).toBe('assets');
     set('pictureFolder', ' img/shots/ ');
+    set('typewriter', true);
+    set('sessionGoal', '-3'); // no count of words: shown back as it was
+    set('sessionGoal', '750');
     expect(changes).toEqual([
       ['theme', 'ink'],
       ['fontFamily', 'Hack'],
@@ -82,6 +89,8 @@ describe('the preferences sheet', () => {
       ['wrap', false],
       ['autosave', true],
       ['pictureFolder', 'img/shots'],
+      ['typewriter', true],
+      ['sessionGoal', 750],
     ]);
     // Leaving the size field shows the size in force.
     set('fontSize', '99', 'input');
@@ -97,7 +106,7 @@ describe('the preferences sheet', () => {
     key('Tab', true);
     expect(document.activeElement?.classList.contains('ne-prefs-close')).toBe(true);
     key('Tab', true);
-    expect(document.activeElement).toBe(control('math'));
+    expect(document.activeElement).toBe(control('sessionGoal'));
     key('Tab');
     key('Tab');
     expect(document.activeElement).toBe(control('theme'));
