@@ -75,7 +75,11 @@ for (const theme of ['night', 'ink']) {
       const onTable = await waitFor(async () => ((await seen(app)).rows === 0 ? seen(app) : null), {
         what: 'the table as written',
       });
-      assert.ok(onTable.lines.includes('| Mercury | 0.387 | 88 d |'));
+      // (The table editor may line its pipes up as the caret moves through it.)
+      assert.ok(
+        onTable.lines.some((l) => /^\| Mercury +\| +0\.387 \| +88 d +\|$/.test(l)),
+        onTable.lines.join('\n'),
+      );
       assert.equal(onTable.inline, 2);
 
       // Onto the inline formulas' line: that line is written out, the rest stays typeset.
