@@ -38,7 +38,11 @@ function widgetText(deco: Decoration): string {
   if (widget instanceof ImageWidget) return '{img}';
   if (widget instanceof ImagePlaceholderWidget) return `{${widget.alt.trim() ? widget.alt : widget.source}}`;
   if (widget instanceof MathWidget) return widget.display ? `⟦${widget.tex}⟧` : `⟨${widget.tex}⟩`;
-  if (widget instanceof TableRowWidget) return widget.kind === 'rule' ? '┄' : `[${widget.cells.join('│')}]`;
+  if (widget instanceof TableRowWidget) {
+    if (widget.kind === 'rule') return '┄';
+    const cells = [...widget.toDOM().querySelectorAll('.ne-md-table-cell')].map((c) => c.textContent);
+    return `[${cells.join('│')}]`;
+  }
   return '';
 }
 

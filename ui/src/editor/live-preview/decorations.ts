@@ -167,7 +167,10 @@ export function buildDecorations(
             markRange('ne-md-table-delim', ref.from, ref.to);
             return;
           case 'Table':
-            if (!isTouched(ref.from, ref.to) && tableDecorations(doc, ref.node, { from: visFrom, to: visTo }, add)) {
+            if (
+              !isTouched(ref.from, ref.to) &&
+              tableDecorations(doc, ref.node, { from: visFrom, to: visTo }, add, context.katex ?? null)
+            ) {
               return false;
             }
             return;

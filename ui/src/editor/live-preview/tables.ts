@@ -7,6 +7,7 @@
 import type { Range, Text } from '@codemirror/state';
 import { Decoration, WidgetType } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
+import type { Typesetter } from './math';
 
 export type Align = 'left' | 'center' | 'right' | null;
 export type RowKind = 'head' | 'rule' | 'body';
@@ -73,11 +74,51 @@ export function tableShape(rows: readonly string[]): TableShape {
   };
 }
 
+// A cell's inline markup, drawn as the rest of Live draws it: code, strong,
+// emphasis, struck text, a link's text, a formula.
+const INLINE =
+  /(`[^`]+`)|\*\*([^*]+)\*\*|__([^_]+)__|\*([^*\s][^*]*)\*|_([^_\s][^_]*)_|~~([^~]+)~~|\[([^\]]+)\]\([^)]*\)|\$([^$\s](?:[^$]*[^$\s])?)\$/g;
+const INLINE_CLASSES = [
+  'ne-md-code',
+  'ne-md-strong',
+  'ne-md-strong',
+  'ne-md-emph',
+  'ne-md-emph',
+  'ne-md-strike',
+  'ne-md-link',
+];
+
+function fillCell(cell: HTMLElement, text: string, katex: Typesetter | null): void {
+  let at = 0;
+  for (const m of text.matchAll(INLINE)) {
+    if (m.index > at) cell.append(text.slice(at, m.index));
+    at = m.index + m[0].length;
+    const group = m.slice(1).findIndex((g) => g !== undefined);
+    const inner = m[group + 1]!;
+    if (group === 7 && katex) {
+      const math = document.createElement('span');
+      math.className = 'ne-md-math';
+      math.title = inner;
+      math.innerHTML = katex.renderToString(inner, { displayMode: false, throwOnError: false, trust: false });
+      cell.append(math);
+    } else if (group === 7) {
+      cell.append(m[0]);
+    } else {
+      const span = document.createElement('span');
+      span.className = INLINE_CLASSES[group]!;
+      span.textContent = group === 0 ? inner.slice(1, -1) : inner;
+      cell.append(span);
+    }
+  }
+  if (at < text.length) cell.append(text.slice(at));
+}
+
 export class TableRowWidget extends WidgetType {
   constructor(
     readonly kind: RowKind,
     readonly cells: readonly string[],
     readonly shape: TableShape,
+    readonly katex: Typesetter | null = null,
   ) {
     super();
   }
@@ -85,6 +126,7 @@ export class TableRowWidget extends WidgetType {
   eq(other: TableRowWidget): boolean {
     return (
       other.kind === this.kind &&
+      other.katex === this.katex &&
       other.cells.join('\u0000') === this.cells.join('\u0000') &&
       other.shape.widths.join() === this.shape.widths.join() &&
       other.shape.aligns.join() === this.shape.aligns.join()
@@ -103,7 +145,7 @@ export class TableRowWidget extends WidgetType {
       cell.style.width = `${this.shape.widths[col]!.toFixed(3)}%`;
       const align = this.shape.aligns[col];
       if (align) cell.style.textAlign = align;
-      cell.textContent = this.cells[col] ?? '';
+      fillCell(cell, this.cells[col] ?? '', this.katex);
       row.append(cell);
     }
     return row;
@@ -122,6 +164,7 @@ export function tableDecorations(
   table: SyntaxNode,
   visible: { from: number; to: number },
   add: (key: string, range: Range<Decoration>) => void,
+  katex: Typesetter | null = null,
 ): boolean {
   const first = doc.lineAt(table.from);
   const last = doc.lineAt(table.to);
@@ -136,7 +179,7 @@ export function tableDecorations(
   for (let n = from; n <= to; n++) {
     const line = doc.line(n);
     const kind: RowKind = n === first.number ? 'head' : n === first.number + 1 ? 'rule' : 'body';
-    const widget = new TableRowWidget(kind, kind === 'rule' ? [] : splitRow(line.text), shape);
+    const widget = new TableRowWidget(kind, kind === 'rule' ? [] : splitRow(line.text), shape, katex);
     add(`tl${line.from}`, (kind === 'rule' ? ruleLine : tableLine).range(line.from));
     if (line.length > 0) add(`tr${line.from}`, Decoration.replace({ widget }).range(line.from, line.to));
   }
