@@ -352,6 +352,11 @@ const auto kOperations = std::to_array<Operation>({
                                      }),
     row<Text<"doc">>("snapshot.remove", Runs::FileWorker,
                      [](Context& c, const auto& a, Reply reply) { reply(done(c.snapshots.remove(arg<"doc">(a)))); }),
+    row<>("snapshot.beginLife", Runs::FileWorker,
+          [](Context& c, const auto&, Reply reply) {
+            c.snapshots.begin_life();
+            reply(Json(nullptr));
+          }),
     row<>("snapshot.stale", Runs::FileWorker, [](Context& c, const auto&, Reply reply) { reply(c.snapshots.stale()); }),
     row<Text<"key">>("snapshot.discard", Runs::FileWorker,
                      [](Context& c, const auto& a, Reply reply) { reply(done(c.snapshots.discard(arg<"key">(a)))); }),
