@@ -17,6 +17,7 @@
 #include "bridge/clipboard_pieces.hpp"
 #include "bridge/documents_folder.hpp"
 #include "common/result.hpp"
+#include "folders/folder_watches.hpp"
 
 namespace tolvane::store {
 class StoreFile;
@@ -102,6 +103,7 @@ struct Context {
   DocumentsFolder& documents;
   ClipboardPieces& clipboard;
   Dispatcher& dispatcher;
+  folders::FolderWatches& watches;
 };
 
 enum class Runs {
@@ -141,6 +143,8 @@ class Dispatcher {
   store::StoreFile& store_;
   DocumentsFolder documents_;
   ClipboardPieces clipboard_;
+  // The open folders of the tree; each change is an ne:folder-changed event.
+  folders::FolderWatches watches_;
 };
 
 }  // namespace tolvane::bridge
