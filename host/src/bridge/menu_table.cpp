@@ -29,6 +29,7 @@ constexpr MenuItem separator() { return {K::Separator, {}, {}, {}}; }
 constexpr MenuItem kFile[] = {
     {K::Item, "file.new", "New", "<Control>n", S::None, kPage},
     {K::Item, "file.open", "Open\u2026", "<Control>o", S::None, kPage},
+    {K::Item, "file.openFolder", "Open Folder\u2026", {}},
     {K::Recent, "file.openRecent", "Open Recent", {}},
     separator(),
     {K::Item, "file.save", "Save", "<Control>s", S::None, kPage},
@@ -78,6 +79,9 @@ constexpr MenuItem kView[] = {
     {K::Item, "view.theme", "Switch Theme", {}},
     {K::Item, "view.spelling", "Toggle Spell Check", {}},
     {K::Item, "view.outline", "Toggle Outline in Read", {}},
+    separator(),
+    {K::Item, "view.sidePanel", "Toggle Side Panel", "<Control>b", S::None, kPage},
+    {K::Item, "view.hiddenFiles", "Toggle Hidden and Ignored Files", {}},
     separator(),
     {K::Standard, "std.fullscreen", "Full Screen", "F11", S::Fullscreen},
 };
