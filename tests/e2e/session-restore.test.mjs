@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdir, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, rm, symlink, truncate, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import {
   artifacts,
@@ -31,6 +31,14 @@ const FILES = {
   'older.txt': 'older\n',
   'notes.txt': lines(40, (i) => `note ${i}`),
 };
+
+/** The notices on screen, as {title, lines}. */
+function notices(app) {
+  return app.exec(`return [...document.querySelectorAll('.ne-notice')].map((n) => ({
+    title: n.querySelector('.ne-notice-title').textContent,
+    lines: [...n.querySelectorAll('li')].map((li) => li.textContent),
+  }))`);
+}
 
 /** What the window shows: effective mode, the shown editor's cursor line and column, and the top line in view. */
 function shown(app) {
@@ -65,7 +73,7 @@ function shown(app) {
     return { mode: modeShown ? seg?.dataset.mode : 'source', line: line.number, col: head - line.from + 1, top };`);
 }
 
-test('quitting with files open and starting again without files brings them back; gone files are one toast; turned off, the recents screen comes instead', async () => {
+test('quitting with files open and starting again without files brings them back; gone files are one notice; turned off, the recents screen comes instead', async () => {
   await mkdir(shots, { recursive: true });
   const sandbox = await makeSandbox('tolvane-session');
   const file = (name) => path.join(sandbox.files, name);
@@ -119,16 +127,14 @@ test('quitting with files open and starting again without files brings them back
     await recordToasts(app);
     desktop = await attachDesktop(app);
     await waitTabs(app, ['>guide.md', 'tool.py', 'notes.txt']);
-    // One toast for both gone files: it may have come before the recording
-    // started, so the one on screen is read as well.
-    const gone = await waitFor(
-      () =>
-        app.exec(
-          `return document.querySelector('.ne-toast')?.textContent || window.__toasts.find((t) => /gone/.test(t)) || null`,
-        ),
-      { what: 'the toast about the gone files' },
-    );
-    assert.equal(gone, '2 files are gone and were not reopened: old.md, older.txt');
+    // One notice for both gone files, each named.
+    const gone = await waitFor(async () => (await notices(app))[0] ?? null, {
+      what: 'the notice about the gone files',
+    });
+    assert.deepEqual(gone, {
+      title: '2 files of the last session were not reopened:',
+      lines: ['old.md: the file is gone', 'older.txt: the file is gone'],
+    });
     execFileSync('import', ['-silent', '-window', 'root', path.join(shots, 'restored-night.png')]);
 
     await waitFor(async () => (await shown(app)).mode === 'read', { what: 'Read again' });
@@ -148,7 +154,7 @@ test('quitting with files open and starting again without files brings them back
     // The cursor keeps working where it came back.
     await desktop.key('Down');
     await waitFor(async () => (await shown(app)).line === 92, { what: 'the cursor to move on' });
-    assert.equal((await app.exec('return window.__toasts')).filter((t) => /gone/.test(t)).length <= 1, true);
+    assert.equal((await notices(app)).length, 1);
     assert.deepEqual(await tabs(app), ['guide.md', '>tool.py', 'notes.txt']);
     await app.invoke('event.emit', { event: 'ne:menu', payload: 'theme.set:ink' });
     await desktop.key('alt+1');
@@ -216,5 +222,53 @@ test('after a kill the session comes back beside the recovery, each file once: R
       await app.close();
       await sandbox.remove();
     }
+  }
+});
+
+// The files of a session that no longer open, each for its own reason, run
+// as an ordinary user (root would read the unreadable file): one notice
+// lists them all, in the session's order, and the file that opens does.
+test('several files of the session that fail to reopen are listed in one notice, each with its reason', async () => {
+  const sandbox = await makeSandbox('tolvane-session-failures');
+  const file = (name) => path.join(sandbox.files, name);
+  await writeFile(file('good.md'), '# Good\n');
+  await writeFile(file('binary.txt'), Buffer.from([0x7f, 0x45, 0x4c, 0x46, 0, 0, 0, 1, 2, 0, 0, 0]));
+  await writeFile(file('big.txt'), 'x');
+  await truncate(file('big.txt'), 101 * 1024 * 1024);
+  execFileSync('mkfifo', [file('pipe.txt')]);
+  await writeFile(file('secret.md'), 'hidden\n');
+  await chmod(file('secret.md'), 0o000);
+  await symlink(file('secret.md'), file('link.md'));
+  const names = ['binary.txt', 'big.txt', 'pipe.txt', 'link.md', 'gone.md', 'good.md'];
+  await mkdir(sandbox.dataDir, { recursive: true });
+  const session = {
+    files: names.map((n) => ({ path: file(n), anchor: 0, head: 0, top: 1 })),
+    active: 5,
+    mode: 'source',
+  };
+  await writeFile(sandbox.prefsFile, JSON.stringify({ session }, null, 2));
+
+  const app = await launch({ sandbox, unprivilegedUser: true });
+  try {
+    await waitTabs(app, ['>good.md']);
+    const [notice] = await waitFor(async () => ((await notices(app)).length > 0 ? notices(app) : null), {
+      what: 'the notice',
+    });
+    assert.equal(notice.title, '5 files of the last session were not reopened:');
+    const reasons = [
+      /^(Could not open )?binary\.txt(: | isn't).*(NUL|text or code)/,
+      /^Could not open big\.txt: .*100 MB/,
+      /^Could not open pipe\.txt: .*not a regular file/,
+      /^Could not open link\.md: .*Permission denied/,
+      /^gone\.md: the file is gone$/,
+    ];
+    assert.equal(notice.lines.length, reasons.length, notice.lines.join('\n'));
+    notice.lines.forEach((line, i) => assert.match(line, reasons[i]));
+    await sleep(500);
+    assert.equal((await notices(app)).length, 1, 'one notice, not one each');
+    execFileSync('import', ['-silent', '-window', 'root', path.join(shots, 'failures-notice.png')]);
+  } finally {
+    await app.close();
+    await sandbox.remove();
   }
 });

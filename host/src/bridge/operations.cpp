@@ -194,7 +194,8 @@ const auto kOperations = std::to_array<Operation>({
                                                         arg<"kind">(a).value_or("info"),
                                                         {},
                                                         arg<"okLabel">(a).value_or("Yes"),
-                                                        arg<"cancelLabel">(a).value_or("No")},
+                                                        arg<"cancelLabel">(a).value_or("No"),
+                                                        {}},
                                                        std::move(reply));
                                   }),
     row<Text<"message">, MaybeText<"title">>("dialog.confirm",
@@ -205,7 +206,8 @@ const auto kOperations = std::to_array<Operation>({
                                                                    "info",
                                                                    {},
                                                                    "OK",
-                                                                   "Cancel"},
+                                                                   "Cancel",
+                                                                   {}},
                                                                   std::move(reply));
                                              }),
     row<MaybeText<"title">, MaybeList<"filters">, MaybeFlag<"multiple">, MaybeFlag<"directory">,

@@ -5,16 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "common/unique_fd.hpp"
 #include "documents/document_file.hpp"
 #include "documents/file_io.hpp"
+#include "store/store_salvage.hpp"
 
 namespace tolvane::store {
 namespace {
@@ -133,45 +130,6 @@ void append_value(std::string& out, const Json& v, std::size_t indent) {
   }
 }
 
-enum class FileState { Missing, Unreadable, Damaged, Read };
-
-struct FileContent {
-  FileState state;
-  Json entries;  // an object when state is Read
-  std::string reason;
-};
-
-FileContent read_store_file(const std::string& path) {
-  // O_NONBLOCK and the kind check: a FIFO or a device in the file's place
-  // would otherwise block the start for good or be read without end.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) {
-    const int err = errno;
-    if (err == ENOENT || err == ENOTDIR) return {FileState::Missing, Json::object(), {}};
-    return {FileState::Unreadable, Json::object(), std::strerror(err)};
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return {FileState::Unreadable, Json::object(), "not a regular file"};
-  }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      return {FileState::Unreadable, Json::object(), std::strerror(err)};
-    }
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  Json parsed = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return {FileState::Damaged, Json::object(), "the file is not JSON"};
-  if (!parsed.is_object()) return {FileState::Damaged, Json::object(), "the file does not hold a JSON object"};
-  return {FileState::Read, std::move(parsed), {}};
-}
-
 }  // namespace
 
 bool is_plain_file_name(std::string_view name) {
@@ -199,11 +157,69 @@ Result<Json> StoreFile::load(const std::string& name) {
   // reloaded page) keep what is in memory.
   if (loaded_ && loaded_->name == name) return Json(nullptr);
   std::string path = (std::filesystem::path(folder_) / name).string();
-  // A missing, unreadable or damaged file starts an empty store; the next
-  // save replaces it.
-  FileContent content = read_store_file(path);
-  loaded_ = Loaded{name, std::move(path), std::move(content.entries)};
-  return Json(nullptr);
+  loaded_ = Loaded{name, std::move(path), Json::object(), {}, Json::object(), std::nullopt, std::nullopt};
+  DiskContent content = read_store_disk(loaded_->path);
+  switch (content.state) {
+    case DiskState::Missing: return Json(nullptr);
+    case DiskState::Read:
+      loaded_->entries = std::move(content.entries);
+      loaded_->synced = content.id;
+      return Json(nullptr);
+    case DiskState::Failed:
+      // Nothing is known of the file: saves stay away from it until it reads.
+      loaded_->blocked = content.reason;
+      return Json(nullptr);
+    case DiskState::Damaged: break;
+  }
+  // Under the lock, so that two instances starting together move it once.
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  auto lock = StoreLock::take(loaded_->path);
+  if (lock) content = read_store_disk(loaded_->path);
+  switch (content.state) {
+    case DiskState::Missing: return Json(nullptr);
+    case DiskState::Read:
+      loaded_->entries = std::move(content.entries);
+      loaded_->synced = content.id;
+      return Json(nullptr);
+    case DiskState::Failed: loaded_->blocked = content.reason; return Json(nullptr);
+    case DiskState::Damaged: break;
+  }
+  Damage damage = set_aside(content);
+  loaded_->entries = damage.entries;
+  // Every salvaged key is this instance's to write: into a fresh file at
+  // once, so that a crash before the next save does not leave them only in
+  // the damaged copy.
+  for (const auto& [key, value] : damage.entries.items()) loaded_->touched.insert(key);
+  if (damage.moved_to && lock) (void)write_merged();
+  return damage_json(damage);
+}
+
+StoreFile::Damage StoreFile::set_aside(const DiskContent& content) {
+  Damage damage{loaded_->path, std::nullopt, content.reason, std::nullopt, salvage_entries(content.bytes)};
+  auto moved = move_aside(loaded_->path, std::time(nullptr));
+  if (moved) {
+    damage.moved_to = *moved;
+    loaded_->blocked.reset();
+  } else {
+    damage.not_moved = moved.error();
+    loaded_->blocked = "is damaged (" + content.reason + ") and could not be moved aside (" + moved.error() +
+                       "), so nothing is written over it";
+  }
+  return damage;
+}
+
+Json StoreFile::damage_json(const Damage& d) {
+  Json salvaged = Json::array();
+  // An empty snapshot slot holds null: nothing worth naming was kept in it.
+  for (const auto& [key, value] : d.entries.items())
+    if (!value.is_null()) salvaged.push_back(key);
+  Json j = {{"path", d.path},
+            {"movedTo", d.moved_to ? Json(*d.moved_to) : Json(nullptr)},
+            {"reason", d.reason},
+            {"salvaged", std::move(salvaged)}};
+  if (d.not_moved) j["notMoved"] = *d.not_moved;
+  return Json{{"damaged", std::move(j)}};
 }
 
 Result<Json*> StoreFile::loaded(std::string_view op) {
@@ -222,6 +238,7 @@ Result<Json> StoreFile::set(const std::string& key, const Json& value) {
   auto entries = loaded("set");
   if (!entries) return fail(entries.error());
   (**entries)[key] = value;
+  loaded_->touched.insert(key);
   return Json(nullptr);
 }
 
@@ -234,22 +251,20 @@ Result<Json> StoreFile::has(const std::string& key) {
 Result<Json> StoreFile::remove(const std::string& key) {
   auto entries = loaded("delete");
   if (!entries) return fail(entries.error());
-  return Json((*entries)->erase(key) > 0);
+  const bool was = (*entries)->erase(key) > 0;
+  if (was) loaded_->touched.insert(key);
+  return Json(was);
 }
 
 Result<Json> StoreFile::clear() {
   auto entries = loaded("clear");
   if (!entries) return fail(entries.error());
+  for (const auto& [key, value] : (*entries)->items()) loaded_->touched.insert(key);
   **entries = Json::object();
   return Json(nullptr);
 }
 
-Result<Json> StoreFile::reset() {
-  auto entries = loaded("reset");
-  if (!entries) return fail(entries.error());
-  **entries = Json::object();
-  return Json(nullptr);
-}
+Result<Json> StoreFile::reset() { return clear(); }
 
 Result<Json> StoreFile::list(std::string_view op, Listing what) {
   auto entries = loaded(op);
@@ -275,12 +290,17 @@ Result<Json> StoreFile::length() {
 
 Result<Json> StoreFile::reload() {
   if (auto entries = loaded("reload"); !entries) return fail(entries.error());
-  FileContent content = read_store_file(loaded_->path);
+  DiskContent content = read_store_disk(loaded_->path);
   switch (content.state) {
-    case FileState::Read:
-    case FileState::Missing: loaded_->entries = std::move(content.entries); return Json(nullptr);
-    case FileState::Unreadable:
-    case FileState::Damaged: break;
+    case DiskState::Read:
+    case DiskState::Missing:
+      loaded_->entries = std::move(content.entries);
+      loaded_->touched.clear();
+      loaded_->blocked.reset();
+      loaded_->synced = content.id;
+      return Json(nullptr);
+    case DiskState::Failed:
+    case DiskState::Damaged: break;
   }
   // An explicit reread must not silently drop the entries in memory.
   return fail("could not reload the store " + loaded_->name + ": " + content.reason);
@@ -291,12 +311,66 @@ Result<Json> StoreFile::save() {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(loaded_->path).parent_path(), ec);
   if (ec) return documents::file_io::io_failure(ec.value());
-  // Through a temporary file and a rename, so that a crash or a full disk
-  // never leaves a truncated store behind: the store holds every preference
-  // and every crash-recovery snapshot at once.
-  Status written = documents::replace_file(loaded_->path, store_text(loaded_->entries));
+  // Another instance may share the file: under the lock, the file as it is
+  // now takes this instance's own changes and nothing else of its memory.
+  auto lock = StoreLock::take(loaded_->path);
+  if (!lock) return fail(loaded_->blocked ? loaded_->path + " " + *loaded_->blocked : lock.error());
+  // Nobody replaced the file since this instance's last read or write: it
+  // needs no reread (a store holding snapshots is megabytes to parse).
+  if (loaded_->synced && !loaded_->blocked && file_id(loaded_->path) == loaded_->synced) {
+    Status written = write_entries(loaded_->entries);
+    if (!written) return fail(written.error());
+    loaded_->touched.clear();
+    return Json(nullptr);
+  }
+  DiskContent content = read_store_disk(loaded_->path);
+  Json reply(nullptr);
+  switch (content.state) {
+    case DiskState::Missing:
+    case DiskState::Read: loaded_->blocked.reset(); break;
+    case DiskState::Failed: return fail("could not read " + loaded_->path + " before writing it: " + content.reason);
+    case DiskState::Damaged: {
+      // Damaged since it was read: set aside like at the start, never
+      // replaced; what another instance had in it and this one has not is kept.
+      Damage damage = set_aside(content);
+      if (!damage.moved_to) return fail(loaded_->path + " " + *loaded_->blocked);
+      for (const auto& [key, value] : damage.entries.items())
+        if (!loaded_->entries.contains(key)) loaded_->entries[key] = value;
+      content.entries = std::move(damage.entries);
+      reply = damage_json(damage);
+      break;
+    }
+  }
+  loaded_->disk = std::move(content.entries);
+  Status written = write_merged();
   if (!written) return fail(written.error());
-  return Json(nullptr);
+  return reply;
+}
+
+Status StoreFile::write_merged() {
+  // Called under the lock, with disk holding the file as just read.
+  Json merged = std::move(loaded_->disk);
+  loaded_->disk = Json::object();
+  if (!merged.is_object()) merged = Json::object();
+  for (const std::string& key : loaded_->touched) {
+    auto it = loaded_->entries.find(key);
+    if (it == loaded_->entries.end()) merged.erase(key);
+    else merged[key] = *it;
+  }
+  Status written = write_entries(merged);
+  if (!written) return written;
+  loaded_->entries = std::move(merged);
+  loaded_->touched.clear();
+  return written;
+}
+
+Status StoreFile::write_entries(const Json& entries) {
+  // Through a temporary file and a rename, so that a crash or a full disk
+  // never leaves a truncated store behind.
+  loaded_->synced.reset();
+  Status written = documents::replace_file(loaded_->path, store_text(entries));
+  if (written) loaded_->synced = file_id(loaded_->path);
+  return written;
 }
 
 Result<Json> StoreFile::close() {

@@ -1,4 +1,5 @@
 #include "store/store_file.hpp"
+#include "store/store_salvage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -164,30 +169,320 @@ TEST_F(StoreTest, WritesNumbersInShortestExactForm) {
   }
 }
 
-// A missing, damaged or foreign file starts an empty store, silently; it is
-// left alone until the next save replaces it.
-TEST_F(StoreTest, DamagedFilesGiveAnEmptyStoreAndTheNextSaveReplacesThem) {
-  const std::string cases[] = {
-      "[]",
-      "null",
-      "{\"prefs\": {\"theme\": ",
-      "",
-      "\"night\"",
-      "42",
-      std::string("\x00\xff\x13\x89garbage\xfe{", 14),
-      "{\"a\":1}{\"b\":2}",
+// A store the page could have written: preferences, a session, two snapshots.
+json sample_store() {
+  return {{"prefs", {{"theme", "ink"}, {"fontSize", 17}}},
+          {"session", {{"files", json::array({{{"path", "/tmp/a.md"}, {"anchor", 3}}})}, {"active", 0}}},
+          {"snap:0", {{"id", "doc-1"}, {"name", "notes.md"}, {"path", nullptr}, {"text", "first draft\nline two"}}},
+          {"snap:1", {{"id", "doc-2"}, {"name", "todo.txt"}, {"path", nullptr}, {"text", "second text"}}}};
+}
+
+// The sample's bytes with the byte at the first occurrence of marker (plus
+// offset) changed by one bit.
+std::string flipped(std::string_view marker, std::size_t offset, unsigned char bit) {
+  std::string bytes = tolvane::store::store_text(sample_store());
+  const std::size_t at = bytes.find(marker);
+  EXPECT_NE(at, std::string::npos) << marker;
+  bytes[at + offset] = static_cast<char>(static_cast<unsigned char>(bytes[at + offset]) ^ bit);
+  return bytes;
+}
+
+std::string moved_name_of(const json& reply) {
+  const json& to = reply["damaged"]["movedTo"];
+  return to.is_string() ? fs::path(to.get<std::string>()).filename().string() : "";
+}
+
+// Whatever is found in the store file's place that is not a store is moved
+// aside under a new name, never deleted or written over; what can still be
+// read out of it is the new store, written to a fresh file at once.
+TEST_F(StoreTest, DamagedStoresAreMovedAsideAndWhatIsIntactIsSalvaged) {
+  const std::string whole = tolvane::store::store_text(sample_store());
+  const std::set<std::string> all{"prefs", "session", "snap:0", "snap:1"};
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::set<std::string> salvaged;
+    bool as_nobody = false;
   };
-  for (const std::string& content : cases) {
-    SCOPED_TRACE(content);
-    write_bytes(file(), content);
-    StoreFile store = loaded();
-    EXPECT_EQ(ok(store.length()), 0);
-    EXPECT_EQ(ok(store.get("prefs")), nullptr);
-    EXPECT_EQ(read_bytes(file()), content);
-    ok(store.set("prefs", 1));
-    ok(store.save());
-    EXPECT_EQ(read_bytes(file()), "{\n  \"prefs\": 1\n}");
+  const auto bytes = [](std::string content) { return [content](const fs::path& p) { write_bytes(p, content); }; };
+  const Case cases[] = {
+      {"truncated inside the last snapshot",
+       bytes(whole.substr(0, whole.find("second") + 3)),
+       {"prefs", "session", "snap:0"}},
+      {"garbage", bytes(std::string("\x00\xff\x13\x89garbage\xfe{\n  \"x", 18)), {}},
+      {"one byte flipped inside a snapshot's text (not UTF-8 any more)",
+       bytes(flipped("first draft", 2, 0x80)),
+       {"prefs", "session", "snap:1"}},
+      {"the quote closing a snapshot's text flipped",
+       bytes(flipped("line two\"", 8, 0x01)),
+       {"prefs", "session", "snap:1"}},
+      {"one byte flipped inside the preferences",
+       bytes(flipped("\"theme\":", 7, 0x01)),
+       {"session", "snap:0", "snap:1"}},
+      {"one byte flipped in the key of the session",
+       bytes(flipped("\"session\"", 0, 0x02)),
+       {"prefs", "snap:0", "snap:1"}},
+      {"the separator after the preferences flipped", bytes(flipped("},\n  \"session\"", 1, 0x01)), all},
+      {"the final brace flipped", bytes(flipped("\n}", 1, 0x01)), all},
+      {"empty", bytes(""), {}},
+      {"valid JSON that is not an object", bytes("[]"), {}},
+      {"huge: a whole store, then 200 MB of zeros",
+       [&](const fs::path& p) {
+         write_bytes(p, whole);
+         fs::resize_file(p, 200u << 20);  // sparse: cheap to make, costly to read whole
+       },
+       all},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, {}},
+      {"a folder with a file inside",
+       [](const fs::path& p) {
+         fs::create_directory(p);
+         write_bytes(p / "inside.txt", "keep");
+       },
+       {}},
+      {"unreadable",
+       [&](const fs::path& p) {
+         write_bytes(p, whole);
+         fs::permissions(p, fs::perms::none);
+       },
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.make(file());
+    std::string before;
+    if (fs::is_regular_file(file())) before = read_bytes(file());
+
+    json reply;
+    if (c.as_nobody) {
+      // Root reads a file of mode 000: an ordinary user cannot.
+      fs::permissions(root_, fs::perms(0755));
+      fs::permissions(dir_, fs::perms(0777));
+      const fs::path answer = root_ / "reply.json";
+      write_bytes(answer, "");
+      fs::permissions(answer, fs::perms(0666));
+      EXPECT_EQ(in_child([&] {
+                  if (geteuid() == 0 && setuid(65534) != 0) return false;
+                  StoreFile store(dir_.string());
+                  auto r = store.load("prefs.json");
+                  if (!r.ok()) return false;
+                  std::ofstream(answer) << r->dump();
+                  return true;
+                }),
+                0);
+      reply = json::parse(read_bytes(answer));
+    } else {
+      StoreFile store(dir_.string());
+      reply = ok(store.load("prefs.json"));
+      std::set<std::string> keys;
+      for (const auto& k : ok(store.keys())) keys.insert(k.get<std::string>());
+      EXPECT_EQ(keys, c.salvaged);
+      for (const std::string& k : c.salvaged) EXPECT_EQ(ok(store.get(k)), sample_store()[k]) << k;
+    }
+
+    // Told, with the path and where the file went.
+    ASSERT_TRUE(reply.contains("damaged")) << reply;
+    EXPECT_EQ(reply["damaged"]["path"], file().string());
+    EXPECT_FALSE(reply["damaged"]["reason"].get<std::string>().empty());
+    std::set<std::string> told;
+    for (const auto& k : reply["damaged"]["salvaged"]) told.insert(k.get<std::string>());
+    EXPECT_EQ(told, c.salvaged);
+    const std::string moved = moved_name_of(reply);
+    EXPECT_TRUE(std::regex_match(moved, std::regex(R"(prefs\.json\.damaged-\d{8}T\d{6}Z)"))) << moved;
+
+    // The thing itself, moved whole: same kind, same bytes, same content.
+    const fs::path aside = dir_ / moved;
+    const fs::file_status st = fs::symlink_status(aside);
+    if (fs::is_regular_file(st) && !c.as_nobody) {
+      EXPECT_EQ(read_bytes(aside), before);
+    }
+    if (std::string(c.what).starts_with("a FIFO")) {
+      EXPECT_TRUE(fs::is_fifo(st));
+    }
+    if (std::string(c.what).starts_with("a folder")) {
+      EXPECT_EQ(read_bytes(aside / "inside.txt"), "keep");
+    }
+    EXPECT_TRUE(fs::exists(st));
+
+    // The fresh file holds what was salvaged, and nothing else.
+    json fresh = json::object();
+    for (const std::string& k : c.salvaged) fresh[k] = sample_store()[k];
+    EXPECT_EQ(json::parse(read_bytes(file())), fresh);
   }
+}
+
+// Every single-byte change and every truncation of a store's text: what the
+// salvage gives back is never a value the store did not hold, except for at
+// most the one member the change fell in, and it loses no other member.
+TEST(StoreSalvage, OneDamagedByteCostsAtMostOneMember) {
+  const json store = sample_store();
+  const std::string whole = tolvane::store::store_text(store);
+  const auto check = [&](const std::string& text, std::size_t at, std::size_t max_lost) {
+    const json got = tolvane::store::salvage_entries(text);
+    std::size_t lost = 0, invented = 0;
+    for (const auto& [key, value] : store.items())
+      if (!got.contains(key) || got[key] != value) ++lost;
+    for (const auto& [key, value] : got.items())
+      if (!store.contains(key)) ++invented;
+    // A changed key's name gives the member under another name: still one.
+    EXPECT_LE(lost, max_lost) << "at byte " << at << ": " << got.dump();
+    EXPECT_LE(invented, lost) << "at byte " << at << ": " << got.dump();
+  };
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    for (unsigned char bit : {0x01, 0x02, 0x08, 0x20, 0x80}) {
+      std::string text = whole;
+      text[at] = static_cast<char>(static_cast<unsigned char>(text[at]) ^ bit);
+      // A key changed into another one that is there ("snap:1" to "snap:0")
+      // leaves two members under one name: one of them has to go.
+      bool repeats = false;
+      for (const auto& [key, value] : store.items()) {
+        const std::string line = "\n  \"" + key + "\":";
+        repeats |= text.find(line) != text.rfind(line);
+      }
+      check(text, at, repeats ? 2 : 1);
+    }
+  }
+  // Cut short: the members that ended before the cut are all there.
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    std::size_t complete = 0;
+    for (const auto& [key, value] : store.items()) {
+      const std::size_t member = whole.find("\n  \"" + key + "\"");
+      const std::size_t next = whole.find("\n  \"", member + 1);
+      if ((next == std::string::npos ? whole.size() - 2 : next - 1) <= at) ++complete;
+    }
+    check(whole.substr(0, at), at, store.size() - complete);
+  }
+}
+
+TEST_F(StoreTest, ADamagedCopyIsNeverOverwrittenByTheNextOne) {
+  std::set<std::string> asides;
+  for (const char* content : {"one{", "two{", "three{"}) {
+    write_bytes(file(), content);
+    StoreFile store = loaded();  // the same second, mostly: the names must still differ
+  }
+  for (const auto& name : folder_names(dir_))
+    if (name.starts_with("prefs.json.damaged-")) asides.insert(read_bytes(dir_ / name));
+  EXPECT_EQ(asides, (std::set<std::string>{"one{", "two{", "three{"}));
+}
+
+// A folder in the store's place inside a folder that may not be changed:
+// it cannot be moved, so nothing is ever written over it, and the user is
+// told so; the store still works in memory.
+TEST_F(StoreTest, ADamagedStoreThatCannotBeMovedIsNeverWrittenOver) {
+  fs::create_directory(file());
+  write_bytes(file() / "inside.txt", "keep");
+  fs::permissions(root_, fs::perms(0755));
+  fs::permissions(dir_, fs::perms(0555));
+  const int status = in_child([&] {
+    if (geteuid() == 0 && setuid(65534) != 0) return false;
+    StoreFile store(dir_.string());
+    auto r = store.load("prefs.json");
+    if (!r.ok() || !r->contains("damaged") || !(*r)["damaged"]["movedTo"].is_null()) return false;
+    if (!(*r)["damaged"].contains("notMoved")) return false;
+    if (!store.set("prefs", 1).ok() || store.get("prefs").value() != 1) return false;
+    auto saved = store.save();
+    return !saved.ok() && saved.error().find("nothing is written over it") != std::string::npos;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::is_directory(file()));
+  EXPECT_EQ(read_bytes(file() / "inside.txt"), "keep");
+  EXPECT_EQ(folder_names(dir_), std::set<std::string>{"prefs.json"});
+}
+
+// Between a load and a save, another program left something unreadable in
+// the file's place: the save moves it aside and keeps what another instance
+// had put in it, instead of replacing it.
+TEST_F(StoreTest, ASaveNeverReplacesAFileItCouldNotRead) {
+  StoreFile store = loaded();
+  ok(store.set("mine", 1));
+  ok(store.save());
+  const std::string broken = "{\n  \"mine\": 1,\n  \"theirs\": 2,\n  \"lost\": [";
+  write_bytes(file(), broken);
+  ok(store.set("later", 3));
+  const json reply = ok(store.save());
+  ASSERT_TRUE(reply.contains("damaged")) << reply;
+  EXPECT_EQ(read_bytes(dir_ / moved_name_of(reply)), broken);
+  EXPECT_EQ(json::parse(read_bytes(file())), json({{"mine", 1}, {"theirs", 2}, {"later", 3}}));
+  EXPECT_EQ(ok(store.get("theirs")), 2);
+}
+
+// Two instances on one data folder: each writes only the keys it set or
+// removed onto the file as it is at that moment.
+TEST_F(StoreTest, TwoInstancesKeepEachOthersKeys) {
+  StoreFile a = loaded();
+  StoreFile b = loaded();
+  ok(a.set("prefs", {{"theme", "ink"}}));
+  ok(a.set("snap:0", "a's text"));
+  ok(a.save());
+  ok(b.set("session", {{"files", json::array()}}));
+  ok(b.set("snap:1", "b's text"));
+  ok(b.save());
+  EXPECT_EQ(json::parse(read_bytes(file())), json({{"prefs", {{"theme", "ink"}}},
+                                                   {"snap:0", "a's text"},
+                                                   {"session", {{"files", json::array()}}},
+                                                   {"snap:1", "b's text"}}));
+  // A removal is a change of its own too; keys b never saw stay.
+  ok(a.remove("snap:0"));
+  ok(a.set("prefs", {{"theme", "night"}}));
+  ok(a.save());
+  ok(b.set("snap:1", "b's newer text"));
+  ok(b.save());
+  EXPECT_EQ(
+      json::parse(read_bytes(file())),
+      json({{"prefs", {{"theme", "night"}}}, {"session", {{"files", json::array()}}}, {"snap:1", "b's newer text"}}));
+  // After a save an instance sees the others' keys.
+  EXPECT_EQ(ok(b.get("prefs")), json({{"theme", "night"}}));
+  EXPECT_EQ(ok(b.has("snap:0")), false);
+}
+
+// A lock that is never let go (an instance stopped while writing) makes
+// the save fail instead of freezing the window; the file stays as it was.
+TEST_F(StoreTest, ALockNeverReleasedFailsTheSaveInsteadOfWaitingForever) {
+  StoreFile store = loaded();
+  ok(store.set("a", 1));
+  ok(store.save());
+  const int held = open((file().string() + ".lock").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ok(store.set("a", 2));
+  auto r = store.save();
+  EXPECT_FALSE(r.ok());
+  if (!r.ok()) {
+    EXPECT_NE(r.error().find("held"), std::string::npos) << r.error();
+  }
+  EXPECT_EQ(json::parse(read_bytes(file())), json({{"a", 1}}));
+  close(held);
+  // Once it is free, the change that waited goes in.
+  ok(store.save());
+  EXPECT_EQ(json::parse(read_bytes(file())), json({{"a", 2}}));
+}
+
+// Real processes saving at the same time: the lock keeps each one's
+// reread-merge-write whole, so no key is lost to a race.
+TEST_F(StoreTest, ConcurrentInstancesNeverLoseAKey) {
+  constexpr int kWriters = 6, kRounds = 40;
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      StoreFile store(dir_.string());
+      bool good = store.load("prefs.json").ok();
+      for (int r = 0; r < kRounds && good; ++r)
+        good = store.set("writer:" + std::to_string(w), r).ok() && store.save().ok();
+      _exit(good ? 0 : 1);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  json expected = json::object();
+  for (int w = 0; w < kWriters; ++w) expected["writer:" + std::to_string(w)] = kRounds - 1;
+  EXPECT_EQ(json::parse(read_bytes(file())), expected);
 }
 
 TEST_F(StoreTest, FirstRunCreatesTheFoldersOnFirstSave) {
@@ -320,7 +615,7 @@ TEST_F(StoreTest, FailedSaveOnAFullDiskKeepsTheOldFile) {
   });
   EXPECT_EQ(status, 0) << "the save should have failed";
   EXPECT_EQ(read_bytes(file()), old);
-  EXPECT_EQ(folder_names(dir_), std::set<std::string>{"prefs.json"});
+  EXPECT_EQ(folder_names(dir_), (std::set<std::string>{"prefs.json", "prefs.json.lock"}));
 
   // Without the limit the same save goes through, and the entries were kept.
   ok(store.save());

@@ -247,12 +247,13 @@ const rootWindow = () =>
 /**
  * The desktop side of a launched editor. Call right after launch, while the
  * main window is the only one whose title ends in the product's name (it
- * shows the document's name first; message boxes carry the name too).
+ * shows the document's name first; message boxes carry the name too), not
+ * counting the main windows of other instances given in `besides`.
  */
-export async function attachDesktop(app) {
+export async function attachDesktop(app, { besides = [] } = {}) {
   const ids = await waitFor(
     () => {
-      const found = windowsNamed('Tolvane$');
+      const found = windowsNamed('Tolvane$').filter((id) => !besides.includes(id));
       return found.length === 1 ? found : null;
     },
     { what: 'the main window' },

@@ -8,6 +8,7 @@ import { writeHostClipboard } from './host-clipboard';
 import { documentsFolder, importIntoDocuments, uniquePathIn } from './documents-folder';
 import { pickedDisplayName } from './picked-name';
 import { createHostFolders } from './host-folders';
+import { createDamageReports } from './store-damage';
 import { strings } from '../base/strings';
 import type {
   EditorConfigFile,
@@ -104,12 +105,13 @@ function isPathList(value: unknown): value is string[] {
  */
 function createHostStore(bridge: () => HostBridge): KeyValueStore {
   let opening: Promise<void> | null = null;
+  const damage = createDamageReports();
   const open = (): Promise<void> => {
     if (!opening) {
       opening = bridge()
         .invoke('store.load', { name: STORE_FILE })
         .then(
-          () => undefined,
+          (reply) => damage.take(reply),
           (err: unknown) => {
             opening = null;
             throw err;
@@ -127,8 +129,9 @@ function createHostStore(bridge: () => HostBridge): KeyValueStore {
     async set(key, value) {
       await open();
       await bridge().invoke('store.set', { key, value });
-      await bridge().invoke('store.save', {});
+      damage.take(await bridge().invoke('store.save', {}));
     },
+    onDamage: damage.listen,
   };
 }
 

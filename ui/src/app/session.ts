@@ -7,7 +7,7 @@
 // part of it: the snapshots carry that, and a file with a snapshot waiting
 // is left to the recovery so that it is never open twice.
 
-import { baseName } from '../base/names';
+import { baseName, errorText } from '../base/names';
 import { strings } from '../base/strings';
 import type { DocumentRecord, KeyValueStore, StatResult, ViewMode } from '../base/types';
 import type { EditorHandle } from '../editor/editor';
@@ -89,8 +89,8 @@ export interface SessionOptions {
     refreshReadView(focus: boolean): Promise<void>;
   };
   stat(path: string): Promise<StatResult>;
-  toast(text: string): void;
-  report(err: unknown): void;
+  /** The files that did not open, one text each naming the file and why: shown together. */
+  reportFailures(lines: string[]): void;
   /** Waits until the page has drawn what was just changed. */
   afterPaint(): Promise<void>;
   delayMs?: number;
@@ -210,11 +210,11 @@ export function createSession(options: SessionOptions): Session {
     changed();
   }
 
-  async function openOne(file: SessionFile, gone: string[]): Promise<DocumentRecord | null> {
+  async function openOne(file: SessionFile, failures: string[]): Promise<DocumentRecord | null> {
     try {
       const st = await options.stat(file.path);
       if (!st.exists) {
-        gone.push(baseName(file.path) || file.path);
+        failures.push(strings.session.gone(baseName(file.path) || file.path));
         return null;
       }
     } catch {
@@ -224,7 +224,7 @@ export function createSession(options: SessionOptions): Session {
     try {
       doc = await docs.open(file.path);
     } catch (err) {
-      options.report(err);
+      failures.push(errorText(err));
       return null;
     }
     const editor = workspace.editorFor(doc.id);
@@ -247,7 +247,7 @@ export function createSession(options: SessionOptions): Session {
       storedEmpty = true;
       return 0;
     }
-    const gone: string[] = [];
+    const failures: string[] = [];
     let activeDoc: DocumentRecord | null = null;
     let opened = 0;
     // Opened in Source, where every editor can be measured and scrolled;
@@ -259,12 +259,12 @@ export function createSession(options: SessionOptions): Session {
         skipped.push(file);
         continue;
       }
-      const doc = await openOne(file, gone);
+      const doc = await openOne(file, failures);
       if (!doc) continue;
       opened += 1;
       if (index === record.active) activeDoc = doc;
     }
-    if (gone.length > 0) options.toast(strings.session.gone(gone));
+    if (failures.length > 0) options.reportFailures(failures);
     if (opened === 0) {
       workspace.presetMode(modeBefore);
       return 0;
@@ -306,9 +306,9 @@ export function createSession(options: SessionOptions): Session {
     if (restoring) await restoring.catch(() => 0);
     const files = skipped;
     skipped = [];
-    const gone: string[] = [];
-    for (const file of files) await openOne(file, gone);
-    if (gone.length > 0) options.toast(strings.session.gone(gone));
+    const failures: string[] = [];
+    for (const file of files) await openOne(file, failures);
+    if (failures.length > 0) options.reportFailures(failures);
     changed();
   }
 

@@ -16,6 +16,7 @@ import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
 import { createShell } from '../chrome/shell';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
+import { createNotices } from '../chrome/notices';
 import { showToast } from '../chrome/toast';
 import { attachWheelZoom } from '../chrome/wheel-zoom';
 import { installWindowKeys } from '../chrome/window-keys';
@@ -48,6 +49,7 @@ import { installTestHook } from './test-hook';
 import { offerRecovery } from './recovery';
 import { createSession } from './session';
 import { createSnapshotStore } from './snapshots';
+import { damageNotice } from './store-damage';
 import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
 import { setEditorFontFamily, setEditorFontSize } from '../editor/font-size';
 import { createUnsavedWorkReport } from './unsaved-work';
@@ -89,6 +91,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   ]);
 
   const toast = (text: string) => showToast(text);
+  // A damaged store file was found while the preferences loaded (or is, at a
+  // later save): said once, until dismissed.
+  const notices = createNotices();
+  platform.prefs.onDamage?.((damage) => notices.show(damageNotice(damage)));
   const darkQuery = typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;
   const theme = createThemeControl({ prefs, darkQuery, platform, editors: () => workspace.allEditors() });
 
@@ -227,8 +233,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     workspace,
     readView,
     stat: (path) => platform.statDocument(path),
-    toast,
-    report: (err) => toast(errorText(err)),
+    reportFailures: (lines) => notices.show({ title: strings.session.notReopened(lines.length), lines }),
     afterPaint,
   });
   let scrollNoted = false;
@@ -472,7 +477,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
   );
 
-  if (prefsFailure !== null) toast(s.prefsUnreadable(errorText(prefsFailure)));
+  if (prefsFailure !== null) notices.show({ title: s.prefsUnreadable(errorText(prefsFailure)) });
   document.documentElement.dataset.ready = 'true';
   // Benchmarks read start-up time from this mark.
   performance.mark('tolvane:data-ready');

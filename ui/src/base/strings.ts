@@ -70,10 +70,30 @@ export const strings = {
   },
   // session: the files of the last session brought back
   session: {
-    gone: (names: readonly string[]) =>
-      names.length === 1
-        ? `${names[0]} is gone and was not reopened`
-        : `${names.length} files are gone and were not reopened: ${names.join(', ')}`,
+    notReopened: (count: number) =>
+      count === 1
+        ? 'A file of the last session was not reopened:'
+        : `${count} files of the last session were not reopened:`,
+    gone: (name: string) => `${name}: the file is gone`,
+  },
+  // notices: messages that stay until dismissed
+  notices: {
+    dismiss: 'Dismiss',
+  },
+  // store: the preferences file found damaged
+  store: {
+    movedAside: (path: string, movedName: string, reason: string) =>
+      `The preferences file ${path} could not be read (${reason}). It was moved aside, as ${movedName} in the same folder, and a fresh one was started.`,
+    notMoved: (path: string, reason: string, why: string) =>
+      `The preferences file ${path} could not be read (${reason}) and could not be moved aside (${why}). Nothing will be written over it, so settings and unsaved text are kept only while Tolvane runs.`,
+    salvaged: (parts: readonly string[]) => `Kept from it: ${parts.join(', ')}.`,
+    nothingSalvaged: 'Nothing in it could be read.',
+    kept: {
+      settings: 'the settings and recent files',
+      session: 'the files open last time',
+      snapshots: (count: number) => (count === 1 ? 'one unsaved text' : `${count} unsaved texts`),
+      others: (count: number) => (count === 1 ? 'one other entry' : `${count} other entries`),
+    },
   },
   // documents: the document store and the flows
   documents: {

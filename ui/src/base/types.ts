@@ -49,6 +49,23 @@ export interface EditorConfigFile {
 export interface KeyValueStore {
   get(key: string): Promise<unknown>;
   set(key: string, value: unknown): Promise<void>;
+  /**
+   * Called once for each damaged store file found and moved aside (or left
+   * where it is when it could not be moved); one found before the handler
+   * was given is handed to it at once.
+   */
+  onDamage?(handler: (damage: StoreDamage) => void): void;
+}
+
+/** A store file that could not be read, as the host reports it. */
+export interface StoreDamage {
+  path: string;
+  /** Where it was moved; null when it could not be moved (`notMoved` says why). */
+  movedTo: string | null;
+  reason: string;
+  /** The keys read out of it into the fresh store. */
+  salvaged: string[];
+  notMoved?: string;
 }
 
 export type SaveKind = 'text' | 'pdf';

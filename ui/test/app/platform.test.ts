@@ -176,6 +176,29 @@ describe('hostPlatform', () => {
     expect(host.calls[0][1]).toEqual({ name: 'prefs.json' });
   });
 
+  it('hands the damage the store reports on loading and saving to its listener, once each', async () => {
+    const atLoad = { path: '/d/prefs.json', movedTo: '/d/prefs.json.damaged-1', reason: 'it is empty', salvaged: [] };
+    const atSave = { ...atLoad, movedTo: '/d/prefs.json.damaged-2', salvaged: ['prefs'] };
+    const saves = [null, { damaged: atSave }, null];
+    const host = scriptedHost({
+      'store.load': () => ({ damaged: atLoad }),
+      'store.get': () => null,
+      'store.set': () => null,
+      'store.save': () => saves.shift(),
+    });
+    const platform = createHostPlatform(() => host.bridge, false);
+    await platform.prefs.get('prefs');
+    await platform.prefs.set('a', 1);
+    // Found before anyone listened: handed over when the listener comes.
+    const told: unknown[] = [];
+    platform.prefs.onDamage?.((d) => told.push(d));
+    expect(told).toEqual([atLoad]);
+    await platform.prefs.set('a', 2);
+    await platform.prefs.set('a', 3);
+    await platform.prefs.get('prefs');
+    expect(told).toEqual([atLoad, atSave]);
+  });
+
   it('tries to open the store again after a failed opening', async () => {
     let loads = 0;
     const host = scriptedHost({

@@ -89,7 +89,8 @@ describe('startApp', () => {
     await startApp({ platform });
     expect(root().dataset.ready).toBe('true');
     expect(root().dataset.theme).toBe('night');
-    expect(document.querySelector('.ne-toast')?.textContent).toBe(
+    // A notice that stays: it is one of the start's messages, all of which are seen.
+    expect(document.querySelector('.ne-notice .ne-notice-title')?.textContent).toBe(
       'Preferences could not be read: store.load is not allowed',
     );
   });
