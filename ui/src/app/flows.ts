@@ -12,7 +12,7 @@ import { createEditFollowUp } from './flows/edit-follow-up';
 import { createClosing, createUnsavedQuestion } from './flows/close';
 import { createDiskChanges, type ConflictChoice } from './flows/disk-changes';
 import { createEncodingFlows } from './flows/encoding';
-import { createOpening } from './flows/open';
+import { createOpening, type OpeningOptions } from './flows/open';
 import { createQuit } from './flows/quit';
 import { createQuitQuestion } from './flows/quit-question';
 import { createSaving } from './flows/save';
@@ -36,6 +36,8 @@ export interface FlowsOptions {
     convertActive(change: { encoding?: Encoding; eol?: Eol }): boolean;
   };
   shell: { resumeEditor(): void };
+  /** Where folders open (the side panel); without it a folder is refused like any unreadable file. */
+  folder?: OpeningOptions['folder'];
   snapshots: Pick<SnapshotStore, 'schedule' | 'flush' | 'clear'>;
   /** The host's bridge, or null in a plain browser (dialogs fall back to the page's own). */
   bridge: HostBridge | null;
@@ -84,7 +86,7 @@ export function createFlows(options: FlowsOptions): Flows {
   const confirm = options.confirm ?? windowConfirm;
   const report = (err: unknown) => toast(errorText(err));
 
-  const opening = createOpening({ platform, docs, workspace, shell, report });
+  const opening = createOpening({ platform, docs, workspace, shell, report, folder: options.folder });
   const encoding = createEncodingFlows({ docs, workspace, bridge, confirm, toast, report });
   const saving = createSaving({ platform, docs, toast, report, offerUtf8: encoding.offerUtf8 });
   const closing = createClosing(docs, report);

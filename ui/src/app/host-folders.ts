@@ -11,7 +11,8 @@ type Listen = (event: string, handler: (payload: unknown) => void, bridge: HostB
 function asEntries(value: unknown): FolderEntry[] {
   if (!Array.isArray(value)) return [];
   return value.filter(
-    (e): e is FolderEntry => typeof e === 'object' && e !== null && typeof e.name === 'string' && typeof e.folder === 'boolean',
+    (e): e is FolderEntry =>
+      typeof e === 'object' && e !== null && typeof e.name === 'string' && typeof e.folder === 'boolean',
   );
 }
 

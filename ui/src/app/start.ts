@@ -35,7 +35,9 @@ import { createUnsavedQuestion } from './flows/close';
 import { installDropTarget } from './drop-target';
 import { subscribeHostEvents } from './host-events';
 import { platform as chosenPlatform } from './platform';
+import { wireFolders } from './folder-wiring';
 import {
+  addRecent,
   changeFontSize,
   createPreferenceActions,
   defaultPrefs,
@@ -139,6 +141,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     onClosed: (id) => flows.documentClosed(id),
     onChanged: () => {
       workspace.refreshWorkspace();
+      folderParts.control?.activeChanged();
       reportUnsavedWork(docs.getAll());
       session.changed();
     },
@@ -191,7 +194,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       return doc?.languageId === 'markdown' && editor ? outlineOf(editor.view.state, true) : [];
     },
     pickHeading: (line) => goToOutlineLine(line),
-    openExternal: (url) => platform.openExternal(url),
+    openExternal: (url) => folderParts.followLink(url),
     setPrintTarget: (target) => shell.setPrintTarget(target),
     showFailure: (err) => toast(errorText(err)),
     busy: (doc, share) =>
@@ -205,7 +208,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const workspace = createWorkspace({
     docs,
     prefs,
-    platform,
+    // A Ctrl+click in Live follows links to other notes as a click in Read does.
+    platform: { openExternal: (url) => folderParts.followLink(url) },
     chrome: shell,
     editorArea: editorArea.area,
     readScroller: editorArea.readScroller,
@@ -251,8 +255,33 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     { capture: true, passive: true },
   );
 
+  // The folder in the side panel, quick open and links between notes.
+  const folderParts = wireFolders({
+    platform,
+    bridge,
+    body: root.querySelector<HTMLElement>('.ne-body') ?? root,
+    docs,
+    recentFiles: () => prefs.recentFiles,
+    addRecent: (path) => addRecent(platform.prefs, prefs, path),
+    commands: () => table.commands,
+    openPath: (path) => flows.openPath(path),
+    goToLine: (line) => goToOutlineLine(line),
+    toast,
+  });
+
   // What the user does with files: open, save, close, autosave, changes on disk, quit.
-  const flows = createFlows({ platform, prefs, docs, workspace, shell, snapshots, bridge, toast, session });
+  const flows = createFlows({
+    platform,
+    prefs,
+    docs,
+    workspace,
+    shell,
+    snapshots,
+    bridge,
+    toast,
+    session,
+    folder: folderParts.control ?? undefined,
+  });
 
   // Commands, their keys and the palette.
   let paletteKind: PaletteKind = 'commands';
@@ -303,6 +332,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     goToOutlineLine: (line) => goToOutlineLine(line),
     togglePalette: () => {
       paletteKind = 'commands';
+      folderParts.quickOpen.prepare();
       palette.toggle();
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
@@ -316,6 +346,14 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
     toast,
     busy: (text) => shell.trackBusy(text),
+    folder: folderParts.control
+      ? {
+          openFolder: () => folderParts.control?.pick(),
+          toggleSidePanel: () => folderParts.control?.toggleVisible(),
+          toggleHidden: () => folderParts.control?.toggleHidden(),
+          openAt: (arg) => folderParts.openAt(arg),
+        }
+      : undefined,
   });
   const runCommand = createRunCommand(table);
   const keymap = commandKeymap(table.commands, runCommand);
@@ -349,6 +387,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       return null;
     },
     startOn: () => formEntries(paletteKind)?.find((e) => e.hint === strings.commands.current)?.id ?? null,
+    search: (query) => (paletteKind === 'commands' ? folderParts.quickOpen.search(query) : null),
   });
 
   // The encoding and line-ending lists, the active document's own marked.
@@ -415,6 +454,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       .then(async (paths) => {
         if (paths.length > 0) return flows.importAndOpen(paths);
         if (!canRestore) return;
+        if (prefs.reopenSession) await folderParts.control?.restore();
         const waiting = await snapshots.listStale().catch(() => []);
         await session.restore(new Set(waiting.flatMap((snap) => (snap.path === null ? [] : [snap.path]))));
       })

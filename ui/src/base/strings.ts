@@ -257,6 +257,7 @@ export const strings = {
   commands: {
     titles: {
       'file.open': 'Open File...',
+      'file.openFolder': 'Open Folder...',
       'file.new': 'New File',
       'file.save': 'Save',
       'file.saveAs': 'Save As...',
@@ -292,6 +293,8 @@ export const strings = {
       'view.spelling': 'Toggle Spell Check',
       'view.preferences': 'Preferences...',
       'view.outline': 'Toggle Outline in Read',
+      'view.sidePanel': 'Toggle Side Panel',
+      'view.hiddenFiles': 'Toggle Hidden and Ignored Files',
       'enc.reopen': 'Reopen with Encoding...',
       'enc.save': 'Save with Encoding...',
       'eol.pick': 'Change Line Endings...',

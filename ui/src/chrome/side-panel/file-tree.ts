@@ -62,8 +62,12 @@ export function createFileTree(doc: Document, options: FileTreeOptions): FileTre
   let activePath: string | null = null;
   let typed = '';
   let typedAt = 0;
-  let editing: { kind: 'file' | 'folder' | 'rename'; dir: string; path: string | null; input: HTMLInputElement } | null =
-    null;
+  let editing: {
+    kind: 'file' | 'folder' | 'rename';
+    dir: string;
+    path: string | null;
+    input: HTMLInputElement;
+  } | null = null;
 
   const rowIndex = (path: string | null) => (path === null ? -1 : model.rows().findIndex((r) => r.path === path));
 
@@ -225,7 +229,14 @@ export function createFileTree(doc: Document, options: FileTreeOptions): FileTre
     const item = (event.target as Element).closest<HTMLElement>('.ne-tree-row');
     const path = item?.dataset.path ?? '';
     event.preventDefault();
-    const row = model.rows()[rowIndex(path)] ?? { path: '', name: '', depth: 0, folder: true, expanded: true, muted: false };
+    const row = model.rows()[rowIndex(path)] ?? {
+      path: '',
+      name: '',
+      depth: 0,
+      folder: true,
+      expanded: true,
+      muted: false,
+    };
     if (row.path !== '') select(row.path, false);
     openMenu(row, event.clientX, event.clientY);
   });
@@ -270,8 +281,14 @@ export function createFileTree(doc: Document, options: FileTreeOptions): FileTre
         options.onAction(event.shiftKey ? 'newFolder' : 'newFile', row?.path ?? '', row?.folder ?? true);
         break;
       case event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey): {
-        const box = (spacer.querySelector(`[data-path="${CSS.escape(row?.path ?? '')}"]`) ?? scroller).getBoundingClientRect();
-        openMenu(row ?? { path: '', name: '', depth: 0, folder: true, expanded: true, muted: false }, box.left + 24, box.bottom);
+        const box = (
+          spacer.querySelector(`[data-path="${CSS.escape(row?.path ?? '')}"]`) ?? scroller
+        ).getBoundingClientRect();
+        openMenu(
+          row ?? { path: '', name: '', depth: 0, folder: true, expanded: true, muted: false },
+          box.left + 24,
+          box.bottom,
+        );
         break;
       }
       case plain && event.key.length === 1 && event.key !== ' ':
@@ -284,7 +301,11 @@ export function createFileTree(doc: Document, options: FileTreeOptions): FileTre
     event.stopPropagation();
   });
 
-  async function askName(edit: { kind: 'file' | 'folder' | 'rename'; dir: string; path: string | null }): Promise<void> {
+  async function askName(edit: {
+    kind: 'file' | 'folder' | 'rename';
+    dir: string;
+    path: string | null;
+  }): Promise<void> {
     if (edit.kind !== 'rename') await expand(edit.dir);
     const input = doc.createElement('input');
     input.className = 'ne-tree-input';
