@@ -29,8 +29,8 @@ constexpr MenuItem separator() { return {K::Separator, {}, {}, {}}; }
 constexpr MenuItem kFile[] = {
     {K::Item, "file.new", "New", "<Control>n", S::None, kPage},
     {K::Item, "file.open", "Open\u2026", "<Control>o", S::None, kPage},
-    {K::Item, "file.openFolder", "Open Folder\u2026", {}},
     {K::Recent, "file.openRecent", "Open Recent", {}},
+    {K::Item, "file.openFolder", "Open Folder\u2026", {}},
     separator(),
     {K::Item, "file.save", "Save", "<Control>s", S::None, kPage},
     {K::Item, "file.saveAs", "Save As\u2026", "<Control><Shift>s", S::None, kPage},
