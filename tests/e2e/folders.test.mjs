@@ -97,9 +97,9 @@ story(
     await desktop.key('End', 'Return');
     await waitTabs(app, ['>note 10.md'], 'the last file opened with End and Enter');
     await waitRows(app, ['src/', 'note 9.md', 'note 10.md *'], 'the open document marked');
-    // Type-to-find: "n" goes to the first entry beginning with it.
-    await clickRow(app, desktop, 'src');
-    await desktop.key('n', 'Return');
+    // The tree keeps the keyboard after an open. Type-to-find: "n" goes to the
+    // next entry beginning with it, from the top.
+    await desktop.key('Home', 'n', 'Return');
     await waitTabs(app, ['note 10.md', '>note 9.md'], 'type-to-find and Enter');
 
     // Hidden and ignored entries show on the toggle, dimmed.
@@ -141,11 +141,12 @@ story(
     xdotool('windowfocus', '--sync', chooser);
     xdotool('key', 'ctrl+l');
     await sleep(300);
-    xdotool('type', '--delay', '20', `${root}/`);
+    xdotool('type', '--delay', '20', root);
     await sleep(500);
     xdotool('key', 'Return');
-    await sleep(300);
-    if (windowsOpen(desktop, chooser)) xdotool('key', 'alt+s');
+    await sleep(500);
+    // Where Return only went into the folder, the Open button picks it.
+    if (windowsOpen(desktop, chooser)) xdotool('key', 'alt+o');
     await desktop.gone(chooser);
     await waitRows(app, ['src/', 'note 9.md', 'note 10.md'], 'the folder picked in the chooser');
 

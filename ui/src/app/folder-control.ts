@@ -27,6 +27,7 @@ export interface FolderControlOptions {
   /** The window's body, where the panel goes beside the editors. */
   body: HTMLElement;
   openPath(path: string): Promise<void>;
+  focusEditor(): void;
   activePath(): string | null;
   addRecent(path: string): void;
   renamed(from: string, to: string): void;
@@ -80,7 +81,9 @@ export function createFolderControl(options: FolderControlOptions): FolderContro
 
   const tree: FileTree = createFileTree(doc, {
     list: (dir) => folders.list(record.root ?? '/', dir),
-    onOpen: (rel) => void options.openPath(absolute(rel)),
+    // A click or Enter opens and leaves the keyboard in the tree, to go on browsing.
+    onOpen: (rel, toEditor) =>
+      void options.openPath(absolute(rel)).then(() => (toEditor ? options.focusEditor() : tree.focus())),
     onExpanded: (dir, expanded) => {
       const path = absolute(dir);
       (expanded ? folders.watch(path) : folders.unwatch(path)).catch(() => {});

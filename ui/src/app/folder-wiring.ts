@@ -25,6 +25,7 @@ export interface FolderWiringOptions {
   addRecent(path: string): void;
   commands(): readonly PaletteEntry[];
   openPath(path: string): Promise<void>;
+  focusEditor(): void;
   goToLine(line: number): void;
   toast(text: string): void;
 }
@@ -50,6 +51,7 @@ export function wireFolders(options: FolderWiringOptions): FolderWiring {
         kv: platform.prefs,
         body: options.body,
         openPath: options.openPath,
+        focusEditor: options.focusEditor,
         activePath,
         addRecent: options.addRecent,
         renamed: (from, to) => docs.renamePath?.(from, to),

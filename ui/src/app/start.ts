@@ -265,6 +265,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     addRecent: (path) => addRecent(platform.prefs, prefs, path),
     commands: () => table.commands,
     openPath: (path) => flows.openPath(path),
+    focusEditor: () => workspace.activeEditor()?.focus(),
     goToLine: (line) => goToOutlineLine(line),
     toast,
   });

@@ -15,7 +15,8 @@ const TYPE_TO_FIND_MS = 800;
 
 export interface FileTreeOptions {
   list(dir: string): Promise<FolderEntry[]>;
-  onOpen(path: string): void;
+  /** A file to open: `toEditor` when the editor should take the keyboard (a double click, Ctrl+Enter). */
+  onOpen(path: string, toEditor: boolean): void;
   /** A folder was opened or closed (and is now followed on disk, or not). */
   onExpanded(dir: string, expanded: boolean): void;
   onAction(action: TreeAction, path: string, folder: boolean): void;
@@ -182,12 +183,12 @@ export function createFileTree(doc: Document, options: FileTreeOptions): FileTre
     render();
   }
 
-  function activate(row: TreeRow): void {
+  function activate(row: TreeRow, toEditor = false): void {
     if (row.folder) {
       if (row.expanded) collapse(row.path);
       else void expand(row.path);
     } else {
-      options.onOpen(row.path);
+      options.onOpen(row.path, toEditor);
     }
   }
 
@@ -224,6 +225,11 @@ export function createFileTree(doc: Document, options: FileTreeOptions): FileTre
     if (!row) return;
     select(path, false);
     activate(row);
+  });
+  scroller.addEventListener('dblclick', (event) => {
+    const path = (event.target as Element).closest<HTMLElement>('.ne-tree-row')?.dataset.path;
+    const row = path === undefined ? undefined : model.rows()[rowIndex(path)];
+    if (row && !row.folder) options.onOpen(row.path, true);
   });
   scroller.addEventListener('contextmenu', (event) => {
     const item = (event.target as Element).closest<HTMLElement>('.ne-tree-row');
@@ -269,7 +275,7 @@ export function createFileTree(doc: Document, options: FileTreeOptions): FileTre
         else if (parentOf(row.path) !== '') select(parentOf(row.path));
         break;
       case event.key === 'Enter' && !!row:
-        activate(row);
+        activate(row, event.ctrlKey || event.metaKey);
         break;
       case event.key === 'F2' && !!row:
         options.onAction('rename', row.path, row.folder);
