@@ -91,7 +91,11 @@ story(
     await clickRow(app, desktop, 'src');
     await waitRows(app, ['src/', '  main.c', 'note 9.md', 'note 10.md'], 'src opened by a click');
     await writeFile(path.join(root, 'src/util.c'), '\n');
-    await waitRows(app, ['src/', '  main.c', '  util.c', 'note 9.md', 'note 10.md'], 'a file created in an open folder');
+    await waitRows(
+      app,
+      ['src/', '  main.c', '  util.c', 'note 9.md', 'note 10.md'],
+      'a file created in an open folder',
+    );
     await desktop.key('Left');
     await waitRows(app, ['src/', 'note 9.md', 'note 10.md'], 'src closed with Left');
     await desktop.key('End', 'Return');
@@ -141,12 +145,14 @@ story(
     xdotool('windowfocus', '--sync', chooser);
     xdotool('key', 'ctrl+l');
     await sleep(300);
-    xdotool('type', '--delay', '20', root);
-    await sleep(500);
+    // The path with its slash goes into the folder; the Open button then picks
+    // the folder shown.
+    xdotool('type', '--delay', '20', `${root}/`);
+    await sleep(600);
     xdotool('key', 'Return');
-    await sleep(500);
-    // Where Return only went into the folder, the Open button picks it.
-    if (windowsOpen(desktop, chooser)) xdotool('key', 'alt+o');
+    await sleep(600);
+    xdotool('key', 'alt+o');
+    await sleep(600);
     await desktop.gone(chooser);
     await waitRows(app, ['src/', 'note 9.md', 'note 10.md'], 'the folder picked in the chooser');
 
@@ -182,11 +188,13 @@ story(
     await waitTabs(app, ['>note 9.md']);
     await clickRow(app, desktop, 'note 10.md');
     await waitTabs(app, ['note 9.md', '>note 10.md']);
+    // The tree keeps the keyboard after the open: Delete asks first, and Escape keeps the file.
     await desktop.key('Delete');
-    const question = await desktop.dialog('^Move to Trash$');
-    const text = await app.exec('return 1');
-    assert.equal(text, 1);
-    await desktop.answer(question, 'Return');
+    await desktop.answer(await desktop.dialog('^Move to Trash$'), 'Escape');
+    await sleep(300);
+    assert.equal(await exists(path.join(sandbox.files, 'proj/note 10.md')), true);
+    await desktop.key('Delete');
+    await desktop.answer(await desktop.dialog('^Move to Trash$'), 'Return');
     await waitRows(app, ['src/', 'note 9.md'], 'the trashed file gone from the tree');
     const trash = path.join(sandbox.env.XDG_DATA_HOME, 'Trash/files');
     await waitFor(async () => (await readdir(trash).catch(() => [])).includes('note 10.md'), { what: 'the trash' });
@@ -318,4 +326,3 @@ story(
     );
   },
 );
-
