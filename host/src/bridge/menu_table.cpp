@@ -80,7 +80,8 @@ constexpr MenuItem kView[] = {
     {K::Item, "view.spelling", "Toggle Spell Check", {}},
     {K::Item, "view.outline", "Toggle Outline in Read", {}},
     separator(),
-    {K::Item, "view.sidePanel", "Toggle Side Panel", "<Control>b", S::None, kPage},
+    // Ctrl+B is the page's alone: bold in a Markdown editor, this toggle elsewhere.
+    {K::Item, "view.sidePanel", "Toggle Side Panel", {}},
     {K::Item, "view.hiddenFiles", "Toggle Hidden and Ignored Files", {}},
     separator(),
     {K::Standard, "std.fullscreen", "Full Screen", "F11", S::Fullscreen},

@@ -68,7 +68,7 @@ export function fuzzyMatch(query: string, text: string, lower = text.toLowerCase
   if (query === '') return { score: 0, positions: [] };
   if (!isSubsequence(query, lower, 0)) return null;
   let best: FuzzyMatch | null = null;
-  if (nameStart > 0 && isSubsequence(query, lower, nameStart)) {
+  if (isSubsequence(query, lower, nameStart)) {
     best = matchFrom(query, text, lower, nameStart);
     if (best) best.score += 12;
   }
