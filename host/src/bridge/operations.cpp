@@ -352,7 +352,8 @@ const auto kOperations = std::to_array<Operation>({
           }),
     row<Text<"path">>("folder.createFile",
                       [](Context&, const auto& a, Reply reply) {
-                        change_in_background([p = arg<"path">(a)] { return folders::create_file(p); }, std::move(reply));
+                        change_in_background([p = arg<"path">(a)] { return folders::create_file(p); },
+                                             std::move(reply));
                       }),
     row<Text<"path">>("folder.createFolder",
                       [](Context&, const auto& a, Reply reply) {
@@ -367,7 +368,8 @@ const auto kOperations = std::to_array<Operation>({
                                   }),
     row<Text<"path">>("folder.trash",
                       [](Context&, const auto& a, Reply reply) {
-                        change_in_background([p = arg<"path">(a)] { return folders::trash_entry(p); }, std::move(reply));
+                        change_in_background([p = arg<"path">(a)] { return folders::trash_entry(p); },
+                                             std::move(reply));
                       }),
 
     // ---- the documents folder of phone-sized pages (fs.* and path.*) ----

@@ -53,7 +53,7 @@ Status trash_entry(const std::string& path) {
 }
 
 bool is_folder_path(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -17,8 +17,7 @@ FolderWatches::~FolderWatches() { unwatch_all(); }
 bool FolderWatches::watch(const std::string& path) {
   if (monitors_.count(path)) return true;
   g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
-  GFileMonitor* monitor =
-      g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+  GFileMonitor* monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
   if (!monitor) return false;
   g_object_set_data_full(G_OBJECT(monitor), "tolvane-folder", g_strdup(path.c_str()), g_free);
   g_signal_connect(monitor, "changed", G_CALLBACK(on_changed), this);

@@ -97,8 +97,8 @@ bool IgnoreRules::ignored(std::string_view path, bool folder) const {
     for (size_t i = 0; i < base.size() && inside; ++i) inside = base[i] == parts[i];
     if (!inside) continue;
     const std::vector<std::string_view> below(parts.begin() + static_cast<long>(base.size()), parts.end());
-    const bool hit = rule.anchored ? segments_match(rule.segments, below)
-                                   : segment_match(rule.segments.front(), below.back());
+    const bool hit =
+        rule.anchored ? segments_match(rule.segments, below) : segment_match(rule.segments.front(), below.back());
     if (hit) result = !rule.negated;
   }
   return result;

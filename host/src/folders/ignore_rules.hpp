@@ -40,7 +40,7 @@ class IgnoreRules {
 };
 
 // Whether a '/'-separated pattern (segments may be `**`) matches a path.
-bool segments_match(const std::vector<std::string>& pattern, const std::vector<std::string_view>& path,
-                    size_t p = 0, size_t s = 0);
+bool segments_match(const std::vector<std::string>& pattern, const std::vector<std::string_view>& path, size_t p = 0,
+                    size_t s = 0);
 
 }  // namespace tolvane::folders

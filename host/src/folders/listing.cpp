@@ -36,7 +36,7 @@ std::string absolute(const std::string& root, std::string_view rel) {
 bool is_folder(int dir_fd, const dirent* e, bool follow) {
   if (e->d_type == DT_DIR) return true;
   if (e->d_type != DT_UNKNOWN && (e->d_type != DT_LNK || !follow)) return false;
-  struct stat st{};
+  struct stat st {};
   if (fstatat(dir_fd, e->d_name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return false;
   return S_ISDIR(st.st_mode);
 }
@@ -137,7 +137,7 @@ FileList walk_files(const std::string& root, size_t limit) {
       if (at.rules->ignored(rel, folder)) continue;
       if (folder) {
         // A folder with an ignore file of its own gets its own copy of the rules.
-        struct stat st{};
+        struct stat st {};
         const std::string ignore_file = absolute(root, rel) + "/.gitignore";
         if (stat(ignore_file.c_str(), &st) == 0) {
           auto rules = std::make_shared<IgnoreRules>(*at.rules);

@@ -1,8 +1,8 @@
 // The ignore matcher against a table of rules and paths, the natural order,
 // and listing and walking a small tree made on disk.
-#include <gtest/gtest.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
@@ -75,7 +75,8 @@ TEST(IgnoreRules, NestedFileAppliesBelowItsFolderOnly) {
 }
 
 TEST(NaturalOrder, Table) {
-  const std::vector<std::string> sorted = {"a", "B", "note 2", "note 9", "note 10", "note 010b", "note 100", "z1", "z01x"};
+  const std::vector<std::string> sorted = {"a",         "B",        "note 2", "note 9", "note 10",
+                                           "note 010b", "note 100", "z1",     "z01x"};
   for (size_t i = 0; i + 1 < sorted.size(); ++i) {
     EXPECT_TRUE(natural_less(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];
     EXPECT_FALSE(natural_less(sorted[i + 1], sorted[i])) << sorted[i + 1] << " !< " << sorted[i];
@@ -116,7 +117,7 @@ TEST_F(Tree, ListsFoldersFirstNaturallyWithIgnoresAndHiddenMarked) {
   std::vector<std::string> names;
   for (const auto& e : *listed)
     names.push_back(e.name + (e.folder ? "/" : "") + (e.ignored ? " ignored" : "") + (e.hidden ? " hidden" : ""));
-  const std::vector<std::string> want = {".git/ ignored hidden", "build/ ignored", "src/", ".env hidden",
+  const std::vector<std::string> want = {".git/ ignored hidden", "build/ ignored", "src/",    ".env hidden",
                                          ".gitignore hidden",    "b9.txt",         "b10.txt", "main.o ignored"};
   EXPECT_EQ(names, want);
 

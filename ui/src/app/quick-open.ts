@@ -5,7 +5,7 @@
 
 import { strings } from '../base/strings';
 import type { FolderAccess } from '../base/types';
-import { fuzzyMatch, readsLikeFileName, splitLineQuery } from '../chrome/fuzzy';
+import { fuzzyMatch, quickScore, readsLikeFileName, splitLineQuery } from '../chrome/fuzzy';
 import { filterEntries, type PaletteEntry } from '../chrome/palette';
 
 /** At most this many files are listed for a query. */
@@ -42,6 +42,29 @@ const index = (path: string): Indexed => ({
   lower: path.toLowerCase(),
   nameStart: path.lastIndexOf('/') + 1,
 });
+
+/** How many of the folder's files get the full match for a query. */
+const CANDIDATES = 400;
+
+/**
+ * The files most likely to match a query well, by the rough score: counted
+ * into one bucket per score and taken from the top, so that a query that
+ * keeps most of a large folder costs one pass, not a sort.
+ */
+function bestCandidates(q: string, files: readonly Indexed[]): Indexed[] {
+  const buckets: Indexed[][] = [];
+  for (const file of files) {
+    const score = quickScore(q, file.lower, file.nameStart);
+    if (score === null) continue;
+    (buckets[score] ??= []).push(file);
+  }
+  const out: Indexed[] = [];
+  for (let score = buckets.length - 1; score >= 0 && out.length < CANDIDATES; score--) {
+    const bucket = buckets[score];
+    if (bucket) out.push(...bucket.slice(0, CANDIDATES - out.length));
+  }
+  return out;
+}
 
 /** The id that opens a file, at a line when one is given. */
 export const openAtId = (path: string, line: number | null) => `file.openAt:${line ?? ''}:${path}`;
@@ -122,12 +145,12 @@ export function createQuickOpen(options: QuickOpenOptions): QuickOpen {
     // Open tabs and recent files first, so that each is listed once, by its own path.
     for (const tab of options.tabs()) if (tab.path) consider(tab.path, tab.path, tab.path.lastIndexOf('/') + 1);
     for (const path of recent) consider(path, path, path.lastIndexOf('/') + 1);
-    if (root !== null) {
+    if (root !== null && q !== '') {
       const prefix = `${root}/`;
-      for (const file of files) {
+      for (const file of bestCandidates(q, files)) {
         const absolute = prefix + file.path;
         if (seen.has(absolute)) continue;
-        const match = q === '' ? null : fuzzyMatch(q, file.path, file.lower, file.nameStart);
+        const match = fuzzyMatch(q, file.path, file.lower, file.nameStart);
         if (!match) continue;
         seen.add(absolute);
         const folder = file.nameStart > 0 ? file.path.slice(0, file.nameStart - 1) : '';

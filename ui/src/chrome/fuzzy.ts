@@ -93,3 +93,21 @@ export function readsLikeFileName(query: string): boolean {
   const q = query.trim();
   return q !== '' && (/[./\\:]/.test(q) || !/\s/.test(q));
 }
+
+/**
+ * A rough score, an integer from 0 to 60, for choosing which of many paths
+ * get the full match: whether the query lies in the name, in one piece, at
+ * its start. Null when the query is not a subsequence at all.
+ */
+export function quickScore(query: string, lower: string, nameStart: number): number | null {
+  if (!isSubsequence(query, lower, 0)) return null;
+  let score = 10;
+  if (isSubsequence(query, lower, nameStart)) {
+    score += 20;
+    const at = lower.indexOf(query, nameStart);
+    if (at >= 0) score += at === nameStart ? 30 : 20;
+  } else if (lower.includes(query)) {
+    score += 10;
+  }
+  return Math.max(0, score - Math.min(10, lower.length >> 4));
+}
