@@ -2,8 +2,9 @@
 // encodings and mixed line breaks open with their form in the status bar, an
 // edit typed and saved with Ctrl+S changes only its own bytes, a file that
 // cannot be written back exactly stays read-only, and the user can read a
-// file again in another encoding, convert it (Ctrl+Z undoes that), and is
-// asked before a character the encoding cannot hold turns into UTF-8.
+// file again in another encoding, save it in another (Ctrl+Z undoes the
+// conversion), and is asked, before a character the encoding cannot hold is
+// saved, which encoding that holds the text to save in instead.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -30,7 +31,8 @@ const FIXTURES = path.join(root, 'tests/e2e/fixtures/encodings');
 // whether it opens read-only. The read-only one is Windows-1252 but for one
 // byte that code page leaves undefined.
 const CASES = [
-  { file: 'latin1-readme.txt', encoding: 'ISO-8859-1', eol: 'LF' },
+  // Latin-1 without its control codes reads the same in Windows-1252.
+  { file: 'latin1-readme.txt', encoding: 'Windows-1252', eol: 'LF' },
   { file: 'cp1252-prices.csv', encoding: 'Windows-1252', eol: 'CRLF' },
   { file: 'koi8r.txt', encoding: 'KOI8-R', eol: 'LF' },
   { file: 'shift-jis.txt', encoding: 'Shift_JIS', eol: 'LF' },
@@ -188,7 +190,7 @@ story(
 );
 
 story(
-  'a conversion is one undo step: Ctrl+Z puts the form back and the tab is clean, a save writes the new form',
+  'Save with Encoding writes the file in the encoding picked; a conversion is one undo step that Ctrl+Z puts back',
   { name: 'tolvane-encodings', files: { 'notes.txt': 'one\ntwo\n' } },
   async ({ app, desktop, file }) => {
     await waitTabs(app, ['>notes.txt']);
@@ -196,11 +198,16 @@ story(
     await desktop.key('ctrl+k');
     await pick(app, desktop, 'save with enc');
     await pick(app, desktop, 'utf-16 le');
-    await waitFor(async () => (await status(app))[1] === 'UTF-16 LE', { what: 'UTF-16 LE shown' });
-    await waitTabs(app, ['>notes.txt*']);
+    const utf16 = (text) => Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')]);
+    await waitFor(async () => (await readFile(file('notes.txt'))).equals(utf16('one\ntwo\n')), {
+      what: 'saved as UTF-16 LE',
+    });
+    await waitTabs(app, ['>notes.txt']);
+    assert.equal((await status(app))[1], 'UTF-16 LE');
     await clickElement(app, desktop, '.ne-eol');
     await pick(app, desktop, 'crlf');
     await waitFor(async () => (await status(app))[2] === 'CRLF', { what: 'CRLF shown' });
+    await waitTabs(app, ['>notes.txt*']);
 
     // Each conversion is its own step back.
     await desktop.key('ctrl+z');
@@ -208,41 +215,110 @@ story(
     assert.equal((await status(app))[1], 'UTF-16 LE');
     await desktop.key('ctrl+z');
     await waitFor(async () => (await status(app))[1] === 'UTF-8', { what: 'UTF-8 again' });
-    await waitTabs(app, ['>notes.txt']);
     assert.equal(await editorText(app), 'one\ntwo\n');
 
     await desktop.key('ctrl+shift+z', 'ctrl+shift+z', 'ctrl+s');
-    const want = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('one\r\ntwo\r\n', 'utf16le')]);
-    await waitFor(async () => (await readFile(file('notes.txt'))).equals(want), { what: 'saved as UTF-16 LE, CRLF' });
+    await waitFor(async () => (await readFile(file('notes.txt'))).equals(utf16('one\r\ntwo\r\n')), {
+      what: 'saved as UTF-16 LE, CRLF',
+    });
     await waitTabs(app, ['>notes.txt']);
   },
 );
 
+// An English desktop, and the code pages' bytes of the few letters typed.
+const ENGLISH = { LANG: 'en_US.UTF-8', LANGUAGE: 'en_US:en' };
+const cp1252 = { ñ: 0xf1 };
+const cp1254 = { ñ: 0xf1, ğ: 0xf0 };
+
 story(
-  'a character the encoding cannot hold is not saved silently: the save asks, and Save as UTF-8 writes UTF-8',
-  async () => ({ name: 'tolvane-encodings', files: { 'latin1-readme.txt': await fixture('latin1-readme.txt') } }),
+  'a Western file reads as Windows-1252 on an English desktop; a character it cannot hold asks which encoding holds the text',
+  async () => ({
+    name: 'tolvane-encodings',
+    files: { 'cp1252-menu.csv': await fixture('cp1252-menu.csv') },
+    env: ENGLISH,
+  }),
   async ({ app, desktop, file }) => {
-    const original = await readFile(file('latin1-readme.txt'));
-    await waitTabs(app, ['>latin1-readme.txt']);
+    const original = await readFile(file('cp1252-menu.csv'));
+    // The letters typed go at the end of the first line.
+    const withTyped = (map, ...letters) => {
+      const cut = original.indexOf(0x0d);
+      return Buffer.concat([
+        original.subarray(0, cut),
+        Buffer.from(letters.map((l) => map[l])),
+        original.subarray(cut),
+      ]);
+    };
+    await waitTabs(app, ['>cp1252-menu.csv']);
+    assert.deepEqual((await status(app)).slice(1, 3), ['Windows-1252', 'CRLF']);
+    assert.ok((await editorText(app)).includes('Coffee,€2.50,“fresh”'));
+
+    // A letter the code page holds is saved in it, without a question.
     await clickElement(app, desktop, EDITOR);
-    // ISO-8859-1 has no euro sign.
-    await desktop.key('ctrl+Home', 'EuroSign', 'ctrl+s');
-    await waitFor(async () => (await editorText(app))?.startsWith('€'), { what: 'the euro sign typed' });
+    await desktop.key('ctrl+Home', 'End', 'ntilde', 'ctrl+s');
+    await waitFor(async () => (await readFile(file('cp1252-menu.csv'))).equals(withTyped(cp1252, 'ñ')), {
+      what: 'saved in Windows-1252',
+    });
+    await waitTabs(app, ['>cp1252-menu.csv']);
 
-    // Cancel: nothing written, the document still as typed.
-    await desktop.answer(await desktop.dialog(), 'shift+Tab', 'Return');
+    // One it does not: the question. Dismissed, nothing is written.
+    await desktop.key('gbreve', 'ctrl+s');
+    await desktop.answer(await desktop.dialog(), 'Escape');
     await sleep(300);
-    assert.ok((await readFile(file('latin1-readme.txt'))).equals(original));
-    await waitTabs(app, ['>latin1-readme.txt*']);
-    assert.equal((await status(app))[1], 'ISO-8859-1');
+    assert.ok((await readFile(file('cp1252-menu.csv'))).equals(withTyped(cp1252, 'ñ')));
+    await waitTabs(app, ['>cp1252-menu.csv*']);
+    assert.equal((await status(app))[1], 'Windows-1252');
 
-    // Asked again: Save as UTF-8 writes the text in UTF-8.
+    // Asked again, its first answer is the one code page that holds the
+    // euro sign, the quotes, ñ and ğ together: Windows-1254.
     await desktop.key('ctrl+s');
     await desktop.answer(await desktop.dialog(), 'Return');
-    const want = Buffer.from('€' + original.toString('latin1'), 'utf8');
-    await waitFor(async () => (await readFile(file('latin1-readme.txt'))).equals(want), { what: 'saved as UTF-8' });
+    await waitFor(async () => (await readFile(file('cp1252-menu.csv'))).equals(withTyped(cp1254, 'ñ', 'ğ')), {
+      what: 'saved in Windows-1254',
+    });
+    assert.equal((await status(app))[1], 'Windows-1254');
+    await waitTabs(app, ['>cp1252-menu.csv']);
+
+    // Letters no legacy encoding holds together: the answer is UTF-8.
+    await desktop.key('ctrl+End', 'Cyrillic_ya', 'Greek_alpha', 'ctrl+s');
+    await desktop.answer(await desktop.dialog(), 'Return');
+    await waitFor(
+      async () =>
+        (await readFile(file('cp1252-menu.csv'))).toString('utf8') === (await editorText(app)).replace(/\n/g, '\r\n'),
+      { what: 'saved as UTF-8' },
+    );
     assert.equal((await status(app))[1], 'UTF-8');
-    await waitTabs(app, ['>latin1-readme.txt']);
+  },
+);
+
+story(
+  "the desktop's language names the encoding among those that read the same: the same file is Windows-1250 on a Czech desktop",
+  async () => ({
+    name: 'tolvane-encodings',
+    files: { 'cp1252-menu.csv': await fixture('cp1252-menu.csv') },
+    env: { LANG: 'cs_CZ.UTF-8', LANGUAGE: 'cs_CZ:cs' },
+  }),
+  async ({ app }) => {
+    await waitTabs(app, ['>cp1252-menu.csv']);
+    assert.equal((await status(app))[1], 'Windows-1250');
+    assert.ok((await editorText(app)).includes('Coffee,€2.50,“fresh”'));
+  },
+);
+
+story(
+  'Save with Encoding to one that cannot hold the text asks first, and saves in the encoding chosen',
+  async () => ({ name: 'tolvane-encodings', files: { 'notes.txt': 'caf\u00e9 \u20ac\n' }, env: ENGLISH }),
+  async ({ app, desktop, file }) => {
+    await waitTabs(app, ['>notes.txt']);
+    await clickElement(app, desktop, EDITOR);
+    await desktop.key('ctrl+k');
+    await pick(app, desktop, 'save with enc');
+    // ISO-8859-1 has no euro sign; the question offers its kin first.
+    await pick(app, desktop, 'iso-8859-1');
+    await desktop.answer(await desktop.dialog(), 'Return');
+    const want = Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x20, 0x80, 0x0a]);
+    await waitFor(async () => (await readFile(file('notes.txt'))).equals(want), { what: 'saved in Windows-1252' });
+    assert.equal((await status(app))[1], 'Windows-1252');
+    await waitTabs(app, ['>notes.txt']);
   },
 );
 

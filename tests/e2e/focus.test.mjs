@@ -21,7 +21,10 @@ story(
     await desktop.key('ctrl+f');
     await focused('search');
     xdotool('type', '--delay', '20', 'cat');
+    // Ctrl+H goes to the Find field, with the replace row; Tab goes on to Replace.
     await desktop.key('ctrl+h');
+    await focused('search');
+    await desktop.key('Tab');
     await focused('replace');
     xdotool('type', '--delay', '20', 'dog');
     await clickElement(app, desktop, '.cm-search button[name=replaceAll]');

@@ -305,8 +305,8 @@ story(
     await chooseFromMenu(desktop, 2, 4);
     await waitFontSize(app, 16, 'Zoom In from the menu');
 
-    // Help: About, its only item.
-    await chooseFromMenu(desktop, 4, 1);
+    // Help: About, after Keyboard Shortcuts.
+    await chooseFromMenu(desktop, 4, 2);
     const about = await desktop.dialog('About Tolvane');
     await desktop.answer(about, 'Escape');
 

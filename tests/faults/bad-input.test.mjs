@@ -59,8 +59,9 @@ test('read_document refuses what is not text and reads the edge forms exactly', 
     ['a PGDMP dump', bytes('PGDMP\x01\x0e\x00\x04\x08\x01\x01\x01'), PGDUMP],
     ['PGDMP before plain text', bytes('PGDMP and then text\n'), PGDUMP],
     ['PGDM alone', bytes('PGDM'), text('PGDM', 'utf-8', 'lf', 4)],
-    // Not UTF-8, no mark: read in the legacy encoding the detector finds.
-    ['Latin-1 bytes', bytes('caf\xe9\n'), text('caf\u00e9\n', 'iso-8859-2', 'lf', 5)],
+    // Not UTF-8, no mark: read in the legacy encoding a person would name;
+    // "café" reads so in several, and the desktop here writes Windows-1252.
+    ['Latin-1 bytes', bytes('caf\xe9\n'), text('caf\u00e9\n', 'windows-1252', 'lf', 5)],
     ['an overlong slash', bytes('a\xc0\xafb'), text('a\u00c0\u00afb', 'windows-1252', 'lf', 4)],
     ['a surrogate in UTF-8', bytes('\xed\xa0\x80'), text('\u00ed\u00a0\u20ac', 'windows-1252', 'lf', 3)],
     ['a sequence cut at the end', bytes('euro \xe2\x82'), text('euro \u00e2\u201a', 'windows-1252', 'lf', 7)],

@@ -89,9 +89,13 @@ class Host {
   // Application.
   virtual AppIdentity identity() const = 0;
   virtual void set_unsaved_work(bool unsaved) = 0;
+  // The menu's check items show the settings' states the page reports.
+  virtual void set_menu_checks(const Json& checks) = 0;
   virtual void send_event(const std::string& name, const Json& payload) = 0;
   // Under automation only (benchmarks): the page files served, in order.
   virtual Result<Json> served_paths() = 0;
+  // Under automation only (tests): what the menu's check items show.
+  virtual Result<Json> menu_checks() = 0;
 };
 
 class Dispatcher;

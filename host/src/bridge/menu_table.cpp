@@ -8,9 +8,16 @@ namespace tolvane::bridge {
 std::optional<HostEvent> menu_event(std::string_view item_id) {
   if (item_id == "app_quit") return HostEvent{"ne:menu-quit", nullptr};
   if (item_id == "close_tab") return HostEvent{"ne:close-tab", nullptr};
-  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol."})
+  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol.", "help."})
     if (item_id.starts_with(area)) return HostEvent{"ne:menu", std::string(item_id)};
   return std::nullopt;
+}
+
+std::optional<bool> checked_state(const nlohmann::json& checks, std::string_view item_id) {
+  if (!checks.is_object()) return std::nullopt;
+  const auto found = checks.find(std::string(item_id));
+  if (found == checks.end() || !found->is_boolean()) return std::nullopt;
+  return found->get<bool>();
 }
 
 namespace {
@@ -21,87 +28,94 @@ using S = StandardAction;
 // but Quit (Mod-n, Mod-s, Mod-1, ...); Quit goes that way too, so that it
 // comes after the keys typed before it and the quit sees their text.
 constexpr ShortcutOwner kPage = ShortcutOwner::Page;
+// The editor's line keys: shown so that they can be learned, never caught.
+constexpr ShortcutOwner kEditor = ShortcutOwner::Editor;
 
 constexpr MenuItem separator() { return {K::Separator, {}, {}, {}}; }
 
 // Standard items get ids outside the routed areas ("std."), so that even a
 // shell that passed them to menu_event would send nothing.
 constexpr MenuItem kFile[] = {
-    {K::Item, "file.new", "New", "<Control>n", S::None, kPage},
-    {K::Item, "file.open", "Open\u2026", "<Control>o", S::None, kPage},
-    {K::Recent, "file.openRecent", "Open Recent", {}},
-    {K::Item, "file.openFolder", "Open Folder\u2026", {}},
+    {K::Item, "file.new", "_New", "<Control>n", S::None, kPage},
+    {K::Item, "file.open", "_Open\u2026", "<Control>o", S::None, kPage},
+    {K::Recent, "file.openRecent", "Open _Recent", {}},
+    {K::Item, "file.openFolder", "Open Fol_der\u2026", {}},
     separator(),
-    {K::Item, "file.save", "Save", "<Control>s", S::None, kPage},
-    {K::Item, "file.saveAs", "Save As\u2026", "<Control><Shift>s", S::None, kPage},
-    {K::Item, "enc.reopen", "Reopen with Encoding\u2026", {}},
-    {K::Item, "enc.save", "Save with Encoding\u2026", {}},
-    {K::Item, "eol.pick", "Change Line Endings\u2026", {}},
+    {K::Item, "file.save", "_Save", "<Control>s", S::None, kPage},
+    {K::Item, "file.saveAs", "Save _As\u2026", "<Control><Shift>s", S::None, kPage},
+    {K::Item, "enc.reopen", "Reopen with _Encoding\u2026", {}},
+    {K::Item, "enc.save", "Save wit_h Encoding\u2026", {}},
+    {K::Item, "eol.pick", "Change _Line Endings\u2026", {}},
     separator(),
-    {K::Item, "close_tab", "Close Tab", "<Control>w", S::None, kPage},
-    {K::Item, "read.print", "Print\u2026", "<Control>p", S::None, kPage},
-    {K::Item, "file.exportPdf", "Export as PDF\u2026", {}},
+    {K::Item, "close_tab", "_Close Tab", "<Control>w", S::None, kPage},
+    {K::Item, "read.print", "_Print\u2026", "<Control>p", S::None, kPage},
+    {K::Item, "file.exportPdf", "E_xport as PDF\u2026", {}},
     separator(),
-    {K::Item, "file.reopenSession", "Toggle Reopening Files at Start", {}},
+    {K::Check, "file.reopenSession", "Reopen _Files at Start", {}},
     separator(),
-    {K::Item, "app_quit", "Quit", "<Control>q", S::None, kPage},
+    {K::Item, "app_quit", "_Quit", "<Control>q", S::None, kPage},
 };
 
 constexpr MenuItem kEdit[] = {
-    {K::Standard, "std.undo", "Undo", {}, S::Undo},
-    {K::Standard, "std.redo", "Redo", {}, S::Redo},
+    {K::Standard, "std.undo", "_Undo", {}, S::Undo},
+    {K::Standard, "std.redo", "_Redo", {}, S::Redo},
     separator(),
-    {K::Standard, "std.cut", "Cut", {}, S::Cut},
-    {K::Standard, "std.copy", "Copy", {}, S::Copy},
-    {K::Standard, "std.paste", "Paste", {}, S::Paste},
-    {K::Standard, "std.selectAll", "Select All", {}, S::SelectAll},
+    {K::Standard, "std.cut", "Cu_t", {}, S::Cut},
+    {K::Standard, "std.copy", "_Copy", {}, S::Copy},
+    {K::Standard, "std.paste", "_Paste", {}, S::Paste},
+    {K::Standard, "std.selectAll", "Select _All", {}, S::SelectAll},
     separator(),
-    {K::Item, "edit.find", "Find\u2026", "<Control>f", S::None, kPage},
-    {K::Item, "edit.replace", "Replace\u2026", "<Control>h", S::None, kPage},
+    {K::Item, "edit.find", "_Find\u2026", "<Control>f", S::None, kPage},
+    {K::Item, "edit.replace", "R_eplace\u2026", "<Control>h", S::None, kPage},
     separator(),
-    {K::Item, "go.symbol", "Go to Heading or Symbol\u2026", "<Control><Shift>o", S::None, kPage},
+    {K::Item, "edit.duplicateLine", "_Duplicate Line", "<Shift><Alt>Down", S::None, kEditor},
+    {K::Item, "edit.moveLineUp", "_Move Line Up", "<Alt>Up", S::None, kEditor},
+    {K::Item, "edit.moveLineDown", "Move Line Do_wn", "<Alt>Down", S::None, kEditor},
     separator(),
-    {K::Item, "view.preferences", "Preferences\u2026", "<Control>comma", S::None, kPage},
+    {K::Item, "go.symbol", "Go to _Heading or Symbol\u2026", "<Control><Shift>o", S::None, kPage},
+    separator(),
+    {K::Item, "view.preferences", "Prefere_nces\u2026", "<Control>comma", S::None, kPage},
 };
 
 constexpr MenuItem kView[] = {
-    {K::Item, "mode.source", "Source", "<Control>1", S::None, kPage},
-    {K::Item, "mode.live", "Live Preview", "<Control>2", S::None, kPage},
-    {K::Item, "mode.read", "Read", "<Control>3", S::None, kPage},
+    {K::Item, "mode.source", "_Source", "<Control>1", S::None, kPage},
+    {K::Item, "mode.live", "_Live Preview", "<Control>2", S::None, kPage},
+    {K::Item, "mode.read", "_Read", "<Control>3", S::None, kPage},
     separator(),
     // The text size; Window > Zoom stays the window's maximise.
-    {K::Item, "view.fontSizeUp", "Zoom In", "<Control>plus", S::None, kPage},
-    {K::Item, "view.fontSizeDown", "Zoom Out", "<Control>minus", S::None, kPage},
-    {K::Item, "view.fontSizeReset", "Reset Zoom", "<Control>0", S::None, kPage},
+    {K::Item, "view.fontSizeUp", "Zoom _In", "<Control>plus", S::None, kPage},
+    {K::Item, "view.fontSizeDown", "Zoom _Out", "<Control>minus", S::None, kPage},
+    {K::Item, "view.fontSizeReset", "Reset _Zoom", "<Control>0", S::None, kPage},
     separator(),
-    {K::Item, "view.wrap", "Toggle Word Wrap", {}},
-    {K::Item, "view.lineNumbers", "Toggle Line Numbers", {}},
-    {K::Item, "view.theme", "Switch Theme", {}},
-    {K::Item, "view.spelling", "Toggle Spell Check", {}},
-    {K::Item, "view.outline", "Toggle Outline in Read", {}},
+    {K::Check, "view.wrap", "_Word Wrap", {}},
+    {K::Check, "view.lineNumbers", "Line _Numbers", {}},
+    {K::Item, "view.theme", "Switch _Theme", {}},
+    {K::Check, "view.spelling", "S_pell Check", {}},
+    {K::Check, "view.outline", "Outlin_e in Read", {}},
     separator(),
     // Ctrl+B is the page's alone: bold in a Markdown editor, this toggle elsewhere.
-    {K::Item, "view.sidePanel", "Toggle Side Panel", {}},
-    {K::Item, "view.hiddenFiles", "Toggle Hidden and Ignored Files", {}},
+    {K::Item, "view.sidePanel", "Toggle Si_de Panel", {}},
+    {K::Item, "view.hiddenFiles", "Toggle _Hidden and Ignored Files", {}},
     separator(),
-    {K::Standard, "std.fullscreen", "Full Screen", "F11", S::Fullscreen},
+    {K::Standard, "std.fullscreen", "_Full Screen", "F11", S::Fullscreen},
 };
 
 constexpr MenuItem kWindow[] = {
-    {K::Standard, "std.minimize", "Minimize", {}, S::Minimize},
-    {K::Standard, "std.zoom", "Zoom", {}, S::Zoom},
+    {K::Standard, "std.minimize", "Mi_nimize", {}, S::Minimize},
+    {K::Standard, "std.zoom", "_Zoom", {}, S::Zoom},
 };
 
 constexpr MenuItem kHelp[] = {
-    {K::Standard, "std.about", "About Tolvane", {}, S::About},
+    {K::Item, "help.shortcuts", "_Keyboard Shortcuts", "F1", S::None, kPage},
+    {K::Standard, "std.about", "_About Tolvane", {}, S::About},
 };
 
 constexpr std::array<Menu, 5> kMenuBar{{
-    {"File", kFile},
-    {"Edit", kEdit},
-    {"View", kView},
-    {"Window", kWindow},
-    {"Help", kHelp},
+    {"_File", kFile},
+    {"_Edit", kEdit},
+    {"_View", kView},
+    {"_Window", kWindow},
+    {"_Help", kHelp},
 }};
 
 }  // namespace

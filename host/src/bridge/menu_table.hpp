@@ -21,8 +21,8 @@ struct HostEvent {
 
 // The event for a chosen menu item: app_quit -> ne:menu-quit, close_tab ->
 // ne:close-tab, ids beginning with "file.", "mode.", "view.", "read.",
-// "edit." or "go." -> ne:menu with the id; anything else (standard items among them)
-// -> nothing.
+// "edit.", "go.", "enc.", "eol." or "help." -> ne:menu with the id; anything
+// else (standard items among them) -> nothing.
 std::optional<HostEvent> menu_event(std::string_view item_id);
 
 enum class MenuItemKind {
@@ -30,7 +30,14 @@ enum class MenuItemKind {
   Separator,
   Standard,  // a system action done by the shell itself; sends no event
   Recent,    // a submenu the shell fills with the recent files (recent_file_items)
+  Check,     // a setting on or off: an item with a check mark, which shows
+             // what the page last said (checked_state); choosing it sends
+             // menu_event(id) like an item
 };
+
+// The state the page gives a check item, from its report of them all (an
+// object of item ids and booleans); none when the report does not say.
+std::optional<bool> checked_state(const nlohmann::json& checks, std::string_view item_id);
 
 // One entry of the Open Recent submenu: the file's name as its label, its
 // whole path as the tooltip, and the id the page opens it by.
@@ -71,26 +78,28 @@ enum class StandardAction {
 enum class ShortcutOwner {
   Window,  // a window accelerator
   Page,    // the page first, then the item
+  Editor,  // the editor's own key, only shown: the page alone acts on it
 };
 
 struct MenuItem {
   MenuItemKind kind;
   std::string_view id;           // empty for separators
-  std::string_view label;        // shown as is (no mnemonics); empty for separators
+  std::string_view label;        // "_" before the mnemonic's letter; empty for separators
   std::string_view accelerator;  // GTK notation ("<Control><Shift>s"); empty when none
   StandardAction action = StandardAction::None;
   ShortcutOwner shortcut = ShortcutOwner::Window;
 };
 
 struct Menu {
-  std::string_view title;
+  std::string_view title;  // with its mnemonic, as the labels
   std::span<const MenuItem> items;
 };
 
 // The menu bar, left to right: File, Edit, View, Window, Help. A Linux
 // desktop has no application menu: Quit ends File and About sits in Help. The
 // editing items carry no accelerators: the editor in the page owns those keys,
-// and an accelerator would take them from it.
+// and an accelerator would take them from it. Alt with a title's mnemonic
+// opens its menu; no editor key is Alt with one of those letters.
 std::span<const Menu> menu_bar();
 
 }  // namespace tolvane::bridge

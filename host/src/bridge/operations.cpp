@@ -11,6 +11,8 @@
 #include "bridge/dispatcher.hpp"
 #include "documents/document_file.hpp"
 #include "documents/editorconfig_files.hpp"
+#include "documents/encoding_fit.hpp"
+#include "documents/legacy_guess.hpp"
 #include "folders/background.hpp"
 #include "folders/entry_ops.hpp"
 #include "folders/listing.hpp"
@@ -131,6 +133,19 @@ const auto kOperations = std::to_array<Operation>({
         [](Context&, const auto& a, Reply reply) {
           auto r = documents::write_document(arg<"path">(a), arg<"content">(a), arg<"encoding">(a), arg<"eol">(a));
           r ? reply(Json{{"mtimeMs", *r}}) : reply(fail(r.error()));
+        }),
+    // Whether the encoding holds the text, asked before a save that would
+    // fail; when it does not, why, and the legacy encodings that do.
+    row<Text<"content">, Text<"encoding">>(
+        "check_encoding", Runs::FileWorker,
+        [](Context&, const auto& a, Reply reply) {
+          const auto encoding = documents::parse_encoding(arg<"encoding">(a));
+          if (!encoding) return reply(fail("unsupported encoding: " + std::string(arg<"encoding">(a))));
+          const auto fit = documents::check_fit(arg<"content">(a), *encoding, documents::legacy::desktop_languages());
+          if (!fit.problem) return reply(Json{{"holds", true}});
+          Json fitting = Json::array();
+          for (auto e : fit.fitting) fitting.push_back(encoding_id(e));
+          reply(Json{{"holds", false}, {"reason", *fit.problem}, {"fitting", std::move(fitting)}});
         }),
     // A stat goes the same way as reads and writes, so that it can never
     // overtake a write sent before it (it would see the new file before the
@@ -281,6 +296,12 @@ const auto kOperations = std::to_array<Operation>({
                            c.host.set_unsaved_work(arg<"unsaved">(a));
                            reply(Json(nullptr));
                          }),
+    // The settings' states for the menu's check items ({"view.wrap": true, ...}).
+    row<Value<"checks">>("menu.setChecks",
+                         [](Context& c, const auto& a, Reply reply) {
+                           c.host.set_menu_checks(arg<"checks">(a));
+                           reply(Json(nullptr));
+                         }),
     row<Text<"event">, MaybeValue<"payload">>("event.emit",
                                               [](Context& c, const auto& a, Reply reply) {
                                                 const Json* payload = arg<"payload">(a);
@@ -289,6 +310,8 @@ const auto kOperations = std::to_array<Operation>({
                                               }),
     // Only answered when the program runs under automation (benchmarks).
     row<>("automation.servedPaths", [](Context& c, const auto&, Reply reply) { reply(c.host.served_paths()); }),
+    // Only answered under automation (tests): what the menu's check items show.
+    row<>("automation.menuChecks", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_checks()); }),
 
     // ---- the key-value store (store.* of the preferences file) ----
     row<Text<"name">>("store.load",

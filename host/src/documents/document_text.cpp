@@ -7,6 +7,7 @@
 
 #include "documents/document_text.hpp"
 #include "documents/legacy_codec.hpp"
+#include "documents/legacy_guess.hpp"
 #include "documents/utf_codec.hpp"
 
 #if defined(__SSE2__)
@@ -97,14 +98,11 @@ std::optional<std::string> exact_legacy(std::string_view bytes, Encoding e) {
   return text;
 }
 
-// Bytes without a mark that are not UTF-8: the detector's guess, else
-// Windows-1252 (which most such files are in), whichever reads exactly; when
-// neither does, the guess with what it cannot read marked.
-Decoded decode_legacy(std::string_view bytes) {
-  const Encoding guess = legacy::detect(bytes);
-  for (Encoding e : {guess, Encoding::Windows1252})
-    if (auto text = exact_legacy(bytes, e)) return Decoded{std::move(*text), e, true};
-  return Decoded{legacy::decode_lossy(bytes, guess), guess, false};
+// Bytes without a mark that are not UTF-8: in the encoding a person would
+// read them in, with what it cannot read marked when none reads exactly.
+Decoded decode_legacy(std::string_view bytes, std::span<const std::string> languages) {
+  legacy::Guess g = legacy::guess(bytes, languages);
+  return Decoded{std::move(g.text), g.encoding, g.exact};
 }
 
 std::string unencodable_text(std::string_view text, std::size_t at, Encoding e) {
@@ -126,7 +124,10 @@ std::optional<Eol> parse_eol(std::string_view id) {
   return std::nullopt;
 }
 
-TextDecoder::TextDecoder(std::size_t size_hint) : size_hint_(size_hint) {}
+TextDecoder::TextDecoder(std::size_t size_hint) : TextDecoder(size_hint, legacy::desktop_languages()) {}
+
+TextDecoder::TextDecoder(std::size_t size_hint, std::span<const std::string> languages)
+    : size_hint_(size_hint), languages_(languages.begin(), languages.end()) {}
 
 void TextDecoder::feed(std::string_view bytes) {
   switch (state_) {
@@ -161,7 +162,7 @@ Result<Decoded> TextDecoder::finish() {
   }
   if (state_ == State::Refused) return fail(refusal_);
   if (state_ == State::Legacy) {
-    Decoded decoded = decode_legacy(text_);
+    Decoded decoded = decode_legacy(text_, languages_);
     text_ = std::string();
     saw_cr_ = decoded.text.find('\r') != std::string::npos;
     return decoded;
@@ -277,6 +278,12 @@ void TextDecoder::to_legacy(std::string_view unread) {
 
 Result<Decoded> decode_document(std::string_view bytes) {
   TextDecoder decoder(bytes.size());
+  decoder.feed(bytes);
+  return decoder.finish();
+}
+
+Result<Decoded> decode_document(std::string_view bytes, std::span<const std::string> languages) {
+  TextDecoder decoder(bytes.size(), languages);
   decoder.feed(bytes);
   return decoder.finish();
 }

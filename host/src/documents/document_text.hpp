@@ -5,13 +5,15 @@
 // anywhere; the result is the same as decoding them in one piece.
 //
 // Bytes that are not UTF-8 (and carry no byte-order mark) are read in the
-// legacy encoding a detector finds most likely; such a text is exact when
-// writing it back in that encoding gives the same bytes, and only an exact
-// text may be saved over its file.
+// legacy encoding a person would name (legacy_guess.hpp); such a text is
+// exact when writing it back in that encoding gives the same bytes, and only
+// an exact text may be saved over its file.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.hpp"
 #include "documents/encodings.hpp"
@@ -47,7 +49,11 @@ struct Decoded {
 };
 
 // Bytes of a whole file -> UTF-8 text and encoding, or the refusal text.
+// Bytes in a legacy encoding are read as a person on a desktop in those
+// languages would read them (legacy_guess.hpp); without them, in the
+// desktop's own.
 Result<Decoded> decode_document(std::string_view bytes);
+Result<Decoded> decode_document(std::string_view bytes, std::span<const std::string> languages);
 // Bytes of a whole file read in the encoding the user names. A byte-order
 // mark the form expects is skipped; bytes the encoding does not define are
 // shown as U+FFFD and make the text inexact. Refused only as a dump, or as
@@ -88,6 +94,8 @@ class TextDecoder {
  public:
   // size_hint: the expected file size, used to reserve room for the text.
   explicit TextDecoder(std::size_t size_hint = 0);
+  // languages: as for decode_document; the desktop's by default.
+  TextDecoder(std::size_t size_hint, std::span<const std::string> languages);
 
   // The next bytes of the file. Bytes after a refusal are ignored.
   void feed(std::string_view bytes);
@@ -110,6 +118,7 @@ class TextDecoder {
   void to_legacy(std::string_view unread);
 
   std::size_t size_hint_;
+  std::vector<std::string> languages_;
   State state_ = State::Head;
   Encoding encoding_ = Encoding::Utf8;
   std::string head_;   // bytes before the start of the file is classified

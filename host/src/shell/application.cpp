@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "documents/legacy_guess.hpp"
 #include "shell/file_jobs.hpp"
 #include "shell/font_families.hpp"
 #include "shell/graphics_environment.hpp"
@@ -38,6 +39,14 @@ std::string app_data_folder() {
   return folder;
 }
 
+// The languages the user reads, most wanted first ("cs_CZ.UTF-8", "cs",
+// ..., "C"): a file in a legacy encoding is read as they would read it.
+std::vector<std::string> desktop_languages() {
+  std::vector<std::string> tags;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) tags.emplace_back(*name);
+  return tags;
+}
+
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "Tolvane could not start: %s\n", what);
   std::exit(1);
@@ -65,6 +74,7 @@ Application::~Application() {
 
 int Application::run(int argc, char** argv) {
   choose_graphics_environment();
+  documents::legacy::set_desktop_languages(desktop_languages());
   store_ = std::make_unique<store::StoreFile>(app_data_folder());
   dispatcher_ = std::make_unique<bridge::Dispatcher>(*this, *store_);
 
@@ -147,6 +157,7 @@ void Application::build_window(const std::vector<std::string>& args, const char*
   if (!page_->view()) fatal("the web view could not be created");
   GtkWidget* menubar = build_menu_bar(*this);
   if (!menubar) fatal("the application menu could not be built");
+  menubar_ = menubar;
   window_ = std::make_unique<MainWindow>(app_.get(), page_->view(), menubar, static_cast<WindowOwner&>(*this));
   if (!window_->window()) fatal("the main window could not be created");
 

@@ -55,6 +55,8 @@ class Application final : public bridge::Host, private PageOwner, private Window
   bridge::AppIdentity identity() const override;
   void set_unsaved_work(bool unsaved) override;
   Result<bridge::Json> served_paths() override;
+  void set_menu_checks(const bridge::Json& checks) override;
+  Result<bridge::Json> menu_checks() override;
 
   // Sends a host event to the page.
   void send_event(const std::string& name, const bridge::Json& payload) override;
@@ -93,6 +95,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   // Declared after the dispatcher they call into, so they go first.
   std::unique_ptr<PageBridge> page_;
   std::unique_ptr<MainWindow> window_;
+  GtkWidget* menubar_ = nullptr;  // the window's, alive as long as it
   bridge::PendingOpen pending_;
   // Running until quit_app (or the automation session's close); from then
   // on Ending, until end_program has run once: Ended.

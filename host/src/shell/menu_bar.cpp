@@ -3,6 +3,7 @@
 #include "bridge/menu_table.hpp"
 #include "shell/application.hpp"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,13 @@ struct ItemData {
   Application* app;
   std::string id;
   StandardAction action;
+  // A check item set to the page's state: its activation is not the user's.
+  bool syncing = false;
 };
+
+// The check items by id, kept on the menu bar.
+using CheckItems = std::map<std::string, std::pair<GtkCheckMenuItem*, ItemData*>>;
+constexpr const char* kChecksKey = "tolvane-checks";
 
 void show_about(Application& app) {
   // The window's own icon is loaded from the binary, so the dialog shows the
@@ -61,8 +68,17 @@ void run_standard(Application& app, StandardAction action) {
   }
 }
 
-void on_activate(GtkMenuItem*, gpointer data) {
+void on_activate(GtkMenuItem* widget, gpointer data) {
   auto* item = static_cast<ItemData*>(data);
+  if (item->syncing) return;
+  if (GTK_IS_CHECK_MENU_ITEM(widget)) {
+    // The mark shows what the page reports, not the click: it goes back
+    // until the page, having turned the setting, says so.
+    auto* check = GTK_CHECK_MENU_ITEM(widget);
+    item->syncing = true;
+    gtk_check_menu_item_set_active(check, !gtk_check_menu_item_get_active(check));
+    item->syncing = false;
+  }
   if (item->action != StandardAction::None) return run_standard(*item->app, item->action);
   if (auto event = bridge::menu_event(item->id)) item->app->send_event(event->name, event->payload);
 }
@@ -139,8 +155,10 @@ GtkWidget* build_menu_bar(Application& app) {
   GtkAccelGroup* accel = gtk_accel_group_new();
   g_object_set_data_full(G_OBJECT(bar), "tolvane-accel", accel, g_object_unref);
   auto* page_keys = new PageKeys{&app, {}};
+  auto* checks = new CheckItems();
+  g_object_set_data_full(G_OBJECT(bar), kChecksKey, checks, [](gpointer d) { delete static_cast<CheckItems*>(d); });
   for (const bridge::Menu& menu : bridge::menu_bar()) {
-    GtkWidget* top = gtk_menu_item_new_with_label(std::string(menu.title).c_str());
+    GtkWidget* top = gtk_menu_item_new_with_mnemonic(std::string(menu.title).c_str());
     GtkWidget* sub = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(sub), accel);
     for (const bridge::MenuItem& entry : menu.items) {
@@ -148,7 +166,7 @@ GtkWidget* build_menu_bar(Application& app) {
       if (entry.kind == MenuItemKind::Separator) {
         w = gtk_separator_menu_item_new();
       } else if (entry.kind == MenuItemKind::Recent) {
-        w = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
+        w = gtk_menu_item_new_with_mnemonic(std::string(entry.label).c_str());
         GtkWidget* files = gtk_menu_new();
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), files);
         auto* recent = new RecentMenu{&app, files};
@@ -157,8 +175,11 @@ GtkWidget* build_menu_bar(Application& app) {
             top, "select", G_CALLBACK(fill_recent), recent,
             [](gpointer d, GClosure*) { delete static_cast<RecentMenu*>(d); }, GConnectFlags(0));
       } else {
-        w = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
+        const std::string label(entry.label);
+        w = entry.kind == MenuItemKind::Check ? gtk_check_menu_item_new_with_mnemonic(label.c_str())
+                                              : gtk_menu_item_new_with_mnemonic(label.c_str());
         auto* data = new ItemData{&app, std::string(entry.id), entry.action};
+        if (entry.kind == MenuItemKind::Check) (*checks)[data->id] = {GTK_CHECK_MENU_ITEM(w), data};
         g_signal_connect_data(
             w, "activate", G_CALLBACK(on_activate), data,
             [](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); }, GConnectFlags(0));
@@ -166,7 +187,10 @@ GtkWidget* build_menu_bar(Application& app) {
           guint key = 0;
           GdkModifierType mods{};
           gtk_accelerator_parse(std::string(entry.accelerator).c_str(), &key, &mods);
-          if (key && entry.shortcut == bridge::ShortcutOwner::Page) {
+          if (key && entry.shortcut == bridge::ShortcutOwner::Editor) {
+            // Shown beside the label; the editor acts on the key itself.
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(w))), key, mods);
+          } else if (key && entry.shortcut == bridge::ShortcutOwner::Page) {
             // Shown beside the label, but no accelerator: see on_page_declined_key.
             gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(w))), key, mods);
             page_keys->keys.push_back({key, mods, std::string(entry.id)});
@@ -188,6 +212,27 @@ GtkWidget* build_menu_bar(Application& app) {
     delete page_keys;
   }
   return bar;
+}
+
+void set_menu_checks(GtkWidget* menubar, const bridge::Json& checks) {
+  auto* items = menubar ? static_cast<CheckItems*>(g_object_get_data(G_OBJECT(menubar), kChecksKey)) : nullptr;
+  if (!items) return;
+  for (auto& [id, item] : *items) {
+    const auto state = bridge::checked_state(checks, id);
+    if (!state || gtk_check_menu_item_get_active(item.first) == *state) continue;
+    // Setting the state activates the item; that must not flip the setting back.
+    item.second->syncing = true;
+    gtk_check_menu_item_set_active(item.first, *state);
+    item.second->syncing = false;
+  }
+}
+
+bridge::Json menu_checks(GtkWidget* menubar) {
+  bridge::Json out = bridge::Json::object();
+  auto* items = menubar ? static_cast<CheckItems*>(g_object_get_data(G_OBJECT(menubar), kChecksKey)) : nullptr;
+  if (items)
+    for (const auto& [id, item] : *items) out[id] = gtk_check_menu_item_get_active(item.first) != FALSE;
+  return out;
 }
 
 void install_menu_accelerators(GtkWindow* window, GtkWidget* menubar) {

@@ -6,6 +6,7 @@
 
 #include "shell/application.hpp"
 #include "shell/dialogs.hpp"
+#include "shell/menu_bar.hpp"
 #include "shell/opener.hpp"
 #include "shell/scheme.hpp"
 
@@ -97,6 +98,13 @@ Result<Json> Application::window_query(bridge::WindowQuery query) {
 
 bridge::AppIdentity Application::identity() const {
   return {Identity::kProductName, Identity::kVersion, Identity::kIdentifier};
+}
+
+void Application::set_menu_checks(const Json& checks) { shell::set_menu_checks(window_ ? menubar_ : nullptr, checks); }
+
+Result<Json> Application::menu_checks() {
+  if (!options_.automation) return fail("automation.menuChecks is not allowed: the page has no permission for it");
+  return shell::menu_checks(window_ ? menubar_ : nullptr);
 }
 
 Result<Json> Application::served_paths() {

@@ -70,6 +70,11 @@ struct RecordingHost : tolvane::bridge::Host {
   }
   tolvane::bridge::AppIdentity identity() const override { return {"Tolvane", "0.1.3", "com.tolvane.app"}; }
   void set_unsaved_work(bool) override { calls.push_back("app.setUnsavedWork"); }
+  void set_menu_checks(const Json&) override { calls.push_back("menu.setChecks"); }
+  Result<Json> menu_checks() override {
+    calls.push_back("automation.menuChecks");
+    return Json::object();
+  }
   void send_event(const std::string&, const Json&) override { calls.push_back("event.emit"); }
   Result<Json> served_paths() override {
     calls.push_back("automation.servedPaths");

@@ -106,6 +106,24 @@ TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
   EXPECT_EQ(*s, (Json{{"exists", false}, {"mtimeMs", nullptr}, {"size", nullptr}}));
 }
 
+// The question a save asks comes from this answer: why the encoding cannot
+// hold the text, and which ones can.
+TEST_F(DispatcherTest, CheckEncodingSaysWhatCanHoldTheText) {
+  auto holds = call("check_encoding", Json{{"content", "caf\u00e9 \u20ac"}, {"encoding", "windows-1252"}});
+  ASSERT_TRUE(holds.ok()) << holds.error();
+  EXPECT_EQ(*holds, (Json{{"holds", true}}));
+  auto euro = call("check_encoding", Json{{"content", "caf\u00e9\n\u20ac"}, {"encoding", "iso-8859-1"}});
+  ASSERT_TRUE(euro.ok()) << euro.error();
+  EXPECT_EQ(
+      *euro,
+      (Json{{"holds", false},
+            {"reason", "the text has characters that ISO-8859-1 cannot hold, the first \u201c\u20ac\u201d on line 2"},
+            {"fitting", {"windows-1252", "iso-8859-15", "windows-1250"}}}));
+  auto unknown = call("check_encoding", Json{{"content", "a"}, {"encoding", "latin-9"}});
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error(), "unsupported encoding: latin-9");
+}
+
 TEST_F(DispatcherTest, StoreOperationsReachTheStoreFile) {
   ASSERT_TRUE(call("store.load", Json{{"name", "prefs.json"}}).ok());
   ASSERT_TRUE(call("store.set", Json{{"key", "prefs"}, {"value", 1}}).ok());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -45,6 +47,8 @@ TEST(MenuTable, EventForEachItemId) {
       {"eol.pick", HostEvent{"ne:menu", "eol.pick"}},
       {"enc", std::nullopt},
       {"eol", std::nullopt},
+      {"help.shortcuts", HostEvent{"ne:menu", "help.shortcuts"}},
+      {"help", std::nullopt},
       {"File.open", std::nullopt},
       {"app_quit ", std::nullopt},
       {"close_tab:1", std::nullopt},
@@ -82,6 +86,8 @@ std::vector<std::string> rows(std::string_view title) {
     std::string row = std::string(item.id) + " | " + std::string(item.label);
     if (!item.accelerator.empty()) row += " | " + std::string(item.accelerator);
     if (item.shortcut == tolvane::bridge::ShortcutOwner::Page) row += " (page)";
+    if (item.shortcut == tolvane::bridge::ShortcutOwner::Editor) row += " (editor)";
+    if (item.kind == MenuItemKind::Check) row += " [check]";
     out.push_back(row);
   }
   return out;
@@ -91,52 +97,102 @@ using Rows = std::vector<std::string>;
 
 TEST(MenuBar, ItemsLabelsAndAccelerators) {
   // No application menu on this desktop: Quit ends File, About is in Help.
-  EXPECT_EQ(titles(), (Rows{"File", "Edit", "View", "Window", "Help"}));
-  EXPECT_EQ(rows("File"), (Rows{
-                              "file.new | New | <Control>n (page)",
-                              "file.open | Open\xE2\x80\xA6 | <Control>o (page)",
-                              "file.openRecent | Open Recent",
-                              "-",
-                              "file.save | Save | <Control>s (page)",
-                              "file.saveAs | Save As\xE2\x80\xA6 | <Control><Shift>s (page)",
-                              "enc.reopen | Reopen with Encoding\xE2\x80\xA6",
-                              "enc.save | Save with Encoding\xE2\x80\xA6",
-                              "eol.pick | Change Line Endings\xE2\x80\xA6",
-                              "-",
-                              "close_tab | Close Tab | <Control>w (page)",
-                              "read.print | Print\xE2\x80\xA6 | <Control>p (page)",
-                              "file.exportPdf | Export as PDF\xE2\x80\xA6",
-                              "-",
-                              "file.reopenSession | Toggle Reopening Files at Start",
-                              "-",
-                              "app_quit | Quit | <Control>q (page)",
-                          }));
+  EXPECT_EQ(titles(), (Rows{"_File", "_Edit", "_View", "_Window", "_Help"}));
+  EXPECT_EQ(rows("_File"), (Rows{
+                               "file.new | _New | <Control>n (page)",
+                               "file.open | _Open\xE2\x80\xA6 | <Control>o (page)",
+                               "file.openRecent | Open _Recent",
+                               "-",
+                               "file.save | _Save | <Control>s (page)",
+                               "file.saveAs | Save _As\xE2\x80\xA6 | <Control><Shift>s (page)",
+                               "enc.reopen | Reopen with _Encoding\xE2\x80\xA6",
+                               "enc.save | Save wit_h Encoding\xE2\x80\xA6",
+                               "eol.pick | Change _Line Endings\xE2\x80\xA6",
+                               "-",
+                               "close_tab | _Close Tab | <Control>w (page)",
+                               "read.print | _Print\xE2\x80\xA6 | <Control>p (page)",
+                               "file.exportPdf | E_xport as PDF\xE2\x80\xA6",
+                               "-",
+                               "file.reopenSession | Reopen _Files at Start [check]",
+                               "-",
+                               "app_quit | _Quit | <Control>q (page)",
+                           }));
   // The editor owns the editing keys: an accelerator here would take them.
-  EXPECT_EQ(rows("Edit"),
-            (Rows{"std.undo | Undo", "std.redo | Redo", "-", "std.cut | Cut", "std.copy | Copy", "std.paste | Paste",
-                  "std.selectAll | Select All", "-", "edit.find | Find\xE2\x80\xA6 | <Control>f (page)",
-                  "edit.replace | Replace\xE2\x80\xA6 | <Control>h (page)", "-",
-                  "go.symbol | Go to Heading or Symbol\xE2\x80\xA6 | <Control><Shift>o (page)", "-",
-                  "view.preferences | Preferences\xE2\x80\xA6 | <Control>comma (page)"}));
-  EXPECT_EQ(rows("View"), (Rows{
-                              "mode.source | Source | <Control>1 (page)",
-                              "mode.live | Live Preview | <Control>2 (page)",
-                              "mode.read | Read | <Control>3 (page)",
-                              "-",
-                              "view.fontSizeUp | Zoom In | <Control>plus (page)",
-                              "view.fontSizeDown | Zoom Out | <Control>minus (page)",
-                              "view.fontSizeReset | Reset Zoom | <Control>0 (page)",
-                              "-",
-                              "view.wrap | Toggle Word Wrap",
-                              "view.lineNumbers | Toggle Line Numbers",
-                              "view.theme | Switch Theme",
-                              "view.spelling | Toggle Spell Check",
-                              "view.outline | Toggle Outline in Read",
-                              "-",
-                              "std.fullscreen | Full Screen | F11",
-                          }));
-  EXPECT_EQ(rows("Window"), (Rows{"std.minimize | Minimize", "std.zoom | Zoom"}));
-  EXPECT_EQ(rows("Help"), (Rows{"std.about | About Tolvane"}));
+  EXPECT_EQ(rows("_Edit"), (Rows{
+                               "std.undo | _Undo",
+                               "std.redo | _Redo",
+                               "-",
+                               "std.cut | Cu_t",
+                               "std.copy | _Copy",
+                               "std.paste | _Paste",
+                               "std.selectAll | Select _All",
+                               "-",
+                               "edit.find | _Find\xE2\x80\xA6 | <Control>f (page)",
+                               "edit.replace | R_eplace\xE2\x80\xA6 | <Control>h (page)",
+                               "-",
+                               "edit.duplicateLine | _Duplicate Line | <Shift><Alt>Down (editor)",
+                               "edit.moveLineUp | _Move Line Up | <Alt>Up (editor)",
+                               "edit.moveLineDown | Move Line Do_wn | <Alt>Down (editor)",
+                               "-",
+                               "go.symbol | Go to _Heading or Symbol\xE2\x80\xA6 | <Control><Shift>o (page)",
+                               "-",
+                               "view.preferences | Prefere_nces\xE2\x80\xA6 | <Control>comma (page)",
+                           }));
+  EXPECT_EQ(rows("_View"), (Rows{
+                               "mode.source | _Source | <Control>1 (page)",
+                               "mode.live | _Live Preview | <Control>2 (page)",
+                               "mode.read | _Read | <Control>3 (page)",
+                               "-",
+                               "view.fontSizeUp | Zoom _In | <Control>plus (page)",
+                               "view.fontSizeDown | Zoom _Out | <Control>minus (page)",
+                               "view.fontSizeReset | Reset _Zoom | <Control>0 (page)",
+                               "-",
+                               "view.wrap | _Word Wrap [check]",
+                               "view.lineNumbers | Line _Numbers [check]",
+                               "view.theme | Switch _Theme",
+                               "view.spelling | S_pell Check [check]",
+                               "view.outline | Outlin_e in Read [check]",
+                               "-",
+                               "std.fullscreen | _Full Screen | F11",
+                           }));
+  EXPECT_EQ(rows("_Window"), (Rows{"std.minimize | Mi_nimize", "std.zoom | _Zoom"}));
+  EXPECT_EQ(rows("_Help"), (Rows{"help.shortcuts | _Keyboard Shortcuts | F1 (page)", "std.about | _About Tolvane"}));
+}
+
+// Alt with a title's letter opens that menu, and in an open menu an item's
+// letter chooses it: every title and item has one, never twice in one place.
+TEST(MenuBar, MnemonicsAreThereAndDistinct) {
+  auto letter = [](std::string_view label) {
+    const auto at = label.find('_');
+    EXPECT_NE(at, std::string_view::npos) << label;
+    EXPECT_EQ(label.find('_', at + 1), std::string_view::npos) << label;
+    return at == std::string_view::npos || at + 1 >= label.size() ? '?' : char(std::tolower(label[at + 1]));
+  };
+  std::set<char> titles;
+  for (const auto& m : menu_bar()) {
+    EXPECT_TRUE(titles.insert(letter(m.title)).second) << m.title;
+    std::set<char> items;
+    for (const MenuItem& item : m.items)
+      if (item.kind != MenuItemKind::Separator) EXPECT_TRUE(items.insert(letter(item.label)).second) << item.label;
+  }
+  // None is a letter the editor binds with Alt (Alt+L selects the line,
+  // Alt+U undoes a selection, Shift+Alt+A comments a block).
+  for (char editor_key : {'l', 'u', 'a'}) EXPECT_EQ(titles.count(editor_key), 0u) << editor_key;
+}
+
+TEST(MenuBar, CheckItemsTakeThePagesReport) {
+  using tolvane::bridge::checked_state;
+  const json report = {{"view.wrap", true}, {"view.lineNumbers", false}, {"view.spelling", "yes"}};
+  EXPECT_EQ(checked_state(report, "view.wrap"), std::optional<bool>(true));
+  EXPECT_EQ(checked_state(report, "view.lineNumbers"), std::optional<bool>(false));
+  EXPECT_EQ(checked_state(report, "view.spelling"), std::nullopt);
+  EXPECT_EQ(checked_state(report, "view.outline"), std::nullopt);
+  for (const json& nothing : {json(nullptr), json::array({true}), json("view.wrap")})
+    EXPECT_EQ(checked_state(nothing, "view.wrap"), std::nullopt) << nothing.dump();
+  // Every check item is a setting the page can report on and turn.
+  for (const auto& m : menu_bar())
+    for (const MenuItem& item : m.items)
+      if (item.kind == MenuItemKind::Check) EXPECT_TRUE(menu_event(item.id).has_value()) << item.id;
 }
 
 TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
@@ -147,7 +203,7 @@ TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
       {"std.selectAll", StandardAction::SelectAll}, {"std.fullscreen", StandardAction::Fullscreen},
       {"std.minimize", StandardAction::Minimize},   {"std.zoom", StandardAction::Zoom},
   };
-  const std::regex accel(R"((<(Control|Shift|Alt)>)*([a-z0-9]|F[0-9]+|plus|minus|comma))");
+  const std::regex accel(R"((<(Control|Shift|Alt)>)*([a-z0-9]|F[0-9]+|plus|minus|comma|Up|Down))");
   std::set<std::string> ids;
   for (const auto& m : menu_bar()) {
     for (const MenuItem& item : m.items) {

@@ -80,9 +80,13 @@ TEST(LegacyRead, RealWorldFilesReadExactlyAndAnEditChangesOnlyItsBytes) {
     Eol eol;
   };
   const Case cases[] = {
-      {"latin1-readme.txt", "iso-8859-1", "Fran\u00e7ois Lef\u00e8vre, Besan\u00e7on", Eol::Lf},
+      // Without control codes Latin-1 reads the same in Windows-1252, the
+      // code page that holds more (a euro sign typed can be saved).
+      {"latin1-readme.txt", "windows-1252", "Fran\u00e7ois Lef\u00e8vre, Besan\u00e7on", Eol::Lf},
       {"cp1252-prices.csv", "windows-1252", "\u201cCaf\u00e9 cr\u00e8me\u201d;3,50 \u20ac;\u2018tr\u00e8s\u2019",
        Eol::Crlf},
+      // A Western price list that the detector alone calls Windows-1250.
+      {"cp1252-menu.csv", "windows-1252", "Coffee,\u20ac2.50,\u201cfresh\u201d", Eol::Crlf},
       {"koi8r.txt", "koi8-r", "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451", Eol::Lf},
       {"shift-jis.txt", "shift_jis", "\u543e\u8f29\u306f\u732b\u3067\u3042\u308b", Eol::Lf},
       {"gb18030.txt", "gb18030", "\u6d4b\u8bd5\u7f16\u7801", Eol::Lf},

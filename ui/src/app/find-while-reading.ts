@@ -1,6 +1,6 @@
 // Find while reading: Ctrl+F in Read goes back to the editor with its search
 // panel open, since the search lives in the editor.
-import { openSearchPanel } from '@codemirror/search';
+import { openFind } from '../editor/search/find';
 import type { Reading } from '../read/reading';
 import type { Workspace } from './workspace';
 
@@ -10,20 +10,15 @@ function isFindKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'a
 }
 
 /**
- * The editor's search panel (with the focus in its replace field for
- * Replace); the search lives in the editor, so Read is left for it.
+ * The editor's find bar, the caret in its Find field (Replace shows the
+ * replace row too); the search lives in the editor, so Read is left for it.
  */
 export function openEditorSearch(workspace: Workspace, replace: boolean): void {
   if (workspace.effectiveMode() === 'read') workspace.setMode('source');
   const editor = workspace.activeEditor();
   if (!editor) return;
   editor.focus();
-  openSearchPanel(editor.view);
-  if (replace) {
-    const field = editor.view.dom.querySelector<HTMLInputElement>('.cm-search input[name=replace]');
-    field?.focus();
-    field?.select();
-  }
+  openFind(editor.view, replace);
 }
 
 /** Find while reading: back to the editor, with its search panel open. */

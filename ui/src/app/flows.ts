@@ -72,6 +72,7 @@ export interface Flows {
   requestQuit(): Promise<void>;
   reopenWithEncoding(encoding: Encoding): Promise<void>;
   convertForm(change: { encoding?: Encoding; eol?: Eol }): void;
+  saveWithEncoding(encoding: Encoding): Promise<void>;
   /**
    * The store's saved callback: the failure mark goes; a clean document loses
    * its snapshot and autosave timer, one still dirty has both armed again.
@@ -87,8 +88,16 @@ export function createFlows(options: FlowsOptions): Flows {
   const report = (err: unknown) => toast(errorText(err));
 
   const opening = createOpening({ platform, docs, workspace, shell, report, folder: options.folder });
-  const encoding = createEncodingFlows({ docs, workspace, bridge, confirm, toast, report });
-  const saving = createSaving({ platform, docs, toast, report, offerUtf8: encoding.offerUtf8 });
+  const encoding = createEncodingFlows({
+    docs,
+    workspace,
+    bridge,
+    save: () => saving.saveActive(),
+    confirm,
+    toast,
+    report,
+  });
+  const saving = createSaving({ platform, docs, toast, report, offerEncodings: encoding.offerEncodings });
   const closing = createClosing(docs, report);
   const edits = createEditFollowUp({
     prefs,
@@ -129,6 +138,7 @@ export function createFlows(options: FlowsOptions): Flows {
     requestQuit,
     reopenWithEncoding: encoding.reopenWithEncoding,
     convertForm: encoding.convertForm,
+    saveWithEncoding: encoding.saveWithEncoding,
     documentSaved: edits.documentSaved,
     documentClosed: edits.documentClosed,
   };

@@ -15,6 +15,7 @@ export interface QuickOpenOptions {
   folders: FolderAccess | undefined;
   root(): string | null;
   commands(): readonly PaletteEntry[];
+  /** The open documents, shown as tabs to switch to. */
   tabs(): readonly { id: string; path: string | null; name: string }[];
   recentFiles(): readonly string[];
   toast(text: string): void;
@@ -129,22 +130,29 @@ export function createQuickOpen(options: QuickOpenOptions): QuickOpen {
 
     const scored: Array<{ entry: PaletteEntry; score: number }> = [];
     const seen = new Set<string>();
-    const consider = (absolute: string, shown: string, nameStart: number, lower?: string) => {
-      if (seen.has(absolute)) return;
-      const match = fuzzyMatch(q, shown, lower, nameStart);
+    const consider = (key: string, shown: string, id: string, hint?: string) => {
+      if (seen.has(key)) return;
+      const nameStart = shown.lastIndexOf('/') + 1;
+      const match = fuzzyMatch(q, shown, shown.toLowerCase(), nameStart);
       if (!match) return;
-      seen.add(absolute);
-      const name = shown.slice(nameStart);
+      seen.add(key);
       const folder = nameStart > 0 ? shown.slice(0, nameStart - 1) : '';
-      const marks = match.positions.filter((p) => p >= nameStart).map((p) => p - nameStart);
-      scored.push({
-        entry: { id: openAtId(absolute, line), title: name, marks, detail: folder || undefined },
-        score: match.score + (recency.get(absolute) ?? 0) / (q === '' ? 1 : 4),
-      });
+      const entry: PaletteEntry = {
+        id,
+        title: shown.slice(nameStart),
+        marks: match.positions.filter((p) => p >= nameStart).map((p) => p - nameStart),
+      };
+      if (folder) entry.detail = folder;
+      if (hint) entry.hint = hint;
+      scored.push({ entry, score: match.score + (recency.get(key) ?? 0) / 4 });
     };
-    // Open tabs and recent files first, so that each is listed once, by its own path.
-    for (const tab of options.tabs()) if (tab.path) consider(tab.path, tab.path, tab.path.lastIndexOf('/') + 1);
-    for (const path of recent) consider(path, path, path.lastIndexOf('/') + 1);
+    // Open tabs and recent files first, so that each is listed once: a tab is
+    // brought to the front, unless a line is asked for.
+    for (const tab of options.tabs()) {
+      const id = tab.path !== null && line !== null ? openAtId(tab.path, line) : `tab.select:${tab.id}`;
+      consider(tab.path ?? `tab:${tab.id}`, tab.path ?? tab.name, id, strings.commands.openTab);
+    }
+    for (const path of recent) consider(path, path, openAtId(path, line));
     if (root !== null && q !== '') {
       const prefix = `${root}/`;
       for (const file of bestCandidates(q, files)) {
@@ -170,7 +178,8 @@ export function createQuickOpen(options: QuickOpenOptions): QuickOpen {
       for (const { entry } of scored)
         if (entry.detail?.startsWith(`${root}/`)) entry.detail = entry.detail.slice(root.length + 1);
         else if (entry.detail === root) entry.detail = undefined;
-    scored.sort((a, b) => b.score - a.score);
+    // Without a query, tabs then recent files, in their own order.
+    if (q !== '') scored.sort((a, b) => b.score - a.score);
     return scored.slice(0, SHOWN_FILES).map((s) => s.entry);
   }
 

@@ -14,6 +14,10 @@ import type { DocumentRecord, Platform } from '../base/types';
 import { commandKeymap, createCommandTable, createRunCommand, formatKeys, type PaletteKind } from '../chrome/commands';
 import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
+import { createShortcutsSheet } from '../chrome/shortcuts-sheet';
+import { commandEntries } from './palette-entries';
+import { runLineEdit } from './line-edits';
+import { createMenuChecks } from './menu-checks';
 import { createShell } from '../chrome/shell';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
 import { createNotices } from '../chrome/notices';
@@ -100,6 +104,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const darkQuery = typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;
   const theme = createThemeControl({ prefs, darkQuery, platform, editors: () => workspace.allEditors() });
 
+  // The host menu's check items follow every change of the settings.
+  const reportMenuChecks = createMenuChecks(bridge);
   const updatePrefs = (change: (p: Prefs) => void) => {
     changePrefs(
       {
@@ -118,6 +124,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       },
       change,
     );
+    reportMenuChecks(table.commands);
     preferencesSheet.refresh();
   };
 
@@ -263,7 +270,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     docs,
     recentFiles: () => prefs.recentFiles,
     addRecent: (path) => addRecent(platform.prefs, prefs, path),
-    commands: () => table.commands,
+    // The commands with their settings' states; quick open adds the files.
+    commands: () => commandEntries({ commands: table.commands, openDocuments: [], recentFiles: [] }),
     openPath: (path) => flows.openPath(path),
     focusEditor: () => workspace.activeEditor()?.focus(),
     goToLine: (line) => goToOutlineLine(line),
@@ -301,6 +309,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     shareActive: () => flows.shareActive(),
     reopenWithEncoding: (encoding) => flows.reopenWithEncoding(encoding),
     convertForm: (change) => flows.convertForm(change),
+    saveWithEncoding: (encoding) => flows.saveWithEncoding(encoding),
     setMode: (mode) => workspace.setMode(mode),
     remountEditor: () => workspace.remountEditor(),
     activeEditor: () => workspace.activeEditor(),
@@ -337,6 +346,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       palette.toggle();
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
+    setting: (name) => prefs[name],
+    editLines: (edit) => runLineEdit(workspace, edit),
+    toggleShortcuts: () => shortcuts.toggle(),
     toggleOverflow: () => overflow.toggle(),
     openPreferences: () => preferencesSheet.open(),
     showAbout: () => showAbout(bridge),
@@ -374,7 +386,11 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           ? table.indentationCommands
           : paletteKind === 'outline'
             ? outlineEntries()
-            : [...table.commands, ...prefs.recentFiles.map((path) => ({ id: `file.openRecent:${path}`, title: path }))];
+            : commandEntries({
+                commands: table.commands,
+                openDocuments: docs.getAll(),
+                recentFiles: prefs.recentFiles,
+              });
     },
     onRun: send,
     formatKeys: (keys) => formatKeys(keys, macKeys),
@@ -390,6 +406,13 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     startOn: () => formEntries(paletteKind)?.find((e) => e.hint === strings.commands.current)?.id ?? null,
     search: (query) => (paletteKind === 'commands' ? folderParts.quickOpen.search(query) : null),
   });
+
+  const shortcuts = createShortcutsSheet({
+    // The commands with their settings' states; quick open adds the files.
+    commands: () => commandEntries({ commands: table.commands, openDocuments: [], recentFiles: [] }),
+    formatKeys: (keys) => formatKeys(keys, macKeys),
+  });
+  reportMenuChecks(table.commands);
 
   // The encoding and line-ending lists, the active document's own marked.
   function formEntries(kind: PaletteKind): PaletteEntry[] | null {

@@ -513,11 +513,13 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
 
   function formSaved(doc: DocumentRecord): void {
     const editor = editors.get(doc.id);
-    if (editor) settleForm(editor.view, recordForm(doc));
     // Still dirty: typing went on during the write, and what was written is
     // no longer at hand as a document to compare with.
     if (editor && !doc.dirty) savedDocs.set(doc.id, editor.view.state.doc);
     else savedDocs.delete(doc.id);
+    // After the text saved is known: settling the form (a mixed file now in
+    // one style) asks the store whether the text is the saved one.
+    if (editor) settleForm(editor.view, recordForm(doc));
   }
 
   return {

@@ -127,6 +127,9 @@ export const strings = {
     unencodable: (name: string, reason: string) =>
       `${name} can't be saved as it is: ${reason}. Save it as UTF-8 instead?`,
     saveAsUtf8: 'Save as UTF-8',
+    unencodableChoice: (name: string, reason: string) =>
+      `${name} can't be saved as it is: ${reason}. Save it in an encoding that holds the whole text instead?`,
+    saveIn: (encoding: string) => `Save as ${encoding}`,
     reopenUnsaved: (name: string, encoding: string) =>
       `Reopen ${name} as ${encoding}? Your unsaved changes to it will be lost.`,
     reopen: 'Reopen',
@@ -176,6 +179,33 @@ export const strings = {
       task: 'Task',
     },
     toggleTask: 'Toggle task',
+    // The find bar.
+    find: {
+      find: 'Find',
+      replace: 'Replace',
+      previous: 'Previous match (Shift+Enter)',
+      next: 'Next match (Enter)',
+      all: 'All',
+      selectAll: 'Select all matches',
+      options: 'Search options',
+      matchCase: 'Match case',
+      regexp: 'Regular expression',
+      wordLabel: 'Word',
+      wholeWord: 'Whole word',
+      selectionLabel: 'In Selection',
+      inSelection: 'Search within the selection',
+      showReplace: 'Show replace',
+      hideReplace: 'Hide replace',
+      replaceOne: 'Replace',
+      replaceAll: 'Replace All',
+      close: 'Close (Escape)',
+      counting: 'Counting\u2026',
+      noMatches: 'No matches',
+      oneMatch: '1 match',
+      matches: (total: string) => `${total} matches`,
+      position: (current: number, total: string) => `${current} of ${total}`,
+      badRegexp: (detail: string) => `Not a valid regular expression: ${detail}`,
+    },
   },
   chrome: {
     appName: 'Tolvane',
@@ -226,6 +256,22 @@ export const strings = {
     mixedEol: (style: string) => `Mixed \u2192 ${style}`,
     undo: 'Undo',
     redo: 'Redo',
+    // The list of keyboard shortcuts.
+    shortcuts: {
+      title: 'Keyboard Shortcuts',
+      close: 'Close',
+      or: 'or',
+      tabNumbers: (n: number) => `Go to Tab 1\u2013${n}`,
+      groups: {
+        file: 'File',
+        edit: 'Edit',
+        format: 'Markdown',
+        view: 'View',
+        go: 'Go',
+        help: 'Help',
+        other: 'Other',
+      },
+    },
   },
   // the preferences sheet
   preferences: {
@@ -298,7 +344,15 @@ export const strings = {
       'enc.reopen': 'Reopen with Encoding...',
       'enc.save': 'Save with Encoding...',
       'eol.pick': 'Change Line Endings...',
+      'edit.duplicateLine': 'Duplicate Line',
+      'edit.moveLineUp': 'Move Line Up',
+      'edit.moveLineDown': 'Move Line Down',
+      'help.shortcuts': 'Keyboard Shortcuts',
     },
+    // The state of a setting beside its command in the palette.
+    settingOn: 'On',
+    settingOff: 'Off',
+    openTab: 'Open tab',
     eolChoices: { lf: 'LF (Linux, macOS)', crlf: 'CRLF (Windows)' },
     current: 'current',
     notOnDisk: (name: string) => `${name} is not saved in a file yet: there is nothing to read again`,

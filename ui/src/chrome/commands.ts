@@ -16,6 +16,7 @@ import type { EditorHandle } from '../editor/editor';
 import { languageRegistry, type LanguageEntry } from '../editor/language-registry';
 import { THEME_PREFS, type ThemePref } from '../editor/themes';
 import { INDENT_SIZES } from '../editor/indentation';
+import type { LineEdit } from '../editor/keymaps';
 import type { Encoding, Eol, Indentation } from '../base/types';
 import { ENCODINGS, UTF_ENCODINGS, isEncoding } from '../base/encodings';
 import { afterPaint } from '../base/paint';
@@ -31,9 +32,14 @@ export interface CommandRecord {
   moreKeys?: readonly string[];
   /** The keys act wherever the focus is, not only in an editor (tabs, text size). */
   anywhere?: boolean;
+  /** For a command that turns a setting on and off: whether it is on now. */
+  state?(): boolean;
   /** The action; may complete later. */
   run(): unknown;
 }
+
+/** The settings that a command turns on and off. */
+export type ToggleSetting = 'wrap' | 'lineNumbers' | 'spelling' | 'readOutline' | 'reopenSession';
 
 export type PaletteKind =
   'commands' | 'languages' | 'indentation' | 'outline' | 'encodingActions' | 'reopenEncoding' | 'saveEncoding' | 'eol';
@@ -108,6 +114,8 @@ export interface CommandContext {
   reopenWithEncoding?(encoding: Encoding): Promise<void> | void;
   /** Converts the active document to another encoding or line-ending style, as one undo step. */
   convertForm?(change: { encoding?: Encoding; eol?: Eol }): void;
+  /** Converts the active document to an encoding and saves it (asking first when it cannot hold the text). */
+  saveWithEncoding?(encoding: Encoding): Promise<void> | void;
   /** Request a view mode; the workspace may refuse it with a toast. */
   setMode(mode: ViewMode): void;
   remountEditor(): void;
@@ -123,8 +131,14 @@ export interface CommandContext {
   /** Shows a line of the active document at the top, in whatever mode it is shown. */
   goToOutlineLine?(line: number): void;
   togglePalette(): void;
-  /** Opens the active editor's search, with the replace field focused when asked. */
+  /** Opens the active editor's find bar, the caret in Find; with its replace row for Replace. */
   openSearch?(replace: boolean): void;
+  /** The current value of a setting that a command turns on and off. */
+  setting?(name: ToggleSetting): boolean;
+  /** A line edit in the active editor (Read is left for it first). */
+  editLines?(edit: LineEdit): void;
+  /** The list of keyboard shortcuts. */
+  toggleShortcuts?(): void;
   /** The overflow menu of the top bar. */
   toggleOverflow(): void;
   /** The preferences sheet (opened, or focused when it is open already). */
@@ -292,8 +306,14 @@ interface TableRow {
   keys?: string;
   moreKeys?: readonly string[];
   anywhere?: boolean;
+  state?: ToggleSetting;
   action: Action;
 }
+
+const lines =
+  (edit: LineEdit): Action =>
+  (ctx) =>
+    ctx.editLines?.(edit);
 
 const TABLE: ReadonlyArray<TableRow> = [
   { id: 'file.open', keys: 'Mod-o', action: (ctx) => ctx.openFiles() },
@@ -313,12 +333,12 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'format.code', keys: 'Mod-e', action: format('code') },
   { id: 'format.link', keys: 'Mod-Shift-k', action: format('link') },
   { id: 'read.copyHtml', action: copyHtml },
-  { id: 'view.wrap', action: (ctx) => ctx.preferences.toggleWrap() },
-  { id: 'view.lineNumbers', action: (ctx) => ctx.preferences.toggleLineNumbers() },
+  { id: 'view.wrap', state: 'wrap', action: (ctx) => ctx.preferences.toggleWrap() },
+  { id: 'view.lineNumbers', state: 'lineNumbers', action: (ctx) => ctx.preferences.toggleLineNumbers() },
   { id: 'view.theme', action: (ctx) => ctx.preferences.cycleTheme() },
-  { id: 'view.spelling', action: (ctx) => ctx.preferences.toggleSpelling() },
-  { id: 'view.outline', action: (ctx) => ctx.preferences.toggleReadOutline() },
-  { id: 'file.reopenSession', action: (ctx) => ctx.preferences.toggleReopenSession() },
+  { id: 'view.spelling', state: 'spelling', action: (ctx) => ctx.preferences.toggleSpelling() },
+  { id: 'view.outline', state: 'readOutline', action: (ctx) => ctx.preferences.toggleReadOutline() },
+  { id: 'file.reopenSession', state: 'reopenSession', action: (ctx) => ctx.preferences.toggleReopenSession() },
   { id: 'view.preferences', keys: 'Mod-,', anywhere: true, action: (ctx) => ctx.openPreferences?.() },
   // Mod-+ is Ctrl with Shift and = on most layouts, and the keypad's plus.
   {
@@ -337,12 +357,24 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'eol.pick', action: (ctx) => ctx.openPalette('eol') },
   { id: 'go.line', keys: 'Mod-g', action: (ctx) => ctx.openPalette('commands') },
   { id: 'go.symbol', keys: 'Mod-Shift-o', anywhere: true, action: (ctx) => ctx.openPalette('outline') },
-  { id: 'palette.toggle', keys: 'Mod-k', anywhere: true, action: (ctx) => ctx.togglePalette() },
+  {
+    id: 'palette.toggle',
+    keys: 'Mod-k',
+    moreKeys: ['Mod-Shift-p'],
+    anywhere: true,
+    action: (ctx) => ctx.togglePalette(),
+  },
   // Where an editor takes the key first, Ctrl+B goes through the bold command (above).
   { id: 'view.sidePanel', keys: 'Mod-b', anywhere: true, action: (ctx) => ctx.folder?.toggleSidePanel() },
   { id: 'view.hiddenFiles', action: (ctx) => ctx.folder?.toggleHidden() },
   { id: 'edit.find', keys: 'Mod-f', action: (ctx) => ctx.openSearch?.(false) },
   { id: 'edit.replace', keys: 'Mod-h', action: (ctx) => ctx.openSearch?.(true) },
+  // The editor's own line keys, as commands of the Edit menu and the palette.
+  { id: 'edit.duplicateLine', keys: 'Shift-Alt-ArrowDown', action: lines('duplicate') },
+  { id: 'edit.moveLineUp', keys: 'Alt-ArrowUp', action: lines('up') },
+  { id: 'edit.moveLineDown', keys: 'Alt-ArrowDown', action: lines('down') },
+  // Ctrl+? is Ctrl+Shift+/ on most layouts.
+  { id: 'help.shortcuts', keys: 'F1', moreKeys: ['Mod-?'], anywhere: true, action: (ctx) => ctx.toggleShortcuts?.() },
   { id: 'tab.next', keys: 'Ctrl-Tab', moreKeys: ['Ctrl-PageDown'], anywhere: true, action: cycleTab(1) },
   { id: 'tab.previous', keys: 'Ctrl-Shift-Tab', moreKeys: ['Ctrl-PageUp'], anywhere: true, action: cycleTab(-1) },
 ];
@@ -410,7 +442,7 @@ const ROUTES: ReadonlyArray<RouteRow> = [
     id: 'enc.convert:',
     action: (ctx, id) => {
       if (isEncoding(id) && (ctx.platform.legacyEncodings || UTF_ENCODINGS.includes(id)))
-        ctx.convertForm?.({ encoding: id });
+        return ctx.saveWithEncoding?.(id);
     },
   },
   {
@@ -444,6 +476,9 @@ function record(ctx: CommandContext, row: Omit<TableRow, 'id'> & { id: string; t
   if (row.keys) command.keys = row.keys;
   if (row.moreKeys) command.moreKeys = row.moreKeys;
   if (row.anywhere) command.anywhere = true;
+  const { setting } = ctx;
+  const name = row.state;
+  if (name && setting) command.state = () => setting(name);
   return command;
 }
 

@@ -10,6 +10,16 @@ const MAC_MODIFIERS: Readonly<Record<string, string>> = {
 };
 const OTHER_MODIFIERS: Readonly<Record<string, string>> = { Mod: 'Ctrl', Shift: 'Shift', Alt: 'Alt', Ctrl: 'Ctrl' };
 
+// Named keys as the keyboard's caps read them: Mac, elsewhere.
+const KEY_NAMES: Readonly<Record<string, readonly [string, string]>> = {
+  ArrowUp: ['\u2191', 'Up'],
+  ArrowDown: ['\u2193', 'Down'],
+  ArrowLeft: ['\u2190', 'Left'],
+  ArrowRight: ['\u2192', 'Right'],
+  PageUp: ['\u21de', 'Page Up'],
+  PageDown: ['\u21df', 'Page Down'],
+};
+
 /**
  * Whether key labels use the Mac symbols: only on a Mac, and not on a
  * phone-sized screen (an iPad that reports "Macintosh" has no Command key
@@ -34,7 +44,8 @@ export function formatKeys(keys: string, mac: boolean): string {
     }
   }
   const last = keys.slice(start);
-  const key = last.length === 1 ? last.toUpperCase() : last;
+  const named = Object.hasOwn(KEY_NAMES, last) ? KEY_NAMES[last][mac ? 0 : 1] : last;
+  const key = last.length === 1 ? last.toUpperCase() : named;
   const names = mac ? MAC_MODIFIERS : OTHER_MODIFIERS;
   const modifiers = pieces.map((m) => (Object.hasOwn(names, m) ? names[m] : m));
   // A Mac writes its modifiers in the menus' order, which is the reverse of ours.

@@ -15,7 +15,6 @@ import {
 import { history } from '@codemirror/commands';
 import { bracketMatching, indentOnInput, type LanguageSupport } from '@codemirror/language';
 import { closeBrackets } from '@codemirror/autocomplete';
-import { search } from '@codemirror/search';
 import type { ThemeId } from './themes';
 import { loadLanguageSupport } from './language-support';
 import { editorKeymap, editorPriorityKeymap } from './keymaps';
@@ -24,6 +23,7 @@ import { livePreviewExtension, type LivePreviewOptions } from './live-preview/ex
 import { DEFAULT_INDENTATION, indentationExtension, indentKeymap, type Indentation } from './indentation';
 import { lazyChunk } from '../base/lazy-chunk';
 import { spellingExtension } from './spelling';
+import { findExtensions } from './search/find';
 
 export interface EditorOptions {
   parent: HTMLElement;
@@ -94,7 +94,7 @@ const baseEditorExtensions: readonly Extension[] = [
   bracketMatching(),
   closeBrackets(),
   highlightActiveLine(),
-  search({ top: true }),
+  ...findExtensions,
   backToTextAfterReplaceAll,
   keymap.of(indentKeymap),
   keymap.of(editorKeymap),

@@ -1,7 +1,7 @@
 // Key bindings every editor gets. The application keymap (built from the
 // command table) is appended later by the workspace, at high precedence.
 
-import type { KeyBinding } from '@codemirror/view';
+import type { Command, KeyBinding } from '@codemirror/view';
 import {
   copyLineDown,
   copyLineUp,
@@ -33,3 +33,11 @@ export const editorPriorityKeymap: readonly KeyBinding[] = [
   { key: 'Shift-Alt-ArrowDown', run: copyLineDown },
   { key: 'Mod-d', run: selectNextOccurrence, preventDefault: true },
 ];
+
+/** The line edits that the Edit menu and the palette offer as well. */
+export type LineEdit = 'duplicate' | 'up' | 'down';
+export const LINE_EDITS: Readonly<Record<LineEdit, Command>> = {
+  duplicate: copyLineDown,
+  up: moveLineUp,
+  down: moveLineDown,
+};

@@ -85,11 +85,8 @@ function editorRules(theme: ThemeId): Extension {
         outline: `1px solid ${p.accent}`,
       },
       '.cm-panels': { backgroundColor: p.panelBackground, color: p.text },
-      '.cm-panel.cm-search': { padding: '6px 10px', borderBottom: `1px solid ${p.panelBorder}` },
-      // `background` (not just the colour) so the library's button gradient goes.
-      '.cm-search input, .cm-search button, .cm-textfield': field,
-      '.cm-search button': { cursor: 'pointer' },
-      '.cm-search label': { color: p.comment, fontSize: '12px' },
+      // The find bar is the style sheet's (ne-find); the library's go-to-line field is styled here.
+      '.cm-textfield': field,
     },
     { dark: theme === 'night' },
   );

@@ -5,6 +5,7 @@ import { createWorkspace, type Workspace } from '../../src/app/workspace';
 import { commandKeymap, createRunCommand, formatKeys, type PaletteKind } from '../../src/chrome/commands';
 import { createPalette, type Palette } from '../../src/chrome/palette';
 import { createWordCounter } from '../../src/editor/word-counter';
+import { editorPriorityKeymap } from '../../src/editor/keymaps';
 import { createCommandsFixture, type CommandsFixture } from '../support/commands-fixture';
 
 // jsdom lays nothing out; CodeMirror's line commands measure text ranges.
@@ -135,7 +136,9 @@ describe('the command keymap in an editor', () => {
   it('hands every bound key of the table to the dispatcher and takes the key', async () => {
     const s = await setup();
     await s.open('notes.md', 'one\ntwo\n');
-    const bound = s.fx.table.commands.filter((c) => c.keys);
+    // The line keys are the editor's own: it does the edit before the table's binding is asked.
+    const editorOwn = new Set(editorPriorityKeymap.map((b) => b.key));
+    const bound = s.fx.table.commands.filter((c) => c.keys && !editorOwn.has(c.keys));
     expect(bound.map((c) => c.keys)).toContain('Mod-Shift-k');
     for (const command of bound) {
       s.dispatched.length = 0;

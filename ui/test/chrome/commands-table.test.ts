@@ -43,6 +43,10 @@ const DESKTOP: Array<[string, string, string | undefined]> = [
   ['palette.toggle', 'Show Command Palette', 'Mod-k'],
   ['edit.find', 'Find...', 'Mod-f'],
   ['edit.replace', 'Replace...', 'Mod-h'],
+  ['edit.duplicateLine', 'Duplicate Line', 'Shift-Alt-ArrowDown'],
+  ['edit.moveLineUp', 'Move Line Up', 'Alt-ArrowUp'],
+  ['edit.moveLineDown', 'Move Line Down', 'Alt-ArrowDown'],
+  ['help.shortcuts', 'Keyboard Shortcuts', 'F1'],
   ['tab.next', 'Next Tab', 'Ctrl-Tab'],
   ['tab.previous', 'Previous Tab', 'Ctrl-Shift-Tab'],
   ...[1, 2, 3, 4, 5, 6, 7, 8, 9].map((n): [string, string, string] => [

@@ -25,7 +25,14 @@ function menuRows(): MenuRow[] {
 
 // GTK's key names for the keys the menu uses; a name missing here fails the
 // test rather than being guessed.
-const GTK_KEYS: Record<string, string> = { plus: '+', minus: '-', equal: '=', comma: ',' };
+const GTK_KEYS: Record<string, string> = {
+  plus: '+',
+  minus: '-',
+  equal: '=',
+  comma: ',',
+  Up: 'ArrowUp',
+  Down: 'ArrowDown',
+};
 
 /** A GTK accelerator ("<Control><Shift>s") as a CodeMirror key ("Mod-Shift-s"). */
 function pageKey(accelerator: string): string {

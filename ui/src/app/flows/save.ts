@@ -1,6 +1,6 @@
 // Save, Save As and Share of the active document. A read-only document only
 // says so; "Saved" is shown only when the text on disk is the text on screen.
-// A save the encoding cannot hold may go again as UTF-8 when the user says so.
+// A save the encoding cannot hold may go again in another encoding the user picks.
 import { strings } from '../../base/strings';
 import type { DocumentRecord, Platform } from '../../base/types';
 import { isReadOnly, saveFolder, suggestedSaveName, type DocumentStore } from '../documents';
@@ -15,7 +15,7 @@ export interface SavingOptions {
    * save should go again, 'declined' when the user kept it as it was, null
    * for any other failure.
    */
-  offerUtf8?(doc: DocumentRecord, err: unknown): Promise<'retry' | 'declined' | null>;
+  offerEncodings?(doc: DocumentRecord, err: unknown): Promise<'retry' | 'declined' | null>;
 }
 
 export interface Saving {
@@ -24,7 +24,7 @@ export interface Saving {
   shareActive(): Promise<void>;
 }
 
-export function createSaving({ platform, docs, toast, report, offerUtf8 }: SavingOptions): Saving {
+export function createSaving({ platform, docs, toast, report, offerEncodings }: SavingOptions): Saving {
   const t = strings.documents;
 
   // The active document when it may be saved; a read-only one only says so.
@@ -47,7 +47,7 @@ export function createSaving({ platform, docs, toast, report, offerUtf8 }: Savin
     try {
       await docs.save(doc.id);
     } catch (err) {
-      const offered = (await offerUtf8?.(doc, err)) ?? null;
+      const offered = (await offerEncodings?.(doc, err)) ?? null;
       if (offered !== 'retry') {
         if (offered === null) report(err);
         return;
@@ -73,7 +73,7 @@ export function createSaving({ platform, docs, toast, report, offerUtf8 }: Savin
       try {
         await docs.saveAs(doc.id, target);
       } catch (err) {
-        const offered = (await offerUtf8?.(doc, err)) ?? null;
+        const offered = (await offerEncodings?.(doc, err)) ?? null;
         if (offered === 'declined') return;
         if (offered === null) throw err;
         await docs.saveAs(doc.id, target);
