@@ -142,8 +142,9 @@ export function createQuickOpen(options: QuickOpenOptions): QuickOpen {
         title: shown.slice(nameStart),
         marks: match.positions.filter((p) => p >= nameStart).map((p) => p - nameStart),
       };
-      if (folder) entry.detail = folder;
+      // A tab is named as its tab is; a file by its folder as well.
       if (hint) entry.hint = hint;
+      else if (folder) entry.detail = folder;
       scored.push({ entry, score: match.score + (recency.get(key) ?? 0) / 4 });
     };
     // Open tabs and recent files first, so that each is listed once: a tab is
