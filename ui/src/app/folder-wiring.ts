@@ -28,6 +28,8 @@ export interface FolderWiringOptions {
   focusEditor(): void;
   goToLine(line: number): void;
   toast(text: string): void;
+  /** Quick open's file list changed (the palette lists again). */
+  filesUpdated(): void;
 }
 
 export interface FolderWiring {
@@ -76,6 +78,7 @@ export function wireFolders(options: FolderWiringOptions): FolderWiring {
     tabs: () => docs.getAll(),
     recentFiles: options.recentFiles,
     toast,
+    updated: options.filesUpdated,
   });
 
   async function openAndWait(path: string): Promise<string | null> {

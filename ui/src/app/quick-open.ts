@@ -19,6 +19,8 @@ export interface QuickOpenOptions {
   tabs(): readonly { id: string; path: string | null; name: string }[];
   recentFiles(): readonly string[];
   toast(text: string): void;
+  /** A new file list came in. */
+  updated?(): void;
 }
 
 interface Indexed {
@@ -43,6 +45,12 @@ const index = (path: string): Indexed => ({
   lower: path.toLowerCase(),
   nameStart: path.lastIndexOf('/') + 1,
 });
+
+/**
+ * The monitors follow only the folders open in the tree: a list older than
+ * this is walked again when the palette opens (the old one serves meanwhile).
+ */
+const FRESH_MS = 5000;
 
 /** How many of the folder's files get the full match for a query. */
 const CANDIDATES = 400;
@@ -83,6 +91,7 @@ export function createQuickOpen(options: QuickOpenOptions): QuickOpen {
   let current = false;
   let walking: Promise<void> | null = null;
   let walkAgain = false;
+  let walkedAt = 0;
 
   function walk(): Promise<void> {
     const root = options.root();
@@ -104,6 +113,8 @@ export function createQuickOpen(options: QuickOpenOptions): QuickOpen {
           if (options.root() !== root) return;
           files = list.files.map(index);
           filesRoot = root;
+          walkedAt = Date.now();
+          options.updated?.();
           if (list.truncated) options.toast(strings.folders.truncated(list.files.length));
         },
         () => {
@@ -197,7 +208,7 @@ export function createQuickOpen(options: QuickOpenOptions): QuickOpen {
       current = false;
     },
     prepare() {
-      if (!current || filesRoot !== options.root()) void walk();
+      if (!current || filesRoot !== options.root() || Date.now() - walkedAt > FRESH_MS) void walk();
     },
     async ready() {
       if (!current || filesRoot !== options.root()) await walk();

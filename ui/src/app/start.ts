@@ -276,6 +276,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     focusEditor: () => workspace.activeEditor()?.focus(),
     goToLine: (line) => goToOutlineLine(line),
     toast,
+    filesUpdated: () => palette.refresh(),
   });
 
   // What the user does with files: open, save, close, autosave, changes on disk, quit.

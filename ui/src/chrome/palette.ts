@@ -38,6 +38,8 @@ export interface Palette {
   close(): void;
   toggle(): void;
   isOpen(): boolean;
+  /** Lists the entries again for the query typed (what they come from changed). */
+  refresh(): void;
 }
 
 /**
@@ -279,5 +281,8 @@ export function createPalette(options: PaletteOptions): Palette {
     close,
     toggle: () => (open ? close() : show()),
     isOpen: () => open,
+    refresh: () => {
+      if (open) refilter();
+    },
   };
 }

@@ -145,6 +145,10 @@ describe('the live preview and the reading view agree', () => {
     ['[a](mailto:a@b.c)', null, 'mailto:a@b.c'],
     ['[x](#%E0%A4)', null, null],
     ['[x](javascript:alert(1))', null, null],
+    // Another note: both views hand on the same destination.
+    ['[a](sub/other.md#next-steps)', null, 'sub/other.md#next-steps'],
+    ['[a](<my notes.md>)', null, 'my%20notes.md'],
+    ['[a](//host/x.md)', null, null],
   ])('%s', async (text, picture, link) => {
     expect(inLive(text, '/d')).toEqual({ picture, link });
     expect(await inRead(text, '/d')).toEqual({ picture, link });
