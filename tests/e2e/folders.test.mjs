@@ -5,11 +5,12 @@
 // another note followed from Read.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { access, mkdir, readFile, readdir, rename, rm, writeFile } from 'node:fs/promises';
+import { access, mkdir, readFile, readdir, rename, rm, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import {
   attachDesktop,
   clickElement,
+  pointAtElement,
   editorText,
   launch,
   makeSandbox,
@@ -124,7 +125,7 @@ story(
 );
 
 story(
-  'File ▸ Open Folder… picks a folder in the native chooser, and the folder comes back at the next start',
+  'File ▸ Open Folder… picks a folder in the native chooser; it comes back at the next start with the panel as wide and as shown as it was',
   async () => {
     const sandbox = await makeSandbox('tolvane-open-folder');
     await project(sandbox);
@@ -156,17 +157,48 @@ story(
     await desktop.gone(chooser);
     await waitRows(app, ['src/', 'note 9.md', 'note 10.md'], 'the folder picked in the chooser');
 
-    // The recent items name the folder; the next start brings it back with the panel.
+    // The panel's edge dragged 120 pixels to the right makes it wider.
+    const panelWidth = (a) =>
+      a.exec('return Math.round(document.querySelector(".ne-side-panel").getBoundingClientRect().width)');
+    const before = await panelWidth(app);
+    await pointAtElement(app, desktop, '.ne-side-edge');
+    xdotool('mousedown', '1');
+    for (let dx = 20; dx <= 120; dx += 20) {
+      xdotool('mousemove_relative', '--', '20', '0');
+      await sleep(40);
+    }
+    xdotool('mouseup', '1');
+    await waitFor(async () => (await panelWidth(app)) === before + 120, { what: 'the wider panel' });
+
+    // The recent items name the folder; the next start brings it back with the
+    // panel as wide as it was, and hidden after Ctrl+B hid it.
+    await sleep(500);
     const prefs = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
     assert.equal(prefs.prefs.recentFiles[0], root);
     await app.close();
     const again = await launch({ sandbox, args: [] });
     try {
       await recordToasts(again);
-      await attachDesktop(again);
+      const desktop2 = await attachDesktop(again);
       await waitRows(again, ['src/', 'note 9.md', 'note 10.md'], 'the folder back after a restart');
+      assert.equal(await panelWidth(again), before + 120);
+      await desktop2.key('ctrl+b');
+      await waitFor(() => again.exec('return document.querySelector(".ne-side-panel").hidden'), {
+        what: 'the panel hidden by Ctrl+B',
+      });
+      await sleep(500);
     } finally {
       await again.close();
+    }
+    const third = await launch({ sandbox, args: [] });
+    try {
+      await attachDesktop(third);
+      await waitFor(() => third.exec('return document.querySelector(".ne-tree-root").textContent === "proj"'), {
+        what: 'the folder back again',
+      });
+      assert.equal(await third.exec('return document.querySelector(".ne-side-panel").hidden'), true);
+    } finally {
+      await third.close();
     }
   },
 );
@@ -204,7 +236,7 @@ story(
 );
 
 story(
-  'rename from the tree with F2 renames the file and its tab; New File with Alt+N creates and opens one',
+  'F2 renames a file and its tab; the context menu from the keyboard makes a folder; Alt+N makes a file and opens it',
   async () => {
     const sandbox = await makeSandbox('tolvane-rename');
     await project(sandbox);
@@ -225,11 +257,24 @@ story(
     assert.equal(await exists(path.join(root, 'note 9.md')), false);
     await waitRows(app, ['src/', 'nine.md *', 'note 10.md'], 'the tree after the rename');
 
+    // The context menu from the keyboard: Shift+F10, then New Folder, the second item.
+    await desktop.key('shift+F10');
+    await waitFor(() => app.exec('return !document.querySelector(".ne-tree-menu").hidden'), { what: 'the menu' });
+    await desktop.key('Down', 'Return');
+    await waitFor(() => app.exec('return !!document.querySelector(".ne-tree-input")'), {
+      what: 'the folder name field',
+    });
+    xdotool('type', '--delay', '20', 'archive');
+    await desktop.key('Return');
+    await waitRows(app, ['archive/', 'src/', 'nine.md *', 'note 10.md'], 'the new folder in the tree');
+    assert.equal((await stat(path.join(root, 'archive'))).isDirectory(), true);
+
+    await clickRow(app, desktop, 'note 10.md');
     await desktop.key('alt+n');
     await waitFor(() => app.exec('return !!document.querySelector(".ne-tree-input")'), { what: 'the new name field' });
     xdotool('type', '--delay', '20', 'fresh.md');
     await desktop.key('Return');
-    await waitTabs(app, ['nine.md', '>fresh.md'], 'the new file opened');
+    await waitTabs(app, ['nine.md', 'note 10.md', '>fresh.md'], 'the new file opened');
     assert.equal(await readFile(path.join(root, 'fresh.md'), 'utf8'), '');
   },
 );
