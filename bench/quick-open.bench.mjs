@@ -1,7 +1,8 @@
 // Quick open on a folder of 100,000 files (500 folders of 200, two levels
 // deep): the host's walk for the file list, across the bridge, and what a
 // keystroke in the Ctrl+K palette costs once the list is in, from the input
-// to the list of matches drawn, for queries of one to a dozen letters.
+// to the list of matches drawn, for queries of one to a dozen letters; and the
+// tree on a single folder of as many entries.
 // Run under Xvfb with a D-Bus session:
 //   xvfb-run -a dbus-run-session -- node bench/quick-open.bench.mjs
 // BENCH_FILES sets another count.
@@ -65,5 +66,35 @@ try {
     );
 } finally {
   await app.close();
+}
+
+// The tree on one folder of as many entries: from the start to its rows on
+// screen, and a jump to its end (End in the tree).
+const flat = path.join(sandbox.files, 'flat');
+mkdirSync(flat);
+for (let i = 0; i < count; i++) writeFileSync(path.join(flat, `entry ${i}.md`), '');
+const started = performance.now();
+const second = await launch({ sandbox, args: [flat] });
+try {
+  await waitFor(() => second.exec(`return document.querySelectorAll('.ne-tree-row').length > 0`), {
+    what: 'the tree',
+    timeout: 60000,
+  });
+  console.log(
+    `tree of one folder of ${count} entries: rows on screen ${(performance.now() - started).toFixed(0)} ms after launch`,
+  );
+  const figures = await second.exec(`
+    const scroller = document.querySelector('.ne-tree-scroller');
+    scroller.focus();
+    const t = performance.now();
+    scroller.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', bubbles: true }));
+    const ms = performance.now() - t;
+    return { ms, drawn: document.querySelectorAll('.ne-tree-row').length,
+             last: document.querySelector('.ne-tree-row[aria-selected="true"]')?.textContent };`);
+  console.log(
+    `tree of ${count} entries: End ${figures.ms.toFixed(1)} ms, ${figures.drawn} rows drawn, on ${figures.last}`,
+  );
+} finally {
+  await second.close();
   await sandbox.remove();
 }
