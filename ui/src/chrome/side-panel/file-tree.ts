@@ -110,7 +110,20 @@ export function createFileTree(doc: Document, options: FileTreeOptions): FileTre
     return dir === '' ? 0 : at;
   }
 
+  // True while rows are redrawn: the name field moved with its row is not left.
+  let rendering = false;
+
   function render(): void {
+    rendering = true;
+    try {
+      draw();
+    } finally {
+      rendering = false;
+    }
+    if (editing?.input.isConnected && doc.activeElement !== editing.input) editing.input.focus();
+  }
+
+  function draw(): void {
     const rows = model.rows();
     const extra = newEntryPlace();
     const count = rows.length + (extra >= 0 ? 1 : 0);
@@ -140,8 +153,6 @@ export function createFileTree(doc: Document, options: FileTreeOptions): FileTre
     const at = rowIndex(selectedPath);
     if (at >= 0) scroller.setAttribute('aria-activedescendant', `ne-tree-row-${at}`);
     else scroller.removeAttribute('aria-activedescendant');
-    if (editing && !editing.input.isConnected) return;
-    if (editing && doc.activeElement !== editing.input) editing.input.focus();
   }
 
   function scrollToRow(index: number): void {
@@ -336,7 +347,9 @@ export function createFileTree(doc: Document, options: FileTreeOptions): FileTre
       if (event.key === 'Enter') finish(true);
       else if (event.key === 'Escape') finish(false);
     });
-    input.addEventListener('blur', () => finish(true));
+    input.addEventListener('blur', () => {
+      if (!rendering) finish(true);
+    });
     if (edit.kind === 'rename') scrollToRow(rowIndex(edit.path));
     else scrollToRow(newEntryPlace());
     render();
