@@ -1,13 +1,14 @@
 // A damaged or foreign prefs.json, or something that is not a file in its
-// place: the editor starts with its defaults, says nothing, leaves the file
-// alone, and the next change writes a whole, valid store file in its exact
-// pretty form.
+// place: the editor moves it aside whole, says so with its path, starts with
+// its defaults (nothing in these cases can be salvaged), and the next change
+// writes a whole, valid store file in its exact pretty form.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdir, readFile, writeFile, symlink, lstat } from 'node:fs/promises';
+import { lstat, mkdir, readdir, readFile, readlink, writeFile, symlink } from 'node:fs/promises';
+import path from 'node:path';
 import { launch, makeSandbox, waitFor } from '../e2e/support/app.mjs';
-import { prng, seedFromEnv, report, runCommand, visibleToast } from './support.mjs';
+import { prng, seedFromEnv, report, runCommand } from './support.mjs';
 
 function randomBytes(seed, n) {
   const random = prng(seed);
@@ -18,7 +19,7 @@ function randomBytes(seed, n) {
   return out;
 }
 
-test('a damaged prefs.json gives the defaults silently, and the next change writes a valid file', async () => {
+test('a damaged prefs.json is moved aside and told, the defaults apply, and the next change writes a valid file', async () => {
   const seed = seedFromEnv(7);
   const cases = [
     ['half an object', Buffer.from('{\n  "prefs": {\n    "theme": "ink",\n    "fontSize": 18')],
@@ -41,19 +42,27 @@ test('a damaged prefs.json gives the defaults silently, and the next change writ
       app = await launch({ sandbox });
       const theme = () => app.exec('return document.documentElement.dataset.theme');
       assert.equal(await theme(), 'night', `${name}: default theme`);
-      assert.equal(await visibleToast(app), null, `${name}: no message`);
+      const notice = await waitFor(
+        () =>
+          app.exec(
+            `return [...document.querySelectorAll('.ne-notice-title')].map((t) => t.textContent).find((t) => t.includes('could not be read')) ?? null`,
+          ),
+        { what: `${name}: the damage told` },
+      );
+      assert.ok(notice.includes(sandbox.prefsFile), `${name}: the notice names the file: ${notice}`);
+      const asides = (await readdir(sandbox.dataDir)).filter((n) => n.startsWith('prefs.json.damaged-'));
+      assert.equal(asides.length, 1, `${name}: moved aside once`);
+      const aside = path.join(sandbox.dataDir, asides[0]);
       if (Buffer.isBuffer(damaged)) {
-        assert.ok((await readFile(sandbox.prefsFile)).equals(damaged), `${name}: the file is left alone until a save`);
+        assert.ok((await readFile(aside)).equals(damaged), `${name}: moved aside whole`);
+      } else if (name.startsWith('a link')) {
+        assert.equal(await readlink(aside), '/dev/zero', `${name}: the link itself moved aside`);
+      } else {
+        assert.ok((await lstat(aside)).isFIFO(), `${name}: the FIFO itself moved aside`);
       }
 
       await runCommand(app, 'view.theme');
       await waitFor(async () => (await theme()) === 'ink', { what: `${name}: ink theme` });
-      // A FIFO or a device is never replaced by a regular file: the setting
-      // holds for this run and the odd file is left as it is.
-      if (typeof damaged === 'function') {
-        assert.ok(!(await lstat(sandbox.prefsFile)).isFile(), `${name}: left as it is`);
-        continue;
-      }
       const written = await waitFor(
         async () => {
           if (!(await lstat(sandbox.prefsFile)).isFile()) return null;
@@ -71,7 +80,9 @@ test('a damaged prefs.json gives the defaults silently, and the next change writ
       assert.ok(!Array.isArray(stored));
       assert.deepEqual(Object.keys(stored.prefs).sort(), [
         'autosave',
+        'fontFamily',
         'fontSize',
+        'insertSpaces',
         'lineNumbers',
         'math',
         'overrides',
@@ -79,15 +90,15 @@ test('a damaged prefs.json gives the defaults silently, and the next change writ
         'recentFiles',
         'reopenSession',
         'spelling',
+        'tabSize',
         'theme',
         'wrap',
       ]);
       assert.equal(stored.prefs.fontSize, 15, `${name}: nothing of the damaged file survives`);
       // The store's written form: two-space pretty JSON, no final line feed.
       assert.equal(written, JSON.stringify(stored, null, 2));
-      assert.equal(await visibleToast(app), null, `${name}: still no message`);
       report(
-        `damaged prefs.json (${name}): started night, no toast, next change wrote a valid file of ${written.length} bytes`,
+        `damaged prefs.json (${name}): moved aside as ${asides[0]}, told, next change wrote ${written.length} bytes`,
       );
     } finally {
       await app?.close();

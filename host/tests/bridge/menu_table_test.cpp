@@ -177,7 +177,9 @@ TEST(MenuBar, MnemonicsAreThereAndDistinct) {
     EXPECT_TRUE(titles.insert(letter(m.title)).second) << m.title;
     std::set<char> items;
     for (const MenuItem& item : m.items)
-      if (item.kind != MenuItemKind::Separator) EXPECT_TRUE(items.insert(letter(item.label)).second) << item.label;
+      if (item.kind != MenuItemKind::Separator) {
+        EXPECT_TRUE(items.insert(letter(item.label)).second) << item.label;
+      }
   }
   // None is a letter the editor binds with Alt (Alt+L selects the line,
   // Alt+U undoes a selection, Shift+Alt+A comments a block).
@@ -196,7 +198,9 @@ TEST(MenuBar, CheckItemsTakeThePagesReport) {
   // Every check item is a setting the page can report on and turn.
   for (const auto& m : menu_bar())
     for (const MenuItem& item : m.items)
-      if (item.kind == MenuItemKind::Check) EXPECT_TRUE(menu_event(item.id).has_value()) << item.id;
+      if (item.kind == MenuItemKind::Check) {
+        EXPECT_TRUE(menu_event(item.id).has_value()) << item.id;
+      }
 }
 
 TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
