@@ -158,6 +158,20 @@ export function createFolderControl(options: FolderControlOptions): FolderContro
     }
   }
 
+  // The record of the last run, read once; a folder opened meanwhile waits for it.
+  async function load(): Promise<void> {
+    const stored = (await options.kv.get(FOLDER_KEY).catch(() => null)) as Partial<FolderRecord> | null;
+    if (!stored || typeof stored !== 'object') return;
+    record = {
+      root: typeof stored.root === 'string' ? stored.root : null,
+      width: typeof stored.width === 'number' ? stored.width : SIDE_PANEL_WIDTH.initial,
+      visible: stored.visible !== false,
+      showHidden: stored.showHidden === true,
+    };
+    panel.setWidth(record.width);
+  }
+  const loaded = load();
+
   folders.onChanged((path) => {
     const rel = relative(path);
     if (rel === null) return;
@@ -166,6 +180,8 @@ export function createFolderControl(options: FolderControlOptions): FolderContro
   });
 
   async function open(path: string): Promise<void> {
+    // The panel's width and the hidden files' toggle hold for any folder opened.
+    await loaded;
     const root = trimmed(path);
     if (record.root !== null) await folders.unwatchAll().catch(() => {});
     record = { ...record, root, visible: true };
@@ -190,18 +206,10 @@ export function createFolderControl(options: FolderControlOptions): FolderContro
   }
 
   async function restore(): Promise<void> {
-    const stored = (await options.kv.get(FOLDER_KEY).catch(() => null)) as Partial<FolderRecord> | null;
-    if (!stored || typeof stored !== 'object') return;
-    record = {
-      root: typeof stored.root === 'string' ? stored.root : null,
-      width: typeof stored.width === 'number' ? stored.width : SIDE_PANEL_WIDTH.initial,
-      visible: stored.visible !== false,
-      showHidden: stored.showHidden === true,
-    };
-    panel.setWidth(record.width);
-    if (record.root === null || !(await folders.isFolder(record.root).catch(() => false))) return;
-    const visible = record.visible;
-    await open(record.root);
+    await loaded;
+    const { root, visible } = record;
+    if (root === null || !(await folders.isFolder(root).catch(() => false))) return;
+    await open(root);
     panel.setVisible(visible);
   }
 

@@ -1,6 +1,7 @@
 // Links between notes: a click in Read (or Ctrl+click in Live) on a link to
-// another file opens it in a tab, at the heading the link names; a link to
-// nothing says so. Web and mail links go on to the system.
+// another file (relative to the note's folder) opens it in a tab, at the
+// heading the link names; a link to nothing says so. Web and mail links go on
+// to the system.
 
 import { linkTarget } from '../base/addresses';
 import { folderOf } from '../base/names';
@@ -66,9 +67,13 @@ export function createNoteLinks(options: NoteLinkOptions): (url: string) => Prom
   return async (url) => {
     const target = linkTarget(url);
     if (target?.kind !== 'file') return options.openExternal(url);
+    // Only a path relative to the note's folder leads to another note; a
+    // rooted one ("/etc/passwd") is no link between notes and does nothing.
     const base = folderOf(options.activePath());
-    const path = target.path.startsWith('/') || base === null ? target.path : normalPath(`${base}/${target.path}`);
-    if (!path.startsWith('/') || !(await options.exists(path))) throw new Error(strings.folders.missingLink(path));
+    if (target.path.startsWith('/') || /^[a-z]:[\\/]/i.test(target.path)) return;
+    if (base === null) throw new Error(strings.folders.missingLink(target.path));
+    const path = normalPath(`${base}/${target.path}`);
+    if (!(await options.exists(path))) throw new Error(strings.folders.missingLink(path));
     const text = await options.open(path);
     if (target.heading === null || text === null) return;
     const line = headingLine(text, target.heading);

@@ -42,6 +42,9 @@ describe('links between notes', () => {
     expect(opened).toEqual(['/notes/sub/plan b.md']);
     expect(lines).toEqual([3]);
     await expect(follow('../gone.md')).rejects.toThrow('No file at /gone.md');
+    // A rooted path is no link between notes: nothing opens, nothing is said.
+    await follow('/etc/passwd');
+    expect(opened).toEqual(['/notes/sub/plan b.md']);
     await follow('https://example.org');
     expect(external).toHaveBeenCalledWith('https://example.org');
   });
