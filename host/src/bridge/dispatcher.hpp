@@ -17,8 +17,8 @@
 #include "bridge/clipboard_pieces.hpp"
 #include "bridge/documents_folder.hpp"
 #include "common/result.hpp"
-#include "store/snapshot_files.hpp"
 #include "folders/folder_watches.hpp"
+#include "store/snapshot_files.hpp"
 
 namespace tolvane::store {
 class StoreFile;
