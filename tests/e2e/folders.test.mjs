@@ -146,15 +146,18 @@ story(
     xdotool('windowfocus', '--sync', chooser);
     xdotool('key', 'ctrl+l');
     await sleep(300);
-    // The path with its slash goes into the folder; the Open button then picks
-    // the folder shown.
+    // The path with its slash and Return pick the folder; where Return only
+    // went into it, the Open button picks the folder shown.
     xdotool('type', '--delay', '20', `${root}/`);
     await sleep(600);
     xdotool('key', 'Return');
-    await sleep(600);
-    xdotool('key', 'alt+o');
-    await sleep(600);
-    await desktop.gone(chooser);
+    try {
+      await desktop.gone(chooser, 2000);
+    } catch {
+      xdotool('windowfocus', '--sync', chooser);
+      xdotool('key', 'alt+o');
+      await desktop.gone(chooser);
+    }
     await waitRows(app, ['src/', 'note 9.md', 'note 10.md'], 'the folder picked in the chooser');
 
     // The panel's edge dragged 120 pixels to the right makes it wider.
@@ -203,10 +206,6 @@ story(
   },
 );
 
-function windowsOpen(desktop, id) {
-  return desktop.dialogs().includes(id);
-}
-
 story(
   'Move to Trash asks with the name, and the file goes to the trash, not away',
   async () => {
@@ -253,6 +252,9 @@ story(
     xdotool('type', '--delay', '20', 'nine');
     await desktop.key('Return');
     await waitTabs(app, ['>nine.md'], 'the tab renamed with its file');
+    // The file followed under its new name: no notice that it went away.
+    await sleep(1500);
+    assert.equal(await app.exec('return document.querySelector(".ne-file-notice")?.hidden ?? true'), true);
     assert.equal(await readFile(path.join(root, 'nine.md'), 'utf8'), '# nine\n');
     assert.equal(await exists(path.join(root, 'note 9.md')), false);
     await waitRows(app, ['src/', 'nine.md *', 'note 10.md'], 'the tree after the rename');

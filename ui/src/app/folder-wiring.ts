@@ -25,6 +25,8 @@ export interface FolderWiringOptions {
   addRecent(path: string): void;
   commands(): readonly PaletteEntry[];
   openPath(path: string): Promise<void>;
+  /** Looks at an open document's file again (a rename may have been seen as a deletion meanwhile). */
+  recheckFile(path: string): void;
   focusEditor(): void;
   goToLine(line: number): void;
   toast(text: string): void;
@@ -56,7 +58,11 @@ export function wireFolders(options: FolderWiringOptions): FolderWiring {
         focusEditor: options.focusEditor,
         activePath,
         addRecent: options.addRecent,
-        renamed: (from, to) => docs.renamePath?.(from, to),
+        renamed: (from, to) => {
+          docs.renamePath?.(from, to);
+          for (const doc of docs.getAll())
+            if (doc.path !== null && (doc.path === to || doc.path.startsWith(`${to}/`))) options.recheckFile(doc.path);
+        },
         writeClipboard: (text) =>
           platform.writeClipboard ? platform.writeClipboard(text) : navigator.clipboard.writeText(text),
         confirmTrash: (name) =>

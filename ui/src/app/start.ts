@@ -287,6 +287,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     // The commands with their settings' states; quick open adds the files.
     commands: () => commandEntries({ commands: table.commands, openDocuments: [], recentFiles: [] }),
     openPath: (path) => flows.openPath(path),
+    recheckFile: (path) => void flows.fileChanged(path).catch(() => {}),
     focusEditor: () => workspace.activeEditor()?.focus(),
     goToLine: (line) => goToOutlineLine(line),
     toast,
