@@ -3,11 +3,11 @@
 // that only passes over the window opens nothing; a drop opens the file and
 // types nothing into any document; a text drag from another program still
 // drops its text into the editor; a picture dropped on a Markdown document is
-// copied beside it and linked instead.
+// copied beside it and linked instead; a folder dropped opens in the side panel.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { readdir, readFile, stat, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
@@ -151,6 +151,34 @@ test('a picture dropped on a Markdown document is copied beside it and linked; a
     await desktop.key('ctrl+Page_Up');
     await waitTabs(app, ['>notes.md*', 'list.txt']);
     assert.equal(await editorText(app), 'Intro\n![](assets/shot-one.png)');
+  } finally {
+    source.stop();
+    await app.close();
+    await app.sandbox.remove();
+  }
+});
+
+test('a folder dropped on the window opens in the side panel', async () => {
+  const app = await launch();
+  const folder = path.join(app.sandbox.files, 'notes');
+  await mkdir(path.join(folder, 'drafts'), { recursive: true });
+  await writeFile(path.join(folder, 'index.md'), '# index\n');
+  const source = startDragSource('--files', pathToFileURL(folder).href);
+  try {
+    const desktop = await attachDesktop(app);
+    await source.ready();
+    const editor = editorPoint(desktop);
+    await drag(editor, editor);
+    await source.ended(1);
+    await waitFor(
+      async () =>
+        JSON.stringify(
+          await app.exec(`return [...document.querySelectorAll('.ne-tree-row[data-path]')].map((r) => r.dataset.path)`),
+        ) === JSON.stringify(['drafts', 'index.md']),
+      { what: 'the dropped folder in the tree' },
+    );
+    assert.equal(await app.exec('return document.querySelector(".ne-tree-root").textContent'), 'notes');
+    assert.deepEqual(await tabs(app), []);
   } finally {
     source.stop();
     await app.close();
