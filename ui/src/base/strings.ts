@@ -323,7 +323,7 @@ export const strings = {
     autosaveHint: 'Files on disk are saved a few seconds after the last change.',
     reopenSession: 'Reopen files at start',
     reading: 'Reading',
-    math: 'Typeset math in Read',
+    math: 'Typeset math in Live and Read',
     writing: 'Writing',
     focus: 'Focus mode',
     focusHint: 'All but the paragraph you are writing is dimmed.',
