@@ -2,11 +2,12 @@
 // Command/Control-click handler, and the two configuration values it reads
 // (the document's folder and the opener).
 
-import { Facet, type Extension } from '@codemirror/state';
+import { Facet, StateEffect, type Extension } from '@codemirror/state';
 import { EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { syntaxTree } from '@codemirror/language';
 import { buildDecorations, type LiveContext } from './decorations';
 import { linkUrlAt } from './links';
+import { typesetter } from './math';
 
 export interface LivePreviewOptions {
   /** The document's folder, against which relative image sources resolve; null without one. */
@@ -24,6 +25,8 @@ export interface LivePreviewOptions {
    * reported are the document's.
    */
   accessible?: boolean;
+  /** Formulas are typeset (the math setting). */
+  math?: boolean;
 }
 
 const last = <T>(values: readonly T[]): T | null => (values.length ? values[values.length - 1]! : null);
@@ -33,16 +36,37 @@ export const liveBaseDir = Facet.define<string | null, string | null>({ combine:
 /** Where a link goes when it is Command- or Control-clicked. */
 export const liveOpener = Facet.define<(url: string) => void, ((url: string) => void) | null>({ combine: last });
 const liveAccessible = Facet.define<boolean, boolean>({ combine: (values) => values.some(Boolean) });
+/** Whether formulas are typeset. */
+const liveMath = Facet.define<boolean, boolean>({ combine: (values) => values.some(Boolean) });
+// KaTeX has come in: the decorations are built again with it.
+const typesetterLoaded = StateEffect.define<null>();
+
 const liveImageUrl = Facet.define<(resolved: string) => string, ((resolved: string) => string) | null>({
   combine: last,
 });
 
 function contextOf(view: EditorView): LiveContext {
+  // Asked for only once a formula may be on screen, so a document without
+  // math never loads KaTeX.
+  // While assistive technology reads, formulas stay as written, as other widgets do.
+  const accessible = view.state.facet(liveAccessible);
+  const wantsMath =
+    !accessible && view.state.facet(liveMath) && view.visibleRanges.some(({ from, to }) => mayHoldMath(view, from, to));
   return {
     baseDir: view.state.facet(liveBaseDir),
     imageUrl: view.state.facet(liveImageUrl) ?? ((url) => url),
-    accessible: view.state.facet(liveAccessible),
+    accessible,
+    katex: wantsMath ? typesetter(() => rebuild(view)) : null,
   };
+}
+
+function rebuild(view: EditorView): void {
+  // The view may have closed meanwhile.
+  if (view.dom.isConnected) view.dispatch({ effects: typesetterLoaded.of(null) });
+}
+
+function mayHoldMath(view: EditorView, from: number, to: number): boolean {
+  return view.state.doc.sliceString(from, to).includes('$');
 }
 
 const livePreviewPlugin = ViewPlugin.fromClass(
@@ -59,7 +83,9 @@ const livePreviewPlugin = ViewPlugin.fromClass(
         update.viewportChanged ||
         update.selectionSet ||
         syntaxTree(update.startState) !== syntaxTree(update.state) ||
-        update.startState.facet(liveBaseDir) !== update.state.facet(liveBaseDir)
+        update.startState.facet(liveBaseDir) !== update.state.facet(liveBaseDir) ||
+        update.startState.facet(liveMath) !== update.state.facet(liveMath) ||
+        update.transactions.some((tr) => tr.effects.some((e) => e.is(typesetterLoaded)))
       ) {
         this.decorations = buildDecorations(update.state, update.view.visibleRanges, contextOf(update.view));
       }
@@ -89,6 +115,7 @@ export function livePreviewExtension(options: LivePreviewOptions): Extension[] {
     livePreviewPlugin,
     liveBaseDir.of(options.baseDir),
     liveOpener.of(options.openExternal),
+    liveMath.of(options.math === true),
   ];
   if (options.imageUrl) extensions.push(liveImageUrl.of(options.imageUrl));
   if (options.accessible) extensions.push(liveAccessible.of(true));
