@@ -1,7 +1,7 @@
 /// <reference types="node" />
 // Live while assistive technology reads: every row of the walk table keeps
-// all of its characters (nothing replaced), and the markup Live would hide
-// is the markup it now keeps out of sight, range for range.
+// all of its characters (nothing replaced), and where Live draws no widget
+// the markup it would hide is the markup it now keeps out of sight.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -50,10 +50,12 @@ describe('Live for assistive technology', () => {
     const accessible = ranges(marked, true);
     expect(accessible.hidden).toEqual([]);
     expect(accessible.widgets).toEqual([]);
-    expect(accessible.outOfSight).toEqual(plain.hidden);
+    // Where Live draws nothing in the source's place, the markup it hides is what goes out of sight.
+    if (plain.widgets.length === 0) expect(accessible.outOfSight).toEqual(plain.hidden);
   });
 
-  it('the table has markup to hide', () => {
-    expect(walk.some((row) => ranges(row[1], false).hidden.length > 0)).toBe(true);
+  it('the table has markup to hide and rows drawn without widgets', () => {
+    const rows = walk.map((row) => ranges(row[1], false));
+    expect(rows.some((r) => r.hidden.length > 0 && r.widgets.length === 0)).toBe(true);
   });
 });

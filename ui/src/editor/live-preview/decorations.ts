@@ -180,7 +180,10 @@ export function buildDecorations(
             markRange('ne-md-table-delim', ref.from, ref.to);
             return;
           case 'Table':
+            // Drawn rows stand in for the source; while assistive technology
+            // reads, the table stays as written.
             if (
+              !context.accessible &&
               !isTouched(ref.from, ref.to) &&
               tableDecorations(doc, ref.node, { from: visFrom, to: visTo }, add, context.katex ?? null)
             ) {
