@@ -127,7 +127,11 @@ test("Live's accessible text and caret are the document's; Read is headings in a
         app.exec(`const marks = [...document.querySelectorAll('.ne-md-hidden')];
           return marks.length > 0 && marks.every((m) => m.getBoundingClientRect().width === 0);`),
       { what: 'the markup out of sight' },
-    );
+    ).catch(async (e) => {
+      const seen = await app.exec(`return [...document.querySelectorAll('.ne-md-hidden')].map(
+        (m) => m.textContent + ':' + m.getBoundingClientRect().width + ':' + getComputedStyle(m).fontSize)`);
+      throw new Error(`${e.message}: ${JSON.stringify(seen)}`);
+    });
     // ...and keeps every character of it in the tree, the caret at the document's offsets.
     const atEnd = await inTree(
       (t) => findAll(t, (n) => role('entry', 'notes.md, Markdown')(n) && n.caret === text.length)[0],

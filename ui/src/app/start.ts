@@ -236,7 +236,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     docs,
     prefs,
     // A Ctrl+click in Live follows links to other notes as a click in Read does.
-    platform: { openExternal: (url) => folderParts.followLink(url) },
+    platform: { openExternal: (url) => folderParts.followLink(url), assistiveTechnology: platform.assistiveTechnology },
     chrome: shell,
     editorArea: editorArea.area,
     readScroller: editorArea.readScroller,
