@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { editorText, sleep, startApp, stopApp, waitFor, waitTabs, xdotool } from './support/app.mjs';
@@ -83,7 +83,7 @@ const focusedNode = (t) => findAll(t, (n) => n.focused && n.role !== 'scroll pan
 test('the tree has a tab list, a named editor, the status values and the toasts', async () => {
   await withAccessibleApp(
     { name: 'tolvane-a11y', files: { 'notes.md': '# Notes\n\nSome text.\n', 'calc.py': 'def f(x):\n    return x\n' } },
-    async ({ app, desktop }) => {
+    async ({ app, desktop, file }) => {
       await waitTabs(app, ['notes.md', '>calc.py']);
       const list = await inTree((t) => findAll(t, role('page tab list', 'Open documents'))[0], 'the tab list');
       const tabs = findAll(list, role('page tab'));
@@ -112,6 +112,16 @@ test('the tree has a tab list, a named editor, the status values and the toasts'
         (t) => findAll(t, (n) => n.role === 'status bar' && n.text === 'Live mode is for Markdown files')[0],
         'the toast',
       );
+
+      // Another program changes the unsaved file: the notice over the editor is said at once.
+      await writeFile(file('calc.py'), 'def g(y):\n    return y\n');
+      const notice = await waitFor(
+        () =>
+          app.exec(`const n = document.querySelector('.ne-file-notice:not([hidden]) .ne-file-notice-text');
+          return n ? n.textContent : null;`),
+        { what: 'the file notice' },
+      );
+      await inTree((t) => findAll(t, (n) => n.role === 'notification' && n.text === notice)[0], 'the notice said');
     },
   );
 });
