@@ -181,12 +181,6 @@ export function createEditor(options: EditorOptions): EditorHandle {
     parent: options.parent,
   });
 
-  // The scroller's own text would be the gutter's numbers before the lines
-  // (hidden from assistive technology, yet gathered into the scroller's
-  // text); as no node of its own, only the named text is read.
-  view.scrollDOM.setAttribute('role', 'none');
-  view.dom.setAttribute('role', 'none');
-
   const current = (mine: number): boolean => !destroyed && mine === generation;
   const install = (ext: Extension): void => {
     view.dispatch({ effects: languageSlot.reconfigure(ext) });
