@@ -43,10 +43,25 @@ function katexAssets(): Plugin {
   };
 }
 
+// The translations, made from po/*.po when the page is built.
+function translations(): Plugin {
+  const id = 'virtual:tolvane-catalogs';
+  const poDir = path.join(root, '..', 'po');
+  return {
+    name: 'tolvane-translations',
+    resolveId: (source) => (source === id ? '\0' + id : null),
+    async load(resolved) {
+      if (resolved !== '\0' + id) return null;
+      const { pageCatalogsModule } = await import('../scripts/i18n/page-catalogs.mjs');
+      return pageCatalogsModule(poDir, path.join(root, 'src', 'base', 'strings.ts'));
+    },
+  };
+}
+
 export default defineConfig({
   root,
   base: './',
-  plugins: [katexAssets()],
+  plugins: [katexAssets(), translations()],
   define: { 'import.meta.env.TOLVANE_VERSION': JSON.stringify(projectVersion()) },
   build: {
     outDir: fileURLToPath(new URL('../build/ui-dist', import.meta.url)),

@@ -1,5 +1,7 @@
 #include "bridge/menu_table.hpp"
 
+#include "common/i18n.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -36,81 +38,81 @@ constexpr MenuItem separator() { return {K::Separator, {}, {}, {}}; }
 // Standard items get ids outside the routed areas ("std."), so that even a
 // shell that passed them to menu_event would send nothing.
 constexpr MenuItem kFile[] = {
-    {K::Item, "file.new", "_New", "<Control>n", S::None, kPage},
-    {K::Item, "file.open", "_Open\u2026", "<Control>o", S::None, kPage},
-    {K::Recent, "file.openRecent", "Open _Recent", {}},
+    {K::Item, "file.new", N_("_New"), "<Control>n", S::None, kPage},
+    {K::Item, "file.open", N_("_Open\u2026"), "<Control>o", S::None, kPage},
+    {K::Recent, "file.openRecent", N_("Open _Recent"), {}},
     separator(),
-    {K::Item, "file.save", "_Save", "<Control>s", S::None, kPage},
-    {K::Item, "file.saveAs", "Save _As\u2026", "<Control><Shift>s", S::None, kPage},
-    {K::Item, "enc.reopen", "Reopen with _Encoding\u2026", {}},
-    {K::Item, "enc.save", "Save wit_h Encoding\u2026", {}},
-    {K::Item, "eol.pick", "Change _Line Endings\u2026", {}},
+    {K::Item, "file.save", N_("_Save"), "<Control>s", S::None, kPage},
+    {K::Item, "file.saveAs", N_("Save _As\u2026"), "<Control><Shift>s", S::None, kPage},
+    {K::Item, "enc.reopen", N_("Reopen with _Encoding\u2026"), {}},
+    {K::Item, "enc.save", N_("Save wit_h Encoding\u2026"), {}},
+    {K::Item, "eol.pick", N_("Change _Line Endings\u2026"), {}},
     separator(),
-    {K::Item, "close_tab", "_Close Tab", "<Control>w", S::None, kPage},
-    {K::Item, "read.print", "_Print\u2026", "<Control>p", S::None, kPage},
-    {K::Item, "file.exportPdf", "E_xport as PDF\u2026", {}},
+    {K::Item, "close_tab", N_("_Close Tab"), "<Control>w", S::None, kPage},
+    {K::Item, "read.print", N_("_Print\u2026"), "<Control>p", S::None, kPage},
+    {K::Item, "file.exportPdf", N_("E_xport as PDF\u2026"), {}},
     separator(),
-    {K::Check, "file.reopenSession", "Reopen _Files at Start", {}},
+    {K::Check, "file.reopenSession", N_("Reopen _Files at Start"), {}},
     separator(),
-    {K::Item, "app_quit", "_Quit", "<Control>q", S::None, kPage},
+    {K::Item, "app_quit", N_("_Quit"), "<Control>q", S::None, kPage},
 };
 
 constexpr MenuItem kEdit[] = {
-    {K::Standard, "std.undo", "_Undo", {}, S::Undo},
-    {K::Standard, "std.redo", "_Redo", {}, S::Redo},
+    {K::Standard, "std.undo", N_("_Undo"), {}, S::Undo},
+    {K::Standard, "std.redo", N_("_Redo"), {}, S::Redo},
     separator(),
-    {K::Standard, "std.cut", "Cu_t", {}, S::Cut},
-    {K::Standard, "std.copy", "_Copy", {}, S::Copy},
-    {K::Standard, "std.paste", "_Paste", {}, S::Paste},
-    {K::Standard, "std.selectAll", "Select _All", {}, S::SelectAll},
+    {K::Standard, "std.cut", N_("Cu_t"), {}, S::Cut},
+    {K::Standard, "std.copy", N_("_Copy"), {}, S::Copy},
+    {K::Standard, "std.paste", N_("_Paste"), {}, S::Paste},
+    {K::Standard, "std.selectAll", N_("Select _All"), {}, S::SelectAll},
     separator(),
-    {K::Item, "edit.find", "_Find\u2026", "<Control>f", S::None, kPage},
-    {K::Item, "edit.replace", "R_eplace\u2026", "<Control>h", S::None, kPage},
+    {K::Item, "edit.find", N_("_Find\u2026"), "<Control>f", S::None, kPage},
+    {K::Item, "edit.replace", N_("R_eplace\u2026"), "<Control>h", S::None, kPage},
     separator(),
-    {K::Item, "edit.duplicateLine", "_Duplicate Line", "<Shift><Alt>Down", S::None, kEditor},
-    {K::Item, "edit.moveLineUp", "_Move Line Up", "<Alt>Up", S::None, kEditor},
-    {K::Item, "edit.moveLineDown", "Move Line Do_wn", "<Alt>Down", S::None, kEditor},
+    {K::Item, "edit.duplicateLine", N_("_Duplicate Line"), "<Shift><Alt>Down", S::None, kEditor},
+    {K::Item, "edit.moveLineUp", N_("_Move Line Up"), "<Alt>Up", S::None, kEditor},
+    {K::Item, "edit.moveLineDown", N_("Move Line Do_wn"), "<Alt>Down", S::None, kEditor},
     separator(),
-    {K::Item, "go.symbol", "Go to _Heading or Symbol\u2026", "<Control><Shift>o", S::None, kPage},
+    {K::Item, "go.symbol", N_("Go to _Heading or Symbol\u2026"), "<Control><Shift>o", S::None, kPage},
     separator(),
-    {K::Item, "view.preferences", "Prefere_nces\u2026", "<Control>comma", S::None, kPage},
+    {K::Item, "view.preferences", N_("Prefere_nces\u2026"), "<Control>comma", S::None, kPage},
 };
 
 constexpr MenuItem kView[] = {
-    {K::Item, "mode.source", "_Source", "<Control>1", S::None, kPage},
-    {K::Item, "mode.live", "_Live Preview", "<Control>2", S::None, kPage},
-    {K::Item, "mode.read", "_Read", "<Control>3", S::None, kPage},
+    {K::Item, "mode.source", N_("_Source"), "<Control>1", S::None, kPage},
+    {K::Item, "mode.live", N_("_Live Preview"), "<Control>2", S::None, kPage},
+    {K::Item, "mode.read", N_("_Read"), "<Control>3", S::None, kPage},
     separator(),
     // The text size; Window > Zoom stays the window's maximise.
-    {K::Item, "view.fontSizeUp", "Zoom _In", "<Control>plus", S::None, kPage},
-    {K::Item, "view.fontSizeDown", "Zoom _Out", "<Control>minus", S::None, kPage},
-    {K::Item, "view.fontSizeReset", "Reset _Zoom", "<Control>0", S::None, kPage},
+    {K::Item, "view.fontSizeUp", N_("Zoom _In"), "<Control>plus", S::None, kPage},
+    {K::Item, "view.fontSizeDown", N_("Zoom _Out"), "<Control>minus", S::None, kPage},
+    {K::Item, "view.fontSizeReset", N_("Reset _Zoom"), "<Control>0", S::None, kPage},
     separator(),
-    {K::Check, "view.wrap", "_Word Wrap", {}},
-    {K::Check, "view.lineNumbers", "Line _Numbers", {}},
-    {K::Item, "view.theme", "Switch _Theme", {}},
-    {K::Check, "view.spelling", "S_pell Check", {}},
-    {K::Check, "view.outline", "Outlin_e in Read", {}},
+    {K::Check, "view.wrap", N_("_Word Wrap"), {}},
+    {K::Check, "view.lineNumbers", N_("Line _Numbers"), {}},
+    {K::Item, "view.theme", N_("Switch _Theme"), {}},
+    {K::Check, "view.spelling", N_("S_pell Check"), {}},
+    {K::Check, "view.outline", N_("Outlin_e in Read"), {}},
     separator(),
-    {K::Standard, "std.fullscreen", "_Full Screen", "F11", S::Fullscreen},
+    {K::Standard, "std.fullscreen", N_("_Full Screen"), "F11", S::Fullscreen},
 };
 
 constexpr MenuItem kWindow[] = {
-    {K::Standard, "std.minimize", "Mi_nimize", {}, S::Minimize},
-    {K::Standard, "std.zoom", "_Zoom", {}, S::Zoom},
+    {K::Standard, "std.minimize", N_("Mi_nimize"), {}, S::Minimize},
+    {K::Standard, "std.zoom", N_("_Zoom"), {}, S::Zoom},
 };
 
 constexpr MenuItem kHelp[] = {
-    {K::Item, "help.shortcuts", "_Keyboard Shortcuts", "F1", S::None, kPage},
-    {K::Standard, "std.about", "_About Tolvane", {}, S::About},
+    {K::Item, "help.shortcuts", N_("_Keyboard Shortcuts"), "F1", S::None, kPage},
+    {K::Standard, "std.about", N_("_About Tolvane"), {}, S::About},
 };
 
 constexpr std::array<Menu, 5> kMenuBar{{
-    {"_File", kFile},
-    {"_Edit", kEdit},
-    {"_View", kView},
-    {"_Window", kWindow},
-    {"_Help", kHelp},
+    {N_("_File"), kFile},
+    {N_("_Edit"), kEdit},
+    {N_("_View"), kView},
+    {N_("_Window"), kWindow},
+    {N_("_Help"), kHelp},
 }};
 
 }  // namespace

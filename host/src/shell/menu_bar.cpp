@@ -2,6 +2,7 @@
 
 #include "bridge/menu_table.hpp"
 #include "shell/application.hpp"
+#include "shell/translation.hpp"
 
 #include <map>
 #include <string>
@@ -31,7 +32,7 @@ void show_about(Application& app) {
   GdkPixbuf* icon = app.window() ? gtk_window_get_icon(app.window()) : nullptr;
   g_autoptr(GdkPixbuf) logo = icon ? gdk_pixbuf_scale_simple(icon, 128, 128, GDK_INTERP_BILINEAR) : nullptr;
   gtk_show_about_dialog(app.window(), "program-name", Identity::kProductName, "version", Identity::kVersion, "comments",
-                        Identity::kDescription, "license-type", GTK_LICENSE_MIT_X11, logo ? "logo" : "logo-icon-name",
+                        _(Identity::kDescription), "license-type", GTK_LICENSE_MIT_X11, logo ? "logo" : "logo-icon-name",
                         logo ? static_cast<gpointer>(logo) : const_cast<char*>(Identity::kIdentifier), nullptr);
 }
 
@@ -141,7 +142,7 @@ void fill_recent(GtkMenuItem*, gpointer data) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
   }
   if (items.empty()) {
-    GtkWidget* none = gtk_menu_item_new_with_label("No Recent Files");
+    GtkWidget* none = gtk_menu_item_new_with_label(_("No Recent Files"));
     gtk_widget_set_sensitive(none, FALSE);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), none);
   }
@@ -166,7 +167,7 @@ GtkWidget* build_menu_bar(Application& app) {
       if (entry.kind == MenuItemKind::Separator) {
         w = gtk_separator_menu_item_new();
       } else if (entry.kind == MenuItemKind::Recent) {
-        w = gtk_menu_item_new_with_mnemonic(std::string(entry.label).c_str());
+        w = gtk_menu_item_new_with_mnemonic(_(std::string(entry.label).c_str()));
         GtkWidget* files = gtk_menu_new();
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), files);
         auto* recent = new RecentMenu{&app, files};
@@ -175,7 +176,7 @@ GtkWidget* build_menu_bar(Application& app) {
             top, "select", G_CALLBACK(fill_recent), recent,
             [](gpointer d, GClosure*) { delete static_cast<RecentMenu*>(d); }, GConnectFlags(0));
       } else {
-        const std::string label(entry.label);
+        const std::string label(_(std::string(entry.label).c_str()));
         w = entry.kind == MenuItemKind::Check ? gtk_check_menu_item_new_with_mnemonic(label.c_str())
                                               : gtk_menu_item_new_with_mnemonic(label.c_str());
         auto* data = new ItemData{&app, std::string(entry.id), entry.action};

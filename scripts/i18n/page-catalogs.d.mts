@@ -1,0 +1,1 @@
+export function pageCatalogsModule(poDir: string, stringsFile: string): string;
