@@ -159,7 +159,7 @@ GtkWidget* build_menu_bar(Application& app) {
   auto* checks = new CheckItems();
   g_object_set_data_full(G_OBJECT(bar), kChecksKey, checks, [](gpointer d) { delete static_cast<CheckItems*>(d); });
   for (const bridge::Menu& menu : bridge::menu_bar()) {
-    GtkWidget* top = gtk_menu_item_new_with_mnemonic(std::string(menu.title).c_str());
+    GtkWidget* top = gtk_menu_item_new_with_mnemonic(_(std::string(menu.title).c_str()));
     GtkWidget* sub = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(sub), accel);
     for (const bridge::MenuItem& entry : menu.items) {
