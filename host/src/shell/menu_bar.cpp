@@ -236,6 +236,28 @@ bridge::Json menu_checks(GtkWidget* menubar) {
   return out;
 }
 
+bridge::Json menu_labels(GtkWidget* menubar) {
+  bridge::Json out = bridge::Json::array();
+  if (!menubar) return out;
+  auto label_of = [](gpointer widget) {
+    const gchar* label = gtk_menu_item_get_label(GTK_MENU_ITEM(widget));
+    return std::string(label ? label : "");
+  };
+  g_autoptr(GList) tops = gtk_container_get_children(GTK_CONTAINER(menubar));
+  for (GList* top = tops; top; top = top->next) {
+    if (!GTK_IS_MENU_ITEM(top->data)) continue;
+    bridge::Json items = bridge::Json::array();
+    if (GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top->data))) {
+      g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(menu));
+      for (GList* child = children; child; child = child->next)
+        if (GTK_IS_MENU_ITEM(child->data) && !GTK_IS_SEPARATOR_MENU_ITEM(child->data))
+          items.push_back(label_of(child->data));
+    }
+    out.push_back({{"label", label_of(top->data)}, {"items", std::move(items)}});
+  }
+  return out;
+}
+
 void install_menu_accelerators(GtkWindow* window, GtkWidget* menubar) {
   auto* accel = static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(menubar), "tolvane-accel"));
   if (accel) gtk_window_add_accel_group(window, accel);

@@ -75,6 +75,10 @@ struct RecordingHost : tolvane::bridge::Host {
     calls.push_back("automation.menuChecks");
     return Json::object();
   }
+  Result<Json> menu_labels() override {
+    calls.push_back("automation.menuLabels");
+    return Json::array();
+  }
   void send_event(const std::string&, const Json&) override { calls.push_back("event.emit"); }
   Result<Json> served_paths() override {
     calls.push_back("automation.servedPaths");
