@@ -223,7 +223,8 @@ void Application::set_unsaved_work(bool unsaved) {
 void Application::update_logout_inhibit() {
   const bool want = unsaved_work_ && exit_state_ == ExitState::Running && app_;
   if (want && logout_cookie_ == 0) {
-    logout_cookie_ = gtk_application_inhibit(app_.get(), window(), GTK_APPLICATION_INHIBIT_LOGOUT, _(kUnsavedWorkReason));
+    logout_cookie_ =
+        gtk_application_inhibit(app_.get(), window(), GTK_APPLICATION_INHIBIT_LOGOUT, _(kUnsavedWorkReason));
   } else if (!want && logout_cookie_ != 0) {
     gtk_application_uninhibit(app_.get(), logout_cookie_);
     logout_cookie_ = 0;

@@ -32,7 +32,8 @@ void show_about(Application& app) {
   GdkPixbuf* icon = app.window() ? gtk_window_get_icon(app.window()) : nullptr;
   g_autoptr(GdkPixbuf) logo = icon ? gdk_pixbuf_scale_simple(icon, 128, 128, GDK_INTERP_BILINEAR) : nullptr;
   gtk_show_about_dialog(app.window(), "program-name", Identity::kProductName, "version", Identity::kVersion, "comments",
-                        _(Identity::kDescription), "license-type", GTK_LICENSE_MIT_X11, logo ? "logo" : "logo-icon-name",
+                        _(Identity::kDescription), "license-type", GTK_LICENSE_MIT_X11,
+                        logo ? "logo" : "logo-icon-name",
                         logo ? static_cast<gpointer>(logo) : const_cast<char*>(Identity::kIdentifier), nullptr);
 }
 

@@ -10,7 +10,7 @@ const auto = Decoration.line({ attributes: { dir: 'auto' } });
 function visibleLines(view: EditorView): DecorationSet {
   const builder = new RangeSetBuilder<Decoration>();
   for (const { from, to } of view.visibleRanges) {
-    for (let pos = from; pos <= to; ) {
+    for (let pos = from; pos <= to;) {
       const line = view.state.doc.lineAt(pos);
       builder.add(line.from, line.from, auto);
       pos = line.to + 1;
