@@ -18,6 +18,31 @@ const files = readFileSync(path.join(sourceDir, 'po', 'POTFILES'), 'utf8')
   .split('\n')
   .map((l) => l.replace(/#.*/, '').trim())
   .filter(Boolean);
+const potHeader = [
+  'msgid ""',
+  'msgstr ""',
+  '"Content-Type: text/plain; charset=UTF-8\\n"',
+  '"Content-Transfer-Encoding: 8bit\\n"',
+].join('\n');
+
+// Labels of menu-table rows ({K::Item, "id", "label", ...}) and menu titles
+// ({"_File", kFile}) written without N_(), as template entries.
+function menuLabels(source, file) {
+  const out = [];
+  const rows = /\{K::\w+,\s*"[^"]*",\s*("(?:[^"\\]|\\.)*")|\{("(?:[^"\\]|\\.)*"),\s*k[A-Z]\w*\}/g;
+  for (const m of source.matchAll(rows)) {
+    const literal = m[1] ?? m[2];
+    const text = literal
+      .slice(1, -1)
+      .replace(/\\u([0-9a-fA-F]{4})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)))
+      .replace(/\\(.)/g, '$1');
+    if (!text) continue;
+    const line = source.slice(0, m.index).split('\n').length;
+    out.push(`#: ${file}:${line}\nmsgid ${JSON.stringify(text)}\nmsgstr ""`);
+  }
+  return out;
+}
+
 const work = mkdtempSync(path.join(tmpdir(), 'tolvane-pot-'));
 const common = ['--from-code=UTF-8', '--package-name=tolvane', '--msgid-bugs-address=The Tolvane developers', '--add-comments=TRANSLATORS:'];
 const parts = [];
@@ -30,6 +55,14 @@ try {
     run([...common, '--language=C++', ...keys, '-o', pot, ...cxx]);
     parts.push(pot);
   }
+  // The menu table's labels are all shown through _(), so a row added
+  // without its N_() mark is taken into the template as well.
+  const unmarked = cxx.flatMap((f) => menuLabels(readFileSync(path.join(sourceDir, f), 'utf8'), f));
+  if (unmarked.length) {
+    const pot = path.join(work, 'menus.pot');
+    writeFileSync(pot, `${potHeader}\n\n${unmarked.join('\n\n')}\n`);
+    parts.push(pot);
+  }
   files
     .filter((f) => /\.(desktop|xml)(\.in)?$/.test(f))
     .forEach((f, i) => {
@@ -39,14 +72,8 @@ try {
     });
   for (const f of files.filter((name) => name.endsWith('.ts'))) {
     const entries = extractStrings(readFileSync(path.join(sourceDir, f), 'utf8'), f);
-    const header = [
-      'msgid ""',
-      'msgstr ""',
-      '"Content-Type: text/plain; charset=UTF-8\\n"',
-      '"Content-Transfer-Encoding: 8bit\\n"',
-    ].join('\n');
     const pot = path.join(work, `page${parts.length}.pot`);
-    writeFileSync(pot, `${header}\n\n${stringsTemplate(entries, f)}\n`);
+    writeFileSync(pot, `${potHeader}\n\n${stringsTemplate(entries, f)}\n`);
     parts.push(pot);
   }
   // xgettext writes nothing for a file without messages.

@@ -10,7 +10,8 @@ namespace tolvane::bridge {
 std::optional<HostEvent> menu_event(std::string_view item_id) {
   if (item_id == "app_quit") return HostEvent{"ne:menu-quit", nullptr};
   if (item_id == "close_tab") return HostEvent{"ne:close-tab", nullptr};
-  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol.", "help."})
+  for (std::string_view area :
+       {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol.", "help.", "format.", "table."})
     if (item_id.starts_with(area)) return HostEvent{"ne:menu", std::string(item_id)};
   return std::nullopt;
 }
@@ -78,6 +79,31 @@ constexpr MenuItem kEdit[] = {
     {K::Item, "view.preferences", N_("Prefere_nces\u2026"), "<Control>comma", S::None, kPage},
 };
 
+// Markdown's formatting and its tables; the page answers other documents
+// with a word on where these work.
+constexpr MenuItem kFormat[] = {
+    {K::Item, "format.bold", N_("_Bold"), "<Control>b", S::None, kPage},
+    {K::Item, "format.italic", N_("_Italic"), "<Control>i", S::None, kPage},
+    {K::Item, "format.strike", N_("_Strikethrough"), "<Control><Shift>x", S::None, kPage},
+    {K::Item, "format.code", N_("Inline _Code"), "<Control>e", S::None, kPage},
+    {K::Item, "format.link", N_("_Link"), "<Control><Shift>k", S::None, kPage},
+    separator(),
+    {K::Item, "table.insert", N_("Insert _Table"), {}},
+    {K::Item, "table.rowAbove", N_("Add Row _Above"), {}},
+    {K::Item, "table.rowBelow", N_("Add Row Belo_w"), {}},
+    {K::Item, "table.columnLeft", N_("Add Column Le_ft"), {}},
+    {K::Item, "table.columnRight", N_("Add Column _Right"), {}},
+    separator(),
+    {K::Item, "table.rowUp", N_("Move Row _Up"), {}},
+    {K::Item, "table.rowDown", N_("Move Row _Down"), {}},
+    {K::Item, "table.columnMoveLeft", N_("_Move Column Left"), {}},
+    {K::Item, "table.columnMoveRight", N_("Move Column Ri_ght"), {}},
+    separator(),
+    {K::Item, "table.rowRemove", N_("Remo_ve Row"), {}},
+    {K::Item, "table.columnRemove", N_("Remove Colum_n"), {}},
+    {K::Item, "table.align", N_("Line U_p Table Columns"), {}},
+};
+
 constexpr MenuItem kView[] = {
     {K::Item, "mode.source", N_("_Source"), "<Control>1", S::None, kPage},
     {K::Item, "mode.live", N_("_Live Preview"), "<Control>2", S::None, kPage},
@@ -94,6 +120,11 @@ constexpr MenuItem kView[] = {
     {K::Check, "view.spelling", N_("S_pell Check"), {}},
     {K::Check, "view.outline", N_("Outlin_e in Read"), {}},
     separator(),
+    {K::Check, "view.focus", N_("Focus _Mode"), {}},
+    {K::Check, "view.focusSentence", N_("Fo_cus on the Sentence"), {}},
+    {K::Check, "view.typewriter", N_("T_ypewriter Mode"), {}},
+    {K::Item, "view.goal", N_("Session _Goal\u2026"), {}},
+    separator(),
     {K::Standard, "std.fullscreen", N_("_Full Screen"), "F11", S::Fullscreen},
 };
 
@@ -107,9 +138,10 @@ constexpr MenuItem kHelp[] = {
     {K::Standard, "std.about", N_("_About Tolvane"), {}, S::About},
 };
 
-constexpr std::array<Menu, 5> kMenuBar{{
+constexpr std::array<Menu, 6> kMenuBar{{
     {N_("_File"), kFile},
     {N_("_Edit"), kEdit},
+    {N_("F_ormat"), kFormat},
     {N_("_View"), kView},
     {N_("_Window"), kWindow},
     {N_("_Help"), kHelp},
