@@ -34,8 +34,8 @@ void show_about(Application& app) {
   // The licence is given as a text of our own: GTK's sentence for its MIT
   // licence type reads "See the The MIT License (MIT) for details".
   gtk_show_about_dialog(app.window(), "program-name", Identity::kProductName, "version", Identity::kVersion, "comments",
-                        _(Identity::kDescription), "license", _(Identity::kLicense), "wrap-license", TRUE, "window-position",
-                        GTK_WIN_POS_CENTER_ON_PARENT, logo ? "logo" : "logo-icon-name",
+                        _(Identity::kDescription), "license", _(Identity::kLicense), "wrap-license", TRUE,
+                        "window-position", GTK_WIN_POS_CENTER_ON_PARENT, logo ? "logo" : "logo-icon-name",
                         logo ? static_cast<gpointer>(logo) : const_cast<char*>(Identity::kIdentifier), nullptr);
 }
 
