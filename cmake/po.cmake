@@ -59,4 +59,5 @@ add_custom_command(
   DEPENDS ${TOLVANE_METAINFO}.in ${TOLVANE_CATALOGUES} ${TOLVANE_MO_FILES}
   COMMENT "Translating the AppStream metainfo"
   VERBATIM)
+add_custom_target(pot DEPENDS ${TOLVANE_POT})
 add_custom_target(translations ALL DEPENDS ${TOLVANE_POT} ${TOLVANE_MO_FILES} ${TOLVANE_DESKTOP} ${TOLVANE_METAINFO})

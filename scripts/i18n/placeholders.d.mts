@@ -5,4 +5,5 @@ export function placeholderProblems(entry: {
   msgid: string;
   plural?: string;
   msgstr: string[];
+  comments?: string[];
 }): string[];

@@ -15,25 +15,35 @@ export function printfPlaceholders(text) {
   return [...text.matchAll(printfPattern)].map((m) => m[0]).filter((d) => d !== '%%');
 }
 
+// The count of a plural page entry, as the template's comment names it
+// ("the count is ${n}"), else the only placeholder there is.
+function countOf(entry) {
+  const named = /the count is \$\{(\w+)\}/.exec((entry.comments ?? []).join('\n'));
+  if (named) return named[1];
+  const other = pagePlaceholders(entry.plural);
+  return other.length === 1 ? other[0] : null;
+}
+
 /**
  * What is wrong with an entry's translations, as texts; empty when each
  * translation keeps the English placeholders. Page entries (those with a
  * context) use `${name}`: each form names the same set, except that a
- * plural's forms may leave out the count the English singular leaves out.
+ * plural's form may leave out the count, which the form itself tells
+ * ("one word", Arabic's "two words").
  * Host entries use printf directives, which must match in order.
  */
 export function placeholderProblems(entry) {
   const problems = [];
   const page = entry.ctx !== undefined;
+  const count = entry.plural === undefined ? null : countOf(entry);
   entry.msgstr.forEach((text, index) => {
     if (text === '') return;
     const form = entry.msgstr.length > 1 ? `msgstr[${index}]` : 'msgstr';
     if (page) {
       const english = new Set(pagePlaceholders(entry.plural ?? entry.msgid));
-      const singular = new Set(pagePlaceholders(entry.msgid));
       const got = new Set(pagePlaceholders(text));
       const unknown = [...got].filter((p) => !english.has(p));
-      const missing = [...english].filter((p) => !got.has(p) && (entry.plural === undefined || singular.has(p)));
+      const missing = [...english].filter((p) => !got.has(p) && p !== count);
       if (unknown.length) problems.push(`${form} has \${${unknown.join('}, ${')}} the English has not`);
       if (missing.length) problems.push(`${form} leaves out \${${missing.join('}, ${')}}`);
     } else {

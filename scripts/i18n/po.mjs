@@ -7,12 +7,13 @@ function unquote(text) {
   return text.slice(1, -1).replace(/\\(.)/g, (_, c) => ({ n: '\n', t: '\t', r: '\r' })[c] ?? c);
 }
 
-/** { header: Map, entries: { ctx?, msgid, plural?, msgstr: string[], flags: string[], line }[] } */
+/** { header: Map, entries: { ctx?, msgid, plural?, msgstr: string[], flags: string[], comments: string[], line }[] } */
 export function parsePo(text) {
   const entries = [];
   let entry = null;
   let field = null;
   let flags = [];
+  let comments = [];
   const finish = () => {
     if (entry && entry.msgid !== undefined) entries.push(entry);
     entry = null;
@@ -30,14 +31,16 @@ export function parsePo(text) {
     }
     if (line.startsWith('#')) {
       if (entry && entry.msgid !== undefined) finish();
+      if (line.startsWith('#.')) comments.push(line.slice(2).trim());
       return;
     }
     const head = /^(msgctxt|msgid_plural|msgid|msgstr(?:\[(\d+)\])?)\s+(".*")$/.exec(line);
     if (head) {
       if (!entry || (head[1] === 'msgctxt' && entry.msgid !== undefined) || (head[1] === 'msgid' && entry.msgid !== undefined)) {
         finish();
-        entry = { msgstr: [], flags, line: index + 1 };
+        entry = { msgstr: [], flags, comments, line: index + 1 };
         flags = [];
+        comments = [];
       }
       const value = unquote(head[3]);
       if (head[1] === 'msgctxt') field = ['ctx'];

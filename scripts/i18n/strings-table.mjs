@@ -47,6 +47,31 @@ function pluralOf(node, params) {
   return { msgid: one, plural: other, count: test.left.name };
 }
 
+// A template with one count choice inside (`${n} of ${count} ${count === 1 ?
+// 'word' : 'words'}`): the singular and the plural are the whole template
+// with each branch put in.
+function pluralTemplate(node, params) {
+  if (node.type !== 'TemplateLiteral') return null;
+  const choices = node.expressions.filter((e) => e.type === 'ConditionalExpression');
+  if (choices.length !== 1) return null;
+  const choice = pluralOf(choices[0], params);
+  if (!choice) return null;
+  const withBranch = (branch) => {
+    let text = node.quasis[0].value.cooked;
+    for (let i = 0; i < node.expressions.length; i++) {
+      const e = node.expressions[i];
+      if (e === choices[0]) text += branch;
+      else if (e.type === 'Identifier' && params.includes(e.name)) text += '${' + e.name + '}';
+      else return null;
+      text += node.quasis[i + 1].value.cooked;
+    }
+    return text;
+  };
+  const one = withBranch(choice.msgid);
+  const other = withBranch(choice.plural);
+  return one === null || other === null ? null : { msgid: one, plural: other, count: choice.count };
+}
+
 function leafOf(ctx, node, line, out) {
   if (node.type === 'StringLiteral' || (node.type === 'TemplateLiteral' && node.expressions.length === 0)) {
     out.push({ ctx, msgid: textOf(node, []), params: [], line });
@@ -56,7 +81,7 @@ function leafOf(ctx, node, line, out) {
   const params = node.params.map((p) => (p.type === 'Identifier' ? p.name : ''));
   if (params.includes('')) return;
   const body = unwrap(node.body);
-  const plural = pluralOf(body, params);
+  const plural = pluralOf(body, params) ?? pluralTemplate(body, params);
   if (plural) {
     out.push({ ctx, msgid: plural.msgid, plural: plural.plural, count: plural.count, params, line });
     return;
@@ -111,6 +136,7 @@ export function stringsTemplate(entries, reference) {
     .map((e) => {
       const lines = [`#: ${reference}:${e.line}`];
       if (e.params.length) lines.push(`#. ${e.params.map((p) => '${' + p + '}').join(', ')} are put in as they are`);
+      if (e.count) lines.push(`#. the count is \${${e.count}}`);
       lines.push(`msgctxt ${quote(e.ctx)}`, `msgid ${quote(e.msgid)}`);
       if (e.plural !== undefined) lines.push(`msgid_plural ${quote(e.plural)}`, 'msgstr[0] ""', 'msgstr[1] ""');
       else lines.push('msgstr ""');

@@ -2,7 +2,8 @@
 // texts in its own block; functions build the texts that carry values.
 // The build reads this table for the translation template (scripts/i18n):
 // a text is a string, or a template of its parameters, or a choice on a
-// count (`n === 1 ? ... : ...`), which becomes a plural message.
+// count (`n === 1 ? ... : ...`, alone or inside the template), which becomes
+// a plural message.
 import { pageLocale } from './locale';
 import { localize } from './translate';
 

@@ -20,8 +20,19 @@ describe('a translation keeps the English placeholders', () => {
       true,
     ],
     [
-      'a plural form without the count',
+      'a plural form that tells its count in words',
       { ctx: 'a', msgid: '${count} file', plural: '${count} files', msgstr: ['eine Datei', '${count} Dateien'] },
+      true,
+    ],
+    [
+      'a plural form without a name other than the count',
+      {
+        ctx: 'a',
+        msgid: '${n} of ${count} word',
+        plural: '${n} of ${count} words',
+        comments: ['the count is ${count}'],
+        msgstr: ['${n} von einem Wort', '${count} Wörter'],
+      },
       false,
     ],
     ['host: the same directives', { msgid: 'Could not start: %s\n', msgstr: ['Kein Start: %s\n'] }, true],
