@@ -4,6 +4,7 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { translations } from '../scripts/i18n/vite-plugin.mjs';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
 
@@ -39,21 +40,6 @@ function katexAssets(): Plugin {
           source: readFileSync(path.join(dist, 'fonts', font)),
         });
       }
-    },
-  };
-}
-
-// The translations, made from po/*.po when the page is built.
-function translations(): Plugin {
-  const id = 'virtual:tolvane-catalogs';
-  const poDir = path.join(root, '..', 'po');
-  return {
-    name: 'tolvane-translations',
-    resolveId: (source) => (source === id ? '\0' + id : null),
-    async load(resolved) {
-      if (resolved !== '\0' + id) return null;
-      const { pageCatalogsModule } = await import('../scripts/i18n/page-catalogs.mjs');
-      return pageCatalogsModule(poDir, path.join(root, 'src', 'base', 'strings.ts'));
     },
   };
 }

@@ -1,1 +1,0 @@
-export function pageCatalogsModule(poDir: string, stringsFile: string): string;
