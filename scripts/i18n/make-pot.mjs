@@ -44,7 +44,12 @@ function menuLabels(source, file) {
 }
 
 const work = mkdtempSync(path.join(tmpdir(), 'tolvane-pot-'));
-const common = ['--from-code=UTF-8', '--package-name=tolvane', '--msgid-bugs-address=The Tolvane developers', '--add-comments=TRANSLATORS:'];
+const common = [
+  '--from-code=UTF-8',
+  '--package-name=tolvane',
+  '--msgid-bugs-address=The Tolvane developers',
+  '--add-comments=TRANSLATORS:',
+];
 const parts = [];
 const run = (args) => execFileSync('xgettext', args, { cwd: sourceDir, stdio: ['ignore', 'inherit', 'inherit'] });
 try {

@@ -26,7 +26,13 @@ export function parsePo(text) {
     if (line.startsWith('#~')) return;
     if (line.startsWith('#,')) {
       if (entry && entry.msgid !== undefined) finish();
-      flags.push(...line.slice(2).split(',').map((f) => f.trim()).filter(Boolean));
+      flags.push(
+        ...line
+          .slice(2)
+          .split(',')
+          .map((f) => f.trim())
+          .filter(Boolean),
+      );
       return;
     }
     if (line.startsWith('#')) {
@@ -36,7 +42,11 @@ export function parsePo(text) {
     }
     const head = /^(msgctxt|msgid_plural|msgid|msgstr(?:\[(\d+)\])?)\s+(".*")$/.exec(line);
     if (head) {
-      if (!entry || (head[1] === 'msgctxt' && entry.msgid !== undefined) || (head[1] === 'msgid' && entry.msgid !== undefined)) {
+      if (
+        !entry ||
+        (head[1] === 'msgctxt' && entry.msgid !== undefined) ||
+        (head[1] === 'msgid' && entry.msgid !== undefined)
+      ) {
         finish();
         entry = { msgstr: [], flags, comments, line: index + 1 };
         flags = [];
