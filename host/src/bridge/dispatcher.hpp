@@ -103,6 +103,8 @@ class Host {
   virtual Result<Json> served_paths() = 0;
   // Under automation only (tests): what the menu's check items show.
   virtual Result<Json> menu_checks() = 0;
+  // Under automation only (tests): the menus' labels as the menu bar shows them.
+  virtual Result<Json> menu_labels() = 0;
 };
 
 class Dispatcher;

@@ -368,6 +368,8 @@ const auto kOperations = std::to_array<Operation>({
     row<>("automation.servedPaths", [](Context& c, const auto&, Reply reply) { reply(c.host.served_paths()); }),
     // Only answered under automation (tests): what the menu's check items show.
     row<>("automation.menuChecks", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_checks()); }),
+    // Only answered under automation (tests): the menus' labels, in the user's language.
+    row<>("automation.menuLabels", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_labels()); }),
 
     // ---- the key-value store (store.* of the preferences file) ----
     row<Text<"name">>("store.load",

@@ -60,6 +60,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   Result<bridge::Json> served_paths() override;
   void set_menu_checks(const bridge::Json& checks) override;
   Result<bridge::Json> menu_checks() override;
+  Result<bridge::Json> menu_labels() override;
 
   // Sends a host event to the page.
   void send_event(const std::string& name, const bridge::Json& payload) override;

@@ -128,6 +128,11 @@ Result<Json> Application::menu_checks() {
   return shell::menu_checks(window_ ? menubar_ : nullptr);
 }
 
+Result<Json> Application::menu_labels() {
+  if (!options_.automation) return fail("automation.menuLabels is not allowed: the page has no permission for it");
+  return shell::menu_labels(window_ ? menubar_ : nullptr);
+}
+
 Result<Json> Application::served_paths() {
   if (!options_.automation) return fail("automation.servedPaths is not allowed: the page has no permission for it");
   return Json(shell::served_paths());

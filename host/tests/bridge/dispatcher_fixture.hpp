@@ -76,6 +76,10 @@ struct RecordingHost : tolvane::bridge::Host {
     calls.push_back("automation.menuChecks");
     return Json::object();
   }
+  Result<Json> menu_labels() override {
+    calls.push_back("automation.menuLabels");
+    return Json::array();
+  }
   void watch_documents(const std::vector<std::string>& paths) override {
     calls.push_back("watch_documents");
     watched = paths;

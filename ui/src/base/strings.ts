@@ -1,5 +1,11 @@
 // Every user-visible text of the interface, in English. Each area keeps its
 // texts in its own block; functions build the texts that carry values.
+// The build reads this table for the translation template (scripts/i18n):
+// a text is a string, or a template of its parameters, or a choice on a
+// count (`n === 1 ? ... : ...`, alone or inside the template), which becomes
+// a plural message.
+import { pageLocale } from './locale';
+import { localize } from './translate';
 
 export const strings = {
   // app: start-up, dispatcher, preferences
@@ -451,3 +457,6 @@ export const strings = {
     noClipboard: 'the clipboard is not available',
   },
 } as const;
+
+// The user's language, when a catalogue has it (base/locale.ts).
+if (pageLocale.catalog) localize(strings, pageLocale.catalog, pageLocale.tag);
