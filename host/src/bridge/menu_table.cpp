@@ -72,6 +72,7 @@ constexpr MenuItem kEdit[] = {
     {K::Standard, "std.copy", "_Copy", {}, S::Copy},
     {K::Standard, "std.paste", "_Paste", {}, S::Paste},
     {K::Standard, "std.selectAll", "Select _All", {}, S::SelectAll},
+    {K::Item, "read.copyHtml", "Cop_y as HTML", "<Control><Shift>c", S::None, kPage},
     separator(),
     {K::Item, "edit.find", "_Find\u2026", "<Control>f", S::None, kPage},
     {K::Item, "edit.replace", "R_eplace\u2026", "<Control>h", S::None, kPage},

@@ -140,6 +140,7 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                                "std.copy | _Copy",
                                "std.paste | _Paste",
                                "std.selectAll | Select _All",
+                               "read.copyHtml | Cop_y as HTML | <Control><Shift>c (page)",
                                "-",
                                "edit.find | _Find\xE2\x80\xA6 | <Control>f (page)",
                                "edit.replace | R_eplace\xE2\x80\xA6 | <Control>h (page)",

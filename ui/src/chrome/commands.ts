@@ -359,7 +359,7 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'format.strike', keys: 'Mod-Shift-x', action: format('strike') },
   { id: 'format.code', keys: 'Mod-e', action: format('code') },
   { id: 'format.link', keys: 'Mod-Shift-k', action: format('link') },
-  { id: 'read.copyHtml', action: copyHtml },
+  { id: 'read.copyHtml', keys: 'Mod-Shift-c', anywhere: true, action: copyHtml },
   { id: 'view.wrap', state: 'wrap', action: (ctx) => ctx.preferences.toggleWrap() },
   { id: 'view.lineNumbers', state: 'lineNumbers', action: (ctx) => ctx.preferences.toggleLineNumbers() },
   { id: 'view.theme', action: (ctx) => ctx.preferences.cycleTheme() },
