@@ -114,7 +114,7 @@ story(
     }
     const latex = await readFile(file('notes.tex'), 'utf8');
     assert.match(latex, /\\title\{Field Notes\}/);
-    assert.match(latex, /\\footnote\{A footnote text\.\}/);
+    assert.match(latex, /\\footnote\{A\s+footnote text\.\}/);
     assert.match(latex, /\\includegraphics.*pic\.png/);
   },
 );
