@@ -47,7 +47,8 @@ TEST(PandocCommand, EachFormatIsOneArgumentVector) {
 }
 
 TEST(PandocCommand, FailureTellsPandocsOwnText) {
-  EXPECT_EQ(pandoc_failure(false, 64, "Could not find image `a.png'\n\n"), "pandoc failed: Could not find image `a.png'");
+  EXPECT_EQ(pandoc_failure(false, 64, "Could not find image `a.png'\n\n"),
+            "pandoc failed: Could not find image `a.png'");
   EXPECT_EQ(pandoc_failure(false, 1, ""), "pandoc failed (exit status 1)");
   EXPECT_EQ(pandoc_failure(true, 0, ""), "pandoc was stopped");
   // A long report is cut, never inside a character.
