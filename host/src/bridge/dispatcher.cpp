@@ -15,7 +15,8 @@ const Operation* find_operation(std::string_view name) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(Host& host, store::StoreFile& store) : host_(host), store_(store), documents_(store.folder()) {}
+Dispatcher::Dispatcher(Host& host, store::StoreFile& store)
+    : host_(host), store_(store), documents_(store.folder()), snapshots_(store.folder()) {}
 
 void Dispatcher::hand_over(const Json& paths) {
   if (paths.is_string()) documents_.hand_over(paths.get<std::string>());
@@ -38,7 +39,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
   }
   if (Status checked = check_args(name, args, op->args.data(), op->args.size()); !checked)
     return reply(fail(checked.error()));
-  Context context{host_, store_, documents_, clipboard_, *this};
+  Context context{host_, store_, documents_, clipboard_, *this, snapshots_};
   op->run(context, args, std::move(reply));
 }
 
