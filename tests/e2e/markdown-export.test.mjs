@@ -234,7 +234,7 @@ story(
         note: document.querySelector('.footnotes')?.textContent ?? '',
         table: document.querySelector('table td')?.textContent ?? '',
       }));
-      assert.equal(seen.title, 'notes');
+      assert.equal(seen.title, 'Field Notes');
       assert.ok(seen.math);
       assert.match(seen.katexFont, /KaTeX_Main/);
       assert.ok(seen.katexLoaded, 'the KaTeX font comes from inside the file');

@@ -4,10 +4,12 @@
 // shows its progress, stops on Escape and says how it went.
 
 import { EXPORT_EXTENSIONS } from '../base/export-formats';
+import { frontMatterLines } from '../base/front-matter';
 import { WorkStopped, baseName, errorText } from '../base/names';
 import { afterPaint } from '../base/paint';
 import { strings } from '../base/strings';
 import type { DocumentRecord, ExportFormat, Platform } from '../base/types';
+import { pdfTitle } from './pdf-title';
 
 const t = strings.commands;
 
@@ -32,6 +34,20 @@ export interface ExportContext {
 export function exportSaveName(saveName: string | null, extension: string): string {
   const stem = (saveName ?? t.untitledPdf).replace(/\.[^./\\]+$/, '');
   return `${stem || t.untitledPdf}.${extension}`;
+}
+
+/**
+ * The title a standalone page carries: the front matter's title, else the
+ * first heading after it, else the document's name.
+ */
+export function exportTitle(doc: Pick<DocumentRecord, 'name' | 'languageId'>, text: string): string {
+  const lines = text.split('\n', 1000);
+  const count = frontMatterLines(lines.length, (n) => lines[n - 1] ?? '');
+  for (let i = 1; i < count - 1; i++) {
+    const title = /^title:\s*(["']?)(.*?)\1\s*$/.exec(lines[i]);
+    if (title?.[2]) return title[2];
+  }
+  return pdfTitle(doc.name, doc.languageId, count ? lines.slice(count).join('\n') : text);
 }
 
 /** Asks where to write; the path with the format's extension, or null when the user cancelled. */
@@ -80,7 +96,7 @@ export async function exportHtml(ctx: ExportContext): Promise<void> {
   if (!path) return;
   const target = path;
   const name = baseName(target);
-  const title = ctx.saveName(doc).replace(/\.[^./\\]+$/, '') || ctx.saveName(doc);
+  const title = exportTitle(doc, ctx.activeText() ?? '');
   await exporting(ctx, name, async () => {
     const html = await render(title);
     // Through the document save's own path: atomic replace, UTF-8.
