@@ -90,6 +90,8 @@ story(
       { item: 'odt', name: 'notes.odt', from: 'odt', zipped: /Pictures\/.+\.png/, formulas: 'Formula-*/content.xml' },
       { item: 'epub', name: 'notes.epub', zipped: /media\/.+\.png/ },
       { item: 'latex', name: 'notes.tex', from: 'latex' },
+      // One file: the picture inside it, the math as MathML.
+      { item: 'pandoc-html', name: 'pandoc.html', from: 'html', embedded: true },
     ];
     for (const format of formats) {
       await exportFromMenu(desktop, format.item, file(format.name));
@@ -104,7 +106,14 @@ story(
       if (format.formulas) {
         assert.match(run('unzip', '-p', target, format.formulas), /<mi>c<\/mi><mn>2<\/mn>/, 'the ODT keeps the math');
       }
-      if (format.from) {
+      if (format.embedded) {
+        assert.ok(
+          (await readFile(target, 'utf8')).includes('src="data:image/png;base64,'),
+          'the picture is inside the page',
+        );
+        assert.match(text, /\$E = mc\^\{?2\}?\$/);
+        assert.match(text, /A footnote text/);
+      } else if (format.from) {
         if (!format.formulas) assert.match(text, /\$E = mc\^\{?2\}?\$/, `${format.name} keeps the math`);
         assert.match(text, /\[\^1\]/, `${format.name} keeps the footnote`);
         assert.match(text, /!\[.*\]\(.*\.png/, `${format.name} keeps the picture`);
