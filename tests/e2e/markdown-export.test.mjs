@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, readFile, rm, symlink } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, symlink, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -138,6 +138,30 @@ test('without pandoc on the PATH an export names the package, and writes nothing
     await exportFromMenu(desktop, 'docx', file('notes.docx'));
     await waitToast(app, /^pandoc is not installed: install the package pandoc/);
     assert.throws(() => execFileSync('test', ['-e', file('notes.docx')]));
+  } finally {
+    await stopApp(ctx);
+    await rm(bin, { recursive: true, force: true });
+  }
+});
+
+test('a pandoc that quits before reading the text leaves the editor running and says how it ended', async () => {
+  // A stand-in pandoc on the PATH that reads nothing: a long text then
+  // meets a closed pipe.
+  const bin = await mkdtemp(path.join(tmpdir(), 'tolvane-quitting-pandoc-'));
+  await symlink('/usr/bin/WebKitWebDriver', path.join(bin, 'WebKitWebDriver'));
+  await writeFile(path.join(bin, 'pandoc'), '#!/bin/sh\necho "pandoc: out of luck" >&2\nexit 3\n', { mode: 0o755 });
+  const long = `# Long\n\n${'A line of text that goes on. '.repeat(40)}\n\n`.repeat(8000);
+  const ctx = await startApp({
+    name: 'tolvane-md-export-quit',
+    files: { 'long.md': long },
+    env: { PATH: `${bin}:/usr/bin:/bin` },
+  });
+  try {
+    const { app, desktop, file } = ctx;
+    await exportFromMenu(desktop, 'docx', file('long.docx'));
+    await waitToast(app, 'pandoc failed (exit status 3)');
+    assert.ok(desktop.running());
+    assert.throws(() => execFileSync('test', ['-e', file('long.docx')]));
   } finally {
     await stopApp(ctx);
     await rm(bin, { recursive: true, force: true });

@@ -56,6 +56,17 @@ void finish(std::unique_ptr<Run> run, Result<bridge::Json> result) {
   reply(std::move(result));
 }
 
+// A pandoc that quit before it took the whole text leaves a broken pipe and
+// none of its words: what it ended with is told instead.
+void on_quit_early(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Run> run(static_cast<Run*>(data));
+  GSubprocess* process = G_SUBPROCESS(source);
+  g_subprocess_wait_finish(process, result, nullptr);
+  const bool signalled = !g_subprocess_get_if_exited(process);
+  const int status = signalled ? 0 : g_subprocess_get_exit_status(process);
+  finish(std::move(run), fail(bridge::pandoc_failure(signalled, status, {})));
+}
+
 void on_communicated(GObject* source, GAsyncResult* result, gpointer) {
   std::unique_ptr<Run> run(current);
   current = nullptr;
@@ -71,8 +82,14 @@ void on_communicated(GObject* source, GAsyncResult* result, gpointer) {
   if (err) g_bytes_unref(err);
   if (!ok) {
     const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    const bool broken = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_BROKEN_PIPE);
     std::string text = error ? error->message : "pandoc failed";
     g_clear_error(&error);
+    if (broken && !run->timed_out) {
+      GSubprocess* process = run->process;
+      g_subprocess_wait_async(process, nullptr, on_quit_early, run.release());
+      return;
+    }
     g_subprocess_force_exit(run->process);
     if (run->timed_out) {
       text = "pandoc took longer than " + std::to_string(kTimeLimitSeconds / 60) + " minutes and was stopped";
