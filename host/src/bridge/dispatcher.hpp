@@ -17,6 +17,7 @@
 #include "bridge/clipboard_pieces.hpp"
 #include "bridge/documents_folder.hpp"
 #include "common/result.hpp"
+#include "folders/folder_watches.hpp"
 #include "store/snapshot_files.hpp"
 
 namespace tolvane::store {
@@ -119,6 +120,7 @@ struct Context {
   Dispatcher& dispatcher;
   // Used by file-worker operations only, so from one thread.
   store::SnapshotFiles& snapshots;
+  folders::FolderWatches& watches;
 };
 
 enum class Runs {
@@ -159,6 +161,8 @@ class Dispatcher {
   DocumentsFolder documents_;
   ClipboardPieces clipboard_;
   store::SnapshotFiles snapshots_;
+  // The open folders of the tree; each change is an ne:folder-changed event.
+  folders::FolderWatches watches_;
 };
 
 }  // namespace tolvane::bridge

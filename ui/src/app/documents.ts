@@ -77,6 +77,8 @@ const LARGE_TEXT = 4 * 1048576;
 
 export interface DocumentStore {
   open(path: string): Promise<DocumentRecord>;
+  /** A file or folder renamed on disk: the documents at or below `from` now live under `to`. */
+  renamePath?(from: string, to: string): void;
   openPicked(): Promise<DocumentRecord[]>;
   newUntitled(): DocumentRecord;
   newRecovered(snapshot: SnapshotRecord, at?: number): DocumentRecord;
@@ -682,8 +684,20 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     return baselines.get(id) ?? recoveredTexts.get(id) ?? null;
   }
 
+  function renamePath(from: string, to: string): void {
+    let moved = false;
+    for (const doc of docs) {
+      if (doc.path === null || (doc.path !== from && !doc.path.startsWith(`${from}/`))) continue;
+      doc.path = to + doc.path.slice(from.length);
+      doc.name = baseName(doc.path);
+      moved = true;
+    }
+    if (moved) changed();
+  }
+
   return {
     open,
+    renamePath,
     openPicked,
     newUntitled,
     newRecovered,

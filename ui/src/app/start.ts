@@ -41,7 +41,9 @@ import { installDropTarget } from './drop-target';
 import { watchOpenFiles as watchFiles } from './file-watch';
 import { subscribeHostEvents } from './host-events';
 import { platform as chosenPlatform } from './platform';
+import { wireFolders } from './folder-wiring';
 import {
+  addRecent,
   changeFontSize,
   createPreferenceActions,
   defaultPrefs,
@@ -158,6 +160,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       workspace.refreshWorkspace();
       flows.refreshNotice();
       watchOpenFiles();
+      folderParts.control?.activeChanged();
       reportUnsavedWork(docs.getAll());
       session.changed();
     },
@@ -210,7 +213,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       return doc?.languageId === 'markdown' && editor ? outlineOf(editor.view.state, true) : [];
     },
     pickHeading: (line) => goToOutlineLine(line),
-    openExternal: (url) => platform.openExternal(url),
+    openExternal: (url) => folderParts.followLink(url),
     setPrintTarget: (target) => shell.setPrintTarget(target),
     showFailure: (err) => toast(errorText(err)),
     busy: (doc, share) =>
@@ -224,7 +227,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const workspace = createWorkspace({
     docs,
     prefs,
-    platform,
+    // A Ctrl+click in Live follows links to other notes as a click in Read does.
+    platform: { openExternal: (url) => folderParts.followLink(url) },
     chrome: shell,
     editorArea: editorArea.area,
     readScroller: editorArea.readScroller,
@@ -272,6 +276,24 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     { capture: true, passive: true },
   );
 
+  // The folder in the side panel, quick open and links between notes.
+  const folderParts = wireFolders({
+    platform,
+    bridge,
+    body: root.querySelector<HTMLElement>('.ne-body') ?? root,
+    docs,
+    recentFiles: () => prefs.recentFiles,
+    addRecent: (path) => addRecent(platform.prefs, prefs, path),
+    // The commands with their settings' states; quick open adds the files.
+    commands: () => commandEntries({ commands: table.commands, openDocuments: [], recentFiles: [] }),
+    openPath: (path) => flows.openPath(path),
+    recheckFile: (path) => void flows.fileChanged(path).catch(() => {}),
+    focusEditor: () => workspace.activeEditor()?.focus(),
+    goToLine: (line) => goToOutlineLine(line),
+    toast,
+    filesUpdated: () => palette.refresh(),
+  });
+
   // What the user does with files: open, save, close, autosave, changes on disk, quit.
   const noticeBar = createNoticeBar(editorArea.area, strings.documents.noticeLabel);
   const flows = createFlows({
@@ -284,6 +306,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     bridge,
     toast,
     session,
+    folder: folderParts.control ?? undefined,
     showNotice: (notice) => noticeBar.show(notice),
   });
   const watchOpenFiles = watchFiles({
@@ -345,6 +368,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     goToOutlineLine: (line) => goToOutlineLine(line),
     togglePalette: () => {
       paletteKind = 'commands';
+      folderParts.quickOpen.prepare();
       palette.toggle();
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
@@ -361,6 +385,14 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
     toast,
     busy: (text) => shell.trackBusy(text),
+    folder: folderParts.control
+      ? {
+          openFolder: () => folderParts.control?.pick(),
+          toggleSidePanel: () => folderParts.control?.toggleVisible(),
+          toggleHidden: () => folderParts.control?.toggleHidden(),
+          openAt: (arg) => folderParts.openAt(arg),
+        }
+      : undefined,
   });
   const runCommand = createRunCommand(table);
   const keymap = commandKeymap(table.commands, runCommand);
@@ -405,6 +437,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       (
         formEntries(paletteKind) ?? (paletteKind === 'goal' ? goalEntries(table.goalCommands, prefs.sessionGoal) : null)
       )?.find((e) => e.hint === strings.commands.current)?.id ?? null,
+    search: (query) => (paletteKind === 'commands' ? folderParts.quickOpen.search(query) : null),
   });
 
   const shortcuts = createShortcutsSheet({
@@ -477,6 +510,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       .then(async (paths) => {
         if (paths.length > 0) return flows.importAndOpen(paths);
         if (!canRestore) return;
+        if (prefs.reopenSession) await folderParts.control?.restore();
         const waiting = await snapshots.listStale().catch(() => []);
         await session.restore(new Set(waiting.flatMap((snap) => (snap.path === null ? [] : [snap.path]))));
       })
