@@ -87,6 +87,8 @@ class Host {
   virtual void reveal_item(const std::string& path, Reply reply) = 0;
   // With html, the text is offered as text/html as well as plain text.
   virtual Status write_clipboard(const std::string& text, bool html) = 0;
+  // Replies {data: base64 PNG} or null when the clipboard holds no picture.
+  virtual void read_clipboard_picture(Reply reply) = 0;
   // Window and web view.
   virtual Status set_window_background(const std::string& color) = 0;
   virtual Status set_view_background(const std::string& color) = 0;

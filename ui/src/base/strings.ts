@@ -333,7 +333,7 @@ export const strings = {
     autosaveHint: 'Files on disk are saved a few seconds after the last change.',
     reopenSession: 'Reopen files at start',
     reading: 'Reading',
-    math: 'Typeset math in Read',
+    math: 'Typeset math in Live and Read',
     writing: 'Writing',
     focus: 'Focus mode',
     focusHint: 'All but the paragraph you are writing is dimmed.',
@@ -342,6 +342,14 @@ export const strings = {
     typewriterHint: 'The line you are writing stays in the middle of the window.',
     sessionGoal: 'Session goal (words)',
     sessionGoalHint: 'The status bar shows the words written since the document was opened; 0 for no goal.',
+    pictureFolder: 'Folder for pictures',
+    pictureFolderHint:
+      "Pictures pasted or dropped into a Markdown document are saved in this folder beside it; empty for the document's own folder.",
+  },
+  // pictures: pasted or dropped into a Markdown document
+  pictures: {
+    notSaved: (reason: string) => `The picture could not be saved: ${reason}`,
+    needsPlace: 'Save the document first: its pictures are kept beside it.',
   },
   // commands: titles of the command table
   commands: {
