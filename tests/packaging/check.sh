@@ -75,6 +75,8 @@ if [ -n "$deb" ]; then
   for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libglib2.0-0 libbrotli1; do
     check ".deb depends on $lib" grep -q "$lib" "$work/depends"
   done
+  # Export to Word, OpenDocument, EPUB and LaTeX runs pandoc, when it is there.
+  check ".deb recommends pandoc" bash -c "dpkg-deb -f '$deb' Recommends | grep -qw pandoc"
   dpkg-deb -c "$deb" >"$work/contents"
   for f in ./usr/bin/tolvane ./usr/share/applications/com.tolvane.app.desktop ./usr/share/metainfo/com.tolvane.app.metainfo.xml; do
     check ".deb holds $f" grep -q " $f\$" "$work/contents"

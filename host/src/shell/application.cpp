@@ -12,6 +12,7 @@
 #include "shell/font_families.hpp"
 #include "shell/graphics_environment.hpp"
 #include "shell/menu_bar.hpp"
+#include "shell/pandoc_export.hpp"
 #include "shell/print_export.hpp"
 #include "shell/translation.hpp"
 
@@ -321,5 +322,12 @@ void Application::print_webview(bridge::Reply reply) { print_page(window(), view
 void Application::export_pdf(const std::string& path, bridge::Reply reply) {
   export_page_pdf(view(), path, std::move(reply));
 }
+
+void Application::export_with_pandoc(const std::string& path, const std::string& format, const std::string& text,
+                                     const std::string& folder, bridge::Reply reply) {
+  run_pandoc({path, format, text, folder}, std::move(reply));
+}
+
+void Application::cancel_export() { cancel_pandoc(); }
 
 }  // namespace tolvane::shell

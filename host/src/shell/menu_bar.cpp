@@ -165,8 +165,23 @@ GtkWidget* build_menu_bar(Application& app) {
     GtkWidget* top = gtk_menu_item_new_with_mnemonic(_(std::string(menu.title).c_str()));
     GtkWidget* sub = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(sub), accel);
+    // Where the entries go: the menu, or a submenu of it.
+    GtkWidget* into = sub;
     for (const bridge::MenuItem& entry : menu.items) {
       GtkWidget* w;
+      if (entry.kind == MenuItemKind::SubmenuEnd) {
+        into = sub;
+        continue;
+      }
+      if (entry.kind == MenuItemKind::Submenu) {
+        w = gtk_menu_item_new_with_mnemonic(std::string(entry.label).c_str());
+        GtkWidget* inner = gtk_menu_new();
+        gtk_menu_set_accel_group(GTK_MENU(inner), accel);
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), inner);
+        gtk_menu_shell_append(GTK_MENU_SHELL(sub), w);
+        into = inner;
+        continue;
+      }
       if (entry.kind == MenuItemKind::Separator) {
         w = gtk_separator_menu_item_new();
       } else if (entry.kind == MenuItemKind::Recent) {
@@ -203,7 +218,7 @@ GtkWidget* build_menu_bar(Application& app) {
           }
         }
       }
-      gtk_menu_shell_append(GTK_MENU_SHELL(sub), w);
+      gtk_menu_shell_append(GTK_MENU_SHELL(into), w);
     }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), sub);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);

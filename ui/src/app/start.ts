@@ -354,6 +354,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     preparePrint: async () => readView?.preparePrint(),
     htmlForClipboard: (text) => readView.htmlForClipboard(text),
     htmlPiecesForClipboard: (text) => readView.htmlPiecesForClipboard(text),
+    standaloneHtml: (title) => readView.standaloneHtml(title),
     format: (id) =>
       runFormat(
         {

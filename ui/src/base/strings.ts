@@ -43,7 +43,14 @@ export const strings = {
     fontSize: (size: number) => `Font size ${size}`,
     textAndCodeFiles: 'Text and code files',
     allFiles: 'All files',
-    pdfFiles: 'PDF documents',
+    exportFiles: {
+      pdf: 'PDF documents',
+      html: 'Web pages',
+      docx: 'Word documents',
+      odt: 'OpenDocument texts',
+      epub: 'EPUB books',
+      latex: 'LaTeX documents',
+    },
     noHost: 'the desktop host is not available',
     pdfNeedsDesktop: 'PDF export needs the desktop app',
     nonWebUrl: (url: string) => `refusing to open non-web URL: ${url}`,
@@ -81,6 +88,8 @@ export const strings = {
   // read: the reading view's own parts
   read: {
     outlineLabel: 'Outline',
+    diagramFailed: (message: string) => `This diagram could not be drawn: ${message}`,
+    diagramNotSvg: 'the drawing is not an SVG picture',
   },
   // session: the files of the last session brought back
   session: {
@@ -269,6 +278,7 @@ export const strings = {
     menuSaveAs: 'Save As',
     menuPrint: 'Print...',
     menuExportPdf: 'Export as PDF...',
+    menuExportHtml: 'Export as HTML...',
     menuTheme: 'Theme',
     themeSystem: 'System',
     themeLight: 'Light',
@@ -369,6 +379,12 @@ export const strings = {
       'mode.read': 'Mode: Read',
       'read.print': 'Print...',
       'file.exportPdf': 'Export as PDF...',
+      'file.exportHtml': 'Export as HTML...',
+      'file.exportDocx': 'Export as Word (DOCX)...',
+      'file.exportOdt': 'Export as OpenDocument Text (ODT)...',
+      'file.exportEpub': 'Export as EPUB...',
+      'file.exportLatex': 'Export as LaTeX...',
+      'file.exportPandocHtml': 'Export as HTML through pandoc...',
       'format.bold': 'Bold',
       'format.italic': 'Italic',
       'format.strike': 'Strikethrough',
@@ -455,6 +471,8 @@ export const strings = {
     exportStopped: (name: string) => `Export of ${name} cancelled`,
     copyStopped: 'Copy as HTML cancelled',
     noClipboard: 'the clipboard is not available',
+    noPandoc: 'Export through pandoc is not available here',
+    exportMarkdownOnly: 'This export works for Markdown documents',
   },
 } as const;
 
