@@ -1,0 +1,352 @@
+#include "folders/search.hpp"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <locale>
+#include <optional>
+#include <regex>
+#include <string_view>
+
+#include "common/unique_fd.hpp"
+#include "documents/document_file.hpp"
+#include "documents/document_text.hpp"
+#include "documents/encodings.hpp"
+#include "documents/utf_codec.hpp"
+#include "folders/ignore_rules.hpp"
+#include "folders/listing.hpp"
+
+namespace tolvane::folders {
+namespace {
+
+using Range = std::pair<std::size_t, std::size_t>;
+
+// Far more files than a folder a person works in holds; a walk stops there.
+constexpr std::size_t kWalkLimit = 2000000;
+constexpr std::size_t kLineWindow = 300;    // code points shown of a long matching line
+constexpr std::size_t kContextWindow = 200;  // and of a line beside it
+constexpr std::size_t kLinesPerFile = 1000;  // matching lines listed per file
+// std::regex cannot be interrupted inside one line, but between lines a file
+// that takes longer than this is given up and counted.
+constexpr auto kRegexBudget = std::chrono::seconds(2);
+
+std::u32string wide_of(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    char32_t c;
+    std::size_t n;
+    if (b < 0x80) c = b, n = 1;
+    else if (b < 0xE0) c = b & 0x1F, n = 2;
+    else if (b < 0xF0) c = b & 0x0F, n = 3;
+    else c = b & 0x07, n = 4;
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
+    out.push_back(c);
+    i += n;
+  }
+  return out;
+}
+
+std::string utf8_of(std::u32string_view wide) {
+  std::string out;
+  out.reserve(wide.size());
+  for (char32_t c : wide) {
+    char buf[6];
+    const int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::size_t utf16_units(std::u32string_view wide) {
+  std::size_t n = 0;
+  for (char32_t c : wide) n += c > 0xFFFF ? 2 : 1;
+  return n;
+}
+
+// One to one per character, so positions in the folded text are the line's.
+std::u32string folded(std::u32string text) {
+  for (char32_t& c : text) c = static_cast<char32_t>(g_unichar_tolower(static_cast<gunichar>(c)));
+  return text;
+}
+
+bool word_char(char32_t c) { return c == U'_' || g_unichar_isalnum(static_cast<gunichar>(c)); }
+
+bool whole_word_at(std::u32string_view line, std::size_t start, std::size_t end) {
+  return (start == 0 || !word_char(line[start - 1])) && (end >= line.size() || !word_char(line[end]));
+}
+
+class Matcher {
+ public:
+  explicit Matcher(const SearchQuery& q) : query_(q) {}
+
+  Status prepare() {
+    if (query_.pattern.empty()) return fail("Type something to search for.");
+    if (!documents::utf::valid_utf8(query_.pattern)) return fail("The search text is not valid UTF-8.");
+    if (!query_.regex) {
+      wide_pattern_ = wide_of(query_.pattern);
+      if (!query_.match_case) wide_pattern_ = folded(wide_pattern_);
+      return Done{};
+    }
+    try {
+      auto flags = std::regex::ECMAScript;
+      if (!query_.match_case) flags |= std::regex::icase;
+      std::wregex re;
+      // A Unicode locale, so that case is ignored beyond ASCII as well.
+      try {
+        re.imbue(std::locale("C.UTF-8"));
+      } catch (const std::exception&) {
+      }
+      re.assign(wide_string(wide_of(query_.pattern)), flags);
+      regex_ = std::move(re);
+    } catch (const std::regex_error& e) {
+      return fail(std::string("Not a valid regular expression: ") + e.what());
+    }
+    return Done{};
+  }
+
+  // Whether a file's whole text may hold a match (a cheap look first).
+  bool may_match(std::string_view text) const {
+    return query_.regex || !query_.match_case || text.find(query_.pattern) != std::string_view::npos;
+  }
+  bool may_match_line(std::string_view line) const { return may_match(line); }
+
+  std::vector<Range> find(std::u32string_view line) const {
+    std::vector<Range> out;
+    if (!query_.regex) {
+      const std::u32string hay = query_.match_case ? std::u32string(line) : folded(std::u32string(line));
+      for (std::size_t at = hay.find(wide_pattern_); at != std::u32string::npos;) {
+        const std::size_t end = at + wide_pattern_.size();
+        if (!query_.whole_word || whole_word_at(line, at, end)) {
+          out.emplace_back(at, end);
+          at = hay.find(wide_pattern_, end);
+        } else {
+          at = hay.find(wide_pattern_, at + 1);
+        }
+      }
+      return out;
+    }
+    const std::wstring hay = wide_string(line);
+    std::wsmatch m;
+    auto from = hay.cbegin();
+    auto flags = std::regex_constants::match_default;
+    while (from <= hay.cend() && std::regex_search(from, hay.cend(), m, *regex_, flags)) {
+      const auto start = static_cast<std::size_t>(m[0].first - hay.cbegin());
+      const auto end = static_cast<std::size_t>(m[0].second - hay.cbegin());
+      if (end > start && (!query_.whole_word || whole_word_at(line, start, end))) out.emplace_back(start, end);
+      if (from == hay.cend()) break;
+      from = end > start ? m[0].second : m[0].first + 1;
+      if (end <= start || (query_.whole_word && !whole_word_at(line, start, end))) from = hay.cbegin() + start + 1;
+      flags = std::regex_constants::match_prev_avail;
+    }
+    return out;
+  }
+
+ private:
+  static std::wstring wide_string(std::u32string_view w) {
+    static_assert(sizeof(wchar_t) == sizeof(char32_t));
+    return std::wstring(w.begin(), w.end());
+  }
+
+  const SearchQuery& query_;
+  std::u32string wide_pattern_;
+  std::optional<std::wregex> regex_;
+};
+
+// ---- which files ----
+
+std::vector<std::vector<std::string>> compiled_globs(const std::vector<std::string>& globs) {
+  std::vector<std::vector<std::string>> out;
+  for (std::string g : globs) {
+    while (!g.empty() && g.back() == '/') g.pop_back();
+    while (!g.empty() && g.front() == '/') g.erase(0, 1);
+    if (g.empty()) continue;
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    for (std::size_t end; (end = g.find('/', start)) != std::string::npos; start = end + 1)
+      segments.push_back(g.substr(start, end - start));
+    segments.push_back(g.substr(start));
+    if (segments.size() == 1) segments.insert(segments.begin(), "**");
+    out.push_back(std::move(segments));
+  }
+  return out;
+}
+
+std::vector<std::string_view> split_path(std::string_view rel) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = rel.find('/', start)) != std::string_view::npos; start = end + 1)
+    out.push_back(rel.substr(start, end - start));
+  out.push_back(rel.substr(start));
+  return out;
+}
+
+bool any_match(const std::vector<std::vector<std::string>>& globs, const std::vector<std::string_view>& path) {
+  return std::any_of(globs.begin(), globs.end(), [&](const auto& g) { return segments_match(g, path); });
+}
+
+// The file or a folder it is in matches an exclude glob.
+bool excluded(const std::vector<std::vector<std::string>>& globs, std::vector<std::string_view> path) {
+  while (!path.empty()) {
+    if (any_match(globs, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+// ---- one file ----
+
+enum class Read { Text, Binary, TooLarge, Unreadable };
+
+// The file's text as an open reads it, or why it is not searched.
+Read read_text(const std::string& path, std::string& text, std::string& encoding) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return Read::Unreadable;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Read::Unreadable;
+  if (static_cast<std::uint64_t>(st.st_size) > documents::kSizeLimit) return Read::TooLarge;
+  std::string bytes;
+  bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  // Plain UTF-8 (most files) reads as itself; anything else goes to the
+  // documents' decoder, which tells UTF-16, legacy encodings and binary.
+  if (std::memchr(bytes.data(), 0, bytes.size()) == nullptr && documents::utf::valid_utf8(bytes)) {
+    const bool bom = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    text = bom ? bytes.substr(3) : std::move(bytes);
+    encoding = bom ? "utf-8-bom" : "utf-8";
+  } else {
+    auto decoded = documents::decode_document(bytes);
+    if (!decoded) return Read::Binary;
+    text = std::move(decoded->text);
+    encoding = std::string(documents::encoding_id(decoded->encoding));
+  }
+  if (text.find('\r') != std::string::npos) documents::normalize_eol_in_place(text);
+  return Read::Text;
+}
+
+std::string cut(std::u32string_view line, std::size_t from, std::size_t width) {
+  if (line.size() <= width && from == 0) return utf8_of(line);
+  const std::u32string_view part = line.substr(from, width);
+  return (from > 0 ? "\xE2\x80\xA6" : "") + utf8_of(part) + (from + width < line.size() ? "\xE2\x80\xA6" : "");
+}
+
+LineHit line_hit(std::size_t number, std::u32string_view line, const std::vector<Range>& found,
+                 std::string_view before, std::string_view after) {
+  LineHit hit;
+  hit.line = number;
+  hit.column = utf16_units(line.substr(0, found.front().first));
+  std::size_t from = 0;
+  if (line.size() > kLineWindow && found.front().first > kLineWindow / 5) from = found.front().first - kLineWindow / 5;
+  from = std::min(from, line.size());
+  hit.text = cut(line, from, kLineWindow);
+  const std::size_t shift = from > 0 ? 1 : 0;  // the ellipsis in front
+  const std::size_t end = std::min(line.size(), from + kLineWindow);
+  for (const auto& [s, e] : found) {
+    if (s < from || s >= end) continue;
+    const std::size_t a = shift + utf16_units(line.substr(from, s - from));
+    const std::size_t b = a + utf16_units(line.substr(s, std::min(e, end) - s));
+    hit.ranges.emplace_back(a, b);
+  }
+  hit.before = cut(wide_of(before), 0, kContextWindow);
+  hit.after = cut(wide_of(after), 0, kContextWindow);
+  return hit;
+}
+
+// The file's matching lines; false when the regular expression ran out of time.
+bool search_text(const Matcher& matcher, std::string_view text, FileHits& hits, std::size_t room,
+                 const std::atomic<bool>& stop, bool timed) {
+  const auto started = std::chrono::steady_clock::now();
+  std::string_view previous;
+  std::size_t number = 0;
+  for (std::size_t at = 0; at <= text.size() && hits.matches < room;) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    ++number;
+    if (matcher.may_match_line(line)) {
+      const std::u32string wide = wide_of(line);
+      std::vector<Range> found = matcher.find(wide);
+      if (!found.empty()) {
+        if (found.size() > room - hits.matches) found.resize(room - hits.matches);
+        hits.matches += found.size();
+        std::string_view next;
+        if (end < text.size()) {
+          const std::size_t next_end = text.find('\n', end + 1);
+          next = text.substr(end + 1, (next_end == std::string_view::npos ? text.size() : next_end) - end - 1);
+        }
+        if (hits.lines.size() < kLinesPerFile) hits.lines.push_back(line_hit(number, wide, found, previous, next));
+      }
+    }
+    if (timed && (number & 63) == 0) {
+      if (stop.load(std::memory_order_relaxed)) return true;
+      if (std::chrono::steady_clock::now() - started > kRegexBudget) return false;
+    }
+    previous = line;
+    if (end == text.size()) break;
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<SearchTotals> search_folder(const std::string& root, const SearchQuery& query, const std::atomic<bool>& stop,
+                                   const std::function<void(FileHits&&)>& found) {
+  Matcher matcher(query);
+  if (Status ready = matcher.prepare(); !ready) return fail(ready.error());
+  const auto include = compiled_globs(query.include);
+  const auto exclude = compiled_globs(query.exclude);
+  SearchTotals totals;
+  const FileList list = walk_files(root, kWalkLimit);
+  std::string text, encoding;
+  for (const std::string& rel : list.files) {
+    if (stop.load(std::memory_order_relaxed)) {
+      totals.stopped = true;
+      break;
+    }
+    const auto path_segments = split_path(rel);
+    if (!include.empty() && !any_match(include, path_segments)) continue;
+    if (!exclude.empty() && excluded(exclude, path_segments)) continue;
+    std::string path = root == "/" ? "/" + rel : root + "/" + rel;
+    if (std::find(query.skip.begin(), query.skip.end(), path) != query.skip.end()) continue;
+    switch (read_text(path, text, encoding)) {
+      case Read::Binary: ++totals.binary; continue;
+      case Read::TooLarge: ++totals.too_large; continue;
+      case Read::Unreadable: ++totals.unreadable; continue;
+      case Read::Text: break;
+    }
+    ++totals.searched;
+    if (!matcher.may_match(text)) continue;
+    FileHits hits;
+    hits.path = std::move(path);
+    hits.encoding = encoding;
+    if (!search_text(matcher, text, hits, query.match_limit - totals.matches, stop, query.regex)) {
+      ++totals.too_slow;
+      continue;
+    }
+    if (hits.matches == 0) continue;
+    ++totals.files;
+    totals.matches += hits.matches;
+    found(std::move(hits));
+    if (totals.matches >= query.match_limit) {
+      totals.limited = true;
+      break;
+    }
+  }
+  return totals;
+}
+
+}  // namespace tolvane::folders
