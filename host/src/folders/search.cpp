@@ -290,7 +290,8 @@ bool search_text(const Matcher& matcher, std::string_view text, FileHits& hits, 
         if (hits.lines.size() < kLinesPerFile) hits.lines.push_back(line_hit(number, wide, found, previous, next));
       }
     }
-    if (timed && (number & 63) == 0) {
+    // A regular expression may take long on one line: look up after each.
+    if (timed) {
       if (stop.load(std::memory_order_relaxed)) return true;
       if (std::chrono::steady_clock::now() - started > kRegexBudget) return false;
     }

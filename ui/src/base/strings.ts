@@ -72,6 +72,32 @@ export const strings = {
     truncated: (count: number) => `Quick open lists the first ${count} files of this folder`,
     openAtLine: (name: string, line: number) => `${name}, line ${line}`,
   },
+  // folderSearch: find in folder, in the side panel
+  folderSearch: {
+    label: 'Find in Folder',
+    query: 'Search',
+    regex: 'Regular expression',
+    matchCase: 'Match case',
+    wholeWord: 'Whole word',
+    include: 'Files to include',
+    exclude: 'Files to exclude',
+    includeHint: 'e.g. *.md, src/**',
+    excludeHint: 'e.g. build, *.min.js',
+    results: 'Results',
+    backToFiles: 'Show the folder',
+    searching: 'Searching…',
+    plural: (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`,
+    found: (matches: string, files: string) => `${matches} in ${files}`,
+    nothing: 'No results',
+    stopped: 'stopped',
+    limited: 'stopped at the first results',
+    skipped: (binary: number, large: number) =>
+      [binary > 0 ? `${binary} binary` : '', large > 0 ? `${large} too large` : ''].filter(Boolean).join(', ') +
+      ' skipped',
+    unsaved: 'unsaved',
+    badPattern: 'Not a valid regular expression',
+    noFolder: 'Open a folder to search in it',
+  },
   // read: the reading view's own parts
   read: {
     outlineLabel: 'Outline',
@@ -375,6 +401,7 @@ export const strings = {
       'view.outline': 'Toggle Outline in Read',
       'view.sidePanel': 'Toggle Side Panel',
       'view.hiddenFiles': 'Toggle Hidden and Ignored Files',
+      'edit.findInFolder': 'Find in Folder...',
       'enc.reopen': 'Reopen with Encoding...',
       'enc.save': 'Save with Encoding...',
       'eol.pick': 'Change Line Endings...',
