@@ -38,9 +38,9 @@ Json file_json(const folders::FileHits& f) {
 }
 
 Json totals_json(const folders::SearchTotals& t) {
-  return Json{{"searched", t.searched},   {"files", t.files},         {"matches", t.matches},
-              {"binary", t.binary},       {"tooLarge", t.too_large},  {"unreadable", t.unreadable},
-              {"tooSlow", t.too_slow},    {"stopped", t.stopped},     {"limited", t.limited}};
+  return Json{{"searched", t.searched}, {"files", t.files},        {"matches", t.matches},
+              {"binary", t.binary},     {"tooLarge", t.too_large}, {"unreadable", t.unreadable},
+              {"tooSlow", t.too_slow},  {"stopped", t.stopped},    {"limited", t.limited}};
 }
 
 }  // namespace

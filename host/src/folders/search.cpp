@@ -28,7 +28,7 @@ using Range = std::pair<std::size_t, std::size_t>;
 
 // Far more files than a folder a person works in holds; a walk stops there.
 constexpr std::size_t kWalkLimit = 2000000;
-constexpr std::size_t kLineWindow = 300;    // code points shown of a long matching line
+constexpr std::size_t kLineWindow = 300;     // code points shown of a long matching line
 constexpr std::size_t kContextWindow = 200;  // and of a line beside it
 constexpr std::size_t kLinesPerFile = 1000;  // matching lines listed per file
 // std::regex cannot be interrupted inside one line, but between lines a file
@@ -243,8 +243,8 @@ std::string cut(std::u32string_view line, std::size_t from, std::size_t width) {
   return (from > 0 ? "\xE2\x80\xA6" : "") + utf8_of(part) + (from + width < line.size() ? "\xE2\x80\xA6" : "");
 }
 
-LineHit line_hit(std::size_t number, std::u32string_view line, const std::vector<Range>& found,
-                 std::string_view before, std::string_view after) {
+LineHit line_hit(std::size_t number, std::u32string_view line, const std::vector<Range>& found, std::string_view before,
+                 std::string_view after) {
   LineHit hit;
   hit.line = number;
   hit.column = utf16_units(line.substr(0, found.front().first));

@@ -29,11 +29,11 @@ struct SearchQuery {
 
 // Columns are UTF-16 code units, as the page counts them.
 struct LineHit {
-  std::size_t line = 0;  // 1-based
-  std::string text;      // cut around the matches when long
-  std::string before;    // the line above ("" on the first)
-  std::string after;     // the line below
-  std::size_t column = 0;                              // of the first match in the whole line
+  std::size_t line = 0;                                     // 1-based
+  std::string text;                                         // cut around the matches when long
+  std::string before;                                       // the line above ("" on the first)
+  std::string after;                                        // the line below
+  std::size_t column = 0;                                   // of the first match in the whole line
   std::vector<std::pair<std::size_t, std::size_t>> ranges;  // [start, end) in text
 };
 

@@ -18,8 +18,8 @@ namespace {
 
 std::string converted(const std::string& utf8, const char* to) {
   gsize written = 0;
-  g_autofree gchar* out = g_convert(utf8.data(), static_cast<gssize>(utf8.size()), to, "UTF-8", nullptr, &written,
-                                    nullptr);
+  g_autofree gchar* out =
+      g_convert(utf8.data(), static_cast<gssize>(utf8.size()), to, "UTF-8", nullptr, &written, nullptr);
   EXPECT_NE(out, nullptr) << to;
   return out ? std::string(out, written) : std::string();
 }
@@ -117,8 +117,7 @@ TEST_F(Search, QueryFormsMatchWhereThePageWouldPlaceThem) {
       {"with case", query("Foo", false, true), {{3, 6}, {16, 19}}},
       {"whole word", query("foo", false, false, true), {{3, 6}, {7, 10}, {16, 19}}},
       {"regex", query("fo+d?\\b", true), {{3, 6}, {7, 10}, {11, 15}, {16, 19}}},
-      {"regex with case and words", query("F\\w+", true, true, true),
-       {{3, 6}, {16, 19}}},
+      {"regex with case and words", query("F\\w+", true, true, true), {{3, 6}, {16, 19}}},
       {"regex dot", query("o\\.b", true), {{18, 21}}},
       {"empty matches are not hits", query("x*", true), {}},
   };
