@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstring>
 #include <locale>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string_view>
+#include <thread>
 
 #include "common/unique_fd.hpp"
 #include "documents/document_file.hpp"
@@ -34,6 +36,8 @@ constexpr std::size_t kLinesPerFile = 1000;  // matching lines listed per file
 // std::regex cannot be interrupted inside one line, but between lines a file
 // that takes longer than this is given up and counted.
 constexpr auto kRegexBudget = std::chrono::seconds(2);
+// Reading and decoding is most of the work; past a few threads the disk decides.
+constexpr std::size_t kSearchThreads = 6;
 
 std::u32string wide_of(std::string_view utf8) {
   std::u32string out;
@@ -310,43 +314,71 @@ Result<SearchTotals> search_folder(const std::string& root, const SearchQuery& q
   if (Status ready = matcher.prepare(); !ready) return fail(ready.error());
   const auto include = compiled_globs(query.include);
   const auto exclude = compiled_globs(query.exclude);
-  SearchTotals totals;
   const FileList list = walk_files(root, kWalkLimit);
-  std::string text, encoding;
+  std::vector<std::string> paths;
   for (const std::string& rel : list.files) {
-    if (stop.load(std::memory_order_relaxed)) {
-      totals.stopped = true;
-      break;
-    }
     const auto path_segments = split_path(rel);
     if (!include.empty() && !any_match(include, path_segments)) continue;
     if (!exclude.empty() && excluded(exclude, path_segments)) continue;
     std::string path = root == "/" ? "/" + rel : root + "/" + rel;
     if (std::find(query.skip.begin(), query.skip.end(), path) != query.skip.end()) continue;
-    switch (read_text(path, text, encoding)) {
-      case Read::Binary: ++totals.binary; continue;
-      case Read::TooLarge: ++totals.too_large; continue;
-      case Read::Unreadable: ++totals.unreadable; continue;
-      case Read::Text: break;
-    }
-    ++totals.searched;
-    if (!matcher.may_match(text)) continue;
-    FileHits hits;
-    hits.path = std::move(path);
-    hits.encoding = encoding;
-    if (!search_text(matcher, text, hits, query.match_limit - totals.matches, stop, query.regex)) {
-      ++totals.too_slow;
-      continue;
-    }
-    if (hits.matches == 0) continue;
-    ++totals.files;
-    totals.matches += hits.matches;
-    found(std::move(hits));
-    if (totals.matches >= query.match_limit) {
-      totals.limited = true;
-      break;
-    }
+    paths.push_back(std::move(path));
   }
+
+  // Files are read and matched on a few threads; what they find is counted
+  // and handed on under one lock, in the order found.
+  SearchTotals totals;
+  std::mutex lock;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> full{false};
+  auto work = [&] {
+    std::string text, encoding;
+    while (true) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= paths.size() || full.load()) return;
+      if (stop.load(std::memory_order_relaxed)) {
+        const std::lock_guard hold(lock);
+        totals.stopped = true;
+        return;
+      }
+      const Read read = read_text(paths[i], text, encoding);
+      FileHits hits;
+      bool in_time = true;
+      if (read == Read::Text && matcher.may_match(text)) {
+        hits.path = paths[i];
+        hits.encoding = encoding;
+        in_time = search_text(matcher, text, hits, query.match_limit, stop, query.regex);
+      }
+      const std::lock_guard hold(lock);
+      switch (read) {
+        case Read::Binary: ++totals.binary; continue;
+        case Read::TooLarge: ++totals.too_large; continue;
+        case Read::Unreadable: ++totals.unreadable; continue;
+        case Read::Text: ++totals.searched; break;
+      }
+      if (!in_time) ++totals.too_slow;
+      if (!in_time || hits.matches == 0 || full.load()) continue;
+      const std::size_t room = query.match_limit - totals.matches;
+      if (hits.matches >= room) {
+        // The last file before the limit keeps only the matches that fit.
+        hits.matches = room;
+        std::size_t kept = 0, lines = 0;
+        while (lines < hits.lines.size() && kept < room) kept += hits.lines[lines++].ranges.size();
+        hits.lines.resize(lines);
+        totals.limited = true;
+        full = true;
+      }
+      ++totals.files;
+      totals.matches += hits.matches;
+      found(std::move(hits));
+    }
+  };
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kSearchThreads);
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < std::min(threads, paths.size()); ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  if (stop.load() && !full.load()) totals.stopped = true;
   return totals;
 }
 

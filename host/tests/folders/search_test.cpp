@@ -163,7 +163,7 @@ TEST_F(Search, GlobsAndSkippedPathsChooseTheFiles) {
 }
 
 TEST_F(Search, StopsWhenAskedAndAtTheMatchLimit) {
-  for (int i = 0; i < 20; ++i) file("f" + std::to_string(i) + ".txt", "x x x\n");
+  for (int i = 0; i < 200; ++i) file("f" + std::to_string(i) + ".txt", "x x x\n");
   std::atomic<bool> stop{false};
   int seen = 0;
   auto stopped = search_folder(root_, query("x"), stop, [&](FileHits&&) {
@@ -172,7 +172,8 @@ TEST_F(Search, StopsWhenAskedAndAtTheMatchLimit) {
   });
   ASSERT_TRUE(stopped);
   EXPECT_TRUE(stopped->stopped);
-  EXPECT_EQ(seen, 1);
+  // Files already being read on other threads may still come in; no more.
+  EXPECT_LT(seen, 20);
 
   std::atomic<bool> go{false};
   SearchQuery few = query("x");
@@ -181,6 +182,7 @@ TEST_F(Search, StopsWhenAskedAndAtTheMatchLimit) {
   ASSERT_TRUE(limited);
   EXPECT_TRUE(limited->limited);
   EXPECT_EQ(limited->matches, 7u);
+  EXPECT_EQ(limited->files, 3u);  // 3 + 3 + the first of a third file's lines
 }
 
 }  // namespace
