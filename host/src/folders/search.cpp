@@ -94,6 +94,7 @@ class Matcher {
     if (query_.pattern.empty()) return fail("Type something to search for.");
     if (!documents::utf::valid_utf8(query_.pattern)) return fail("The search text is not valid UTF-8.");
     if (!query_.regex) {
+      probe_ = longest_safe_run(query_.pattern, query_.match_case);
       wide_pattern_ = wide_of(query_.pattern);
       if (!query_.match_case) wide_pattern_ = folded(wide_pattern_);
       return Done{};
@@ -115,11 +116,19 @@ class Matcher {
     return Done{};
   }
 
-  // Whether a file's whole text may hold a match (a cheap look first).
-  bool may_match(std::string_view text) const {
-    return query_.regex || !query_.match_case || text.find(query_.pattern) != std::string_view::npos;
+  // Whether a text, or a file's bytes before they are decoded (guessing a
+  // legacy encoding is the slow part), may hold a match: they must hold the
+  // probe, the pattern's longest run of ASCII characters. Every legacy
+  // encoding read here keeps ASCII's bytes as ASCII, so the probe holds for
+  // them too. With case ignored, letters with a non-ASCII other case (K and
+  // the Kelvin sign, i and the dotted capital I, s and the long s) are left
+  // out of the probe.
+  bool may_match(std::string_view bytes) const {
+    if (probe_.empty()) return true;
+    if (query_.match_case) return bytes.find(probe_) != std::string_view::npos;
+    const auto same = [](char a, char b) { return g_ascii_tolower(a) == g_ascii_tolower(b); };
+    return std::search(bytes.begin(), bytes.end(), probe_.begin(), probe_.end(), same) != bytes.end();
   }
-  bool may_match_line(std::string_view line) const { return may_match(line); }
 
   std::vector<Range> find(std::u32string_view line) const {
     std::vector<Range> out;
@@ -158,7 +167,20 @@ class Matcher {
     return std::wstring(w.begin(), w.end());
   }
 
+  static std::string longest_safe_run(std::string_view p, bool match_case) {
+    std::string best, run;
+    for (char c : p) {
+      const bool safe = static_cast<unsigned char>(c) < 0x80 &&
+                        (match_case || std::string_view("kKsSiI").find(c) == std::string_view::npos);
+      if (safe) run.push_back(c);
+      else run.clear();
+      if (run.size() > best.size()) best = run;
+    }
+    return best;
+  }
+
   const SearchQuery& query_;
+  std::string probe_;
   std::u32string wide_pattern_;
   std::optional<std::wregex> regex_;
 };
@@ -206,10 +228,10 @@ bool excluded(const std::vector<std::vector<std::string>>& globs, std::vector<st
 
 // ---- one file ----
 
-enum class Read { Text, Binary, TooLarge, Unreadable };
+enum class Read { Text, Binary, TooLarge, Unreadable, NoMatch };
 
 // The file's text as an open reads it, or why it is not searched.
-Read read_text(const std::string& path, std::string& text, std::string& encoding) {
+Read read_text(const std::string& path, const Matcher& matcher, std::string& text, std::string& encoding) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) return Read::Unreadable;
   struct stat st {};
@@ -232,6 +254,8 @@ Read read_text(const std::string& path, std::string& text, std::string& encoding
     text = bom ? bytes.substr(3) : std::move(bytes);
     encoding = bom ? "utf-8-bom" : "utf-8";
   } else {
+    // Without a NUL the bytes are not UTF-16: a legacy encoding or binary.
+    if (std::memchr(bytes.data(), 0, bytes.size()) == nullptr && !matcher.may_match(bytes)) return Read::NoMatch;
     auto decoded = documents::decode_document(bytes);
     if (!decoded) return Read::Binary;
     text = std::move(decoded->text);
@@ -280,7 +304,7 @@ bool search_text(const Matcher& matcher, std::string_view text, FileHits& hits, 
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(at, end - at);
     ++number;
-    if (matcher.may_match_line(line)) {
+    if (matcher.may_match(line)) {
       const std::u32string wide = wide_of(line);
       std::vector<Range> found = matcher.find(wide);
       if (!found.empty()) {
@@ -341,7 +365,7 @@ Result<SearchTotals> search_folder(const std::string& root, const SearchQuery& q
         totals.stopped = true;
         return;
       }
-      const Read read = read_text(paths[i], text, encoding);
+      const Read read = read_text(paths[i], matcher, text, encoding);
       FileHits hits;
       bool in_time = true;
       if (read == Read::Text && matcher.may_match(text)) {
@@ -354,6 +378,7 @@ Result<SearchTotals> search_folder(const std::string& root, const SearchQuery& q
         case Read::Binary: ++totals.binary; continue;
         case Read::TooLarge: ++totals.too_large; continue;
         case Read::Unreadable: ++totals.unreadable; continue;
+        case Read::NoMatch: ++totals.searched; continue;
         case Read::Text: ++totals.searched; break;
       }
       if (!in_time) ++totals.too_slow;

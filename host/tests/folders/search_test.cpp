@@ -95,6 +95,11 @@ TEST_F(Search, FindsEachFileByItsDecodedTextAndCountsWhatItSkips) {
   EXPECT_EQ(totals.files, 3u);
   EXPECT_EQ(totals.matches, 3u);
 
+  // Case ignored beyond ASCII, in a legacy file as in the others.
+  auto upper = run(query("CR\xC3\x88ME"));  // CRÈME
+  EXPECT_TRUE(upper.count("latin1.txt"));
+  EXPECT_EQ(upper.size(), 1u);
+
   auto sjis = run(query("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"));  // 日本語
   ASSERT_EQ(sjis.size(), 1u);
   EXPECT_EQ(sjis["sjis.txt"].encoding, "shift_jis");
@@ -131,6 +136,10 @@ TEST_F(Search, QueryFormsMatchWhereThePageWouldPlaceThem) {
     EXPECT_EQ(hits["a.txt"].lines[0].ranges, c.ranges) << c.name;
     EXPECT_EQ(hits["a.txt"].lines[0].column, c.ranges.front().first) << c.name;
   }
+
+  // A letter whose other case is not ASCII still matches with case ignored.
+  file("kelvin.txt", "at 300 \xE2\x84\xAA\n");  // the Kelvin sign
+  EXPECT_TRUE(run(query("300 k")).count("kelvin.txt"));
 
   std::atomic<bool> stop{false};
   auto bad = search_folder(root_, query("(", true), stop, [](FileHits&&) {});
