@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <locale>
 #include <mutex>
 #include <optional>
@@ -95,6 +96,7 @@ class Matcher {
     if (!documents::utf::valid_utf8(query_.pattern)) return fail("The search text is not valid UTF-8.");
     if (!query_.regex) {
       probe_ = longest_safe_run(query_.pattern, query_.match_case);
+      if (!probe_.empty()) caseless_.emplace(probe_.begin(), probe_.end(), CaselessHash{}, CaselessEqual{});
       wide_pattern_ = wide_of(query_.pattern);
       if (!query_.match_case) wide_pattern_ = folded(wide_pattern_);
       return Done{};
@@ -126,8 +128,7 @@ class Matcher {
   bool may_match(std::string_view bytes) const {
     if (probe_.empty()) return true;
     if (query_.match_case) return bytes.find(probe_) != std::string_view::npos;
-    const auto same = [](char a, char b) { return g_ascii_tolower(a) == g_ascii_tolower(b); };
-    return std::search(bytes.begin(), bytes.end(), probe_.begin(), probe_.end(), same) != bytes.end();
+    return std::search(bytes.begin(), bytes.end(), *caseless_) != bytes.end();
   }
 
   std::vector<Range> find(std::u32string_view line) const {
@@ -179,8 +180,16 @@ class Matcher {
     return best;
   }
 
+  struct CaselessHash {
+    std::size_t operator()(char c) const { return static_cast<unsigned char>(g_ascii_tolower(c)); }
+  };
+  struct CaselessEqual {
+    bool operator()(char a, char b) const { return g_ascii_tolower(a) == g_ascii_tolower(b); }
+  };
+
   const SearchQuery& query_;
   std::string probe_;
+  std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator, CaselessHash, CaselessEqual>> caseless_;
   std::u32string wide_pattern_;
   std::optional<std::wregex> regex_;
 };
