@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/base64.hpp"
 #include "bridge/dispatcher.hpp"
 #include "bridge/expected_file.hpp"
 #include "bridge/folder_search.hpp"
@@ -15,6 +16,7 @@
 #include "documents/editorconfig_files.hpp"
 #include "documents/encoding_fit.hpp"
 #include "documents/legacy_guess.hpp"
+#include "documents/picture_file.hpp"
 #include "folders/background.hpp"
 #include "folders/entry_ops.hpp"
 #include "folders/listing.hpp"
@@ -197,6 +199,20 @@ const auto kOperations = std::to_array<Operation>({
     row<>("print_webview", [](Context& c, const auto&, Reply reply) { c.host.print_webview(std::move(reply)); }),
     row<Text<"path">>("export_pdf", [](Context& c, const auto& a,
                                        Reply reply) { c.host.export_pdf(arg<"path">(a), std::move(reply)); }),
+    // Answers when the file is written, or with pandoc's own error text.
+    row<Text<"path">, Text<"format">, Text<"text">, MaybeText<"folder">>("export.pandoc",
+                                                                         [](Context& c, const auto& a, Reply reply) {
+                                                                           c.host.export_with_pandoc(
+                                                                               arg<"path">(a), arg<"format">(a),
+                                                                               arg<"text">(a),
+                                                                               arg<"folder">(a).value_or(std::string()),
+                                                                               std::move(reply));
+                                                                         }),
+    row<>("export.cancel",
+          [](Context& c, const auto&, Reply reply) {
+            c.host.cancel_export();
+            reply(Json(nullptr));
+          }),
 
     // ---- dialogs ----
     // `items`: a list shown under the message; `defaultButton`: the index of
@@ -280,14 +296,41 @@ const auto kOperations = std::to_array<Operation>({
         [](Context& c, const auto& a, Reply reply) { c.host.reveal_item(arg<"path">(a), std::move(reply)); }),
     // A long text comes in pieces (see ClipboardPieces); the clipboard
     // changes once, when the last one has come.
-    row<Text<"text">, MaybeFlag<"more">, MaybeFlag<"continued">>("clipboard.writeText",
-                                                                 [](Context& c, const auto& a, Reply reply) {
-                                                                   auto whole = c.clipboard.add(
-                                                                       arg<"text">(a), arg<"more">(a).value_or(false),
-                                                                       arg<"continued">(a).value_or(false));
-                                                                   if (!whole) return reply(Json(nullptr));
-                                                                   reply(done(c.host.write_clipboard(*whole)));
-                                                                 }),
+    // With html, the whole text is offered as text/html too.
+    row<Text<"text">, MaybeFlag<"more">, MaybeFlag<"continued">,
+        MaybeFlag<"html">>("clipboard.writeText",
+                           [](Context& c, const auto& a, Reply reply) {
+                             auto whole = c.clipboard.add(arg<"text">(a), arg<"more">(a).value_or(false),
+                                                          arg<"continued">(a).value_or(false));
+                             if (!whole) return reply(Json(nullptr));
+                             reply(done(c.host.write_clipboard(*whole, arg<"html">(a).value_or(false))));
+                           }),
+
+    // A picture on the clipboard (image/png as its owner gives it): {data}
+    // in base64, or null when there is none.
+    row<>("clipboard.readPicture",
+          [](Context& c, const auto&, Reply reply) { c.host.read_clipboard_picture(std::move(reply)); }),
+
+    // ---- pictures put into a document ----
+    // A new file in folder from data (base64) or a copy of source; never over
+    // a file there: a taken name gets a number. Answers {name} as written.
+    row<Text<"folder">, Text<"name">, MaybeText<"data">,
+        MaybeText<"source">>("picture.save", Runs::FileWorker,
+                             [](Context&, const auto& a, Reply reply) {
+                               const auto& data = arg<"data">(a);
+                               const auto& source = arg<"source">(a);
+                               if (data.has_value() == source.has_value())
+                                 return reply(fail("a picture needs either data or a source"));
+                               Result<std::string> saved = fail("");
+                               if (data) {
+                                 auto bytes = base64_decode(*data);
+                                 if (!bytes) return reply(fail("the picture's data is not base64"));
+                                 saved = documents::save_new_picture(arg<"folder">(a), arg<"name">(a), *bytes);
+                               } else {
+                                 saved = documents::copy_new_picture(arg<"folder">(a), arg<"name">(a), *source);
+                               }
+                               saved ? reply(Json{{"name", *saved}}) : reply(fail(saved.error()));
+                             }),
 
     // ---- window and web view ----
     row<Text<"color">>(
@@ -341,6 +384,8 @@ const auto kOperations = std::to_array<Operation>({
     row<>("automation.servedPaths", [](Context& c, const auto&, Reply reply) { reply(c.host.served_paths()); }),
     // Only answered under automation (tests): what the menu's check items show.
     row<>("automation.menuChecks", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_checks()); }),
+    // Only answered under automation (tests): the menus' labels, in the user's language.
+    row<>("automation.menuLabels", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_labels()); }),
 
     // ---- the key-value store (store.* of the preferences file) ----
     row<Text<"name">>("store.load",

@@ -89,6 +89,12 @@ TEST_F(DispatcherTest, ClipboardTakesALongTextInPieces) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "invalid arguments for clipboard.writeText: `more` must be a boolean");
   EXPECT_EQ(host.clipboard.size(), 4u);
+
+  // An HTML copy says so on its last piece, which is the one that writes.
+  piece("<p>", true, false);
+  EXPECT_TRUE(call("clipboard.writeText", Json{{"text", "</p>"}, {"continued", true}, {"html", true}}).ok());
+  EXPECT_EQ(host.clipboard.back(), "<p></p>");
+  EXPECT_EQ(host.clipboard_html, (std::vector<bool>{false, false, false, false, true}));
 }
 
 TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
@@ -113,6 +119,29 @@ TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
   EXPECT_EQ(*s, (Json{{"exists", false}, {"mtimeMs", nullptr}, {"size", nullptr}, {"dev", nullptr}, {"ino", nullptr}}));
   auto here = call("stat_document", Json{{"path", path}});
   EXPECT_EQ((*here)["ino"], st.st_ino);
+}
+
+TEST_F(DispatcherTest, APictureIsSavedFromItsDataOrASourceAndNeverOverAFile) {
+  const std::string folder = (dir / "assets").string();
+  auto first = call("picture.save", Json{{"folder", folder}, {"name", "n.png"}, {"data", "iVBORw0K"}});
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(*first, (Json{{"name", "n.png"}}));
+  auto copy = call("picture.save", Json{{"folder", folder}, {"name", "n.png"}, {"source", folder + "/n.png"}});
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  EXPECT_EQ(*copy, (Json{{"name", "n-2.png"}}));
+  const std::pair<Json, std::string> refused[] = {
+      {Json{{"folder", folder}, {"name", "n.png"}}, "a picture needs either data or a source"},
+      {Json{{"folder", folder}, {"name", "n.png"}, {"data", "AA=="}, {"source", "/x"}},
+       "a picture needs either data or a source"},
+      {Json{{"folder", folder}, {"name", "n.png"}, {"data", "not base64!"}}, "the picture's data is not base64"},
+      {Json{{"folder", folder}, {"name", "../n.png"}, {"data", "AA=="}}, "a picture's name must be a plain file name"},
+  };
+  for (const auto& [args, text] : refused) {
+    auto r = call("picture.save", args);
+    ASSERT_FALSE(r.ok()) << args.dump();
+    EXPECT_EQ(r.error(), text);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 2);
 }
 
 TEST_F(DispatcherTest, AWriteWithAnExpectationReplacesOnlyTheFileItNames) {
