@@ -59,7 +59,7 @@ story(
     xdotool('type', '--delay', '30', 'crème');
     await desktop.key('Return');
     await waitFor(
-      async () => /3 matches in 3 files/.test(await summary(app)) && /1 binary skipped/.test(await summary(app)),
+      async () => /3 matches in 3 files/.test(await summary(app)) && /1 binary file skipped/.test(await summary(app)),
       {
         what: 'the search done',
       },

@@ -31,8 +31,6 @@ export interface FolderSearch {
   show(): void;
 }
 
-const count = (n: number, one: string, many: string) => strings.folderSearch.plural(n, one, many);
-
 export function createFolderSearch(options: FolderSearchOptions): FolderSearch {
   const { folders } = options;
   let serial = 0;
@@ -45,7 +43,7 @@ export function createFolderSearch(options: FolderSearchOptions): FolderSearch {
     const found =
       matches === 0
         ? strings.folderSearch.nothing
-        : strings.folderSearch.found(count(matches, 'match', 'matches'), count(files, 'file', 'files'));
+        : strings.folderSearch.found(strings.folderSearch.matches(matches), strings.folderSearch.files(files));
     panel.setSummary(tail === '' ? found : `${found} · ${tail}`);
   };
   const take = (batch: FolderSearchFile[], note?: string) => {
@@ -93,7 +91,8 @@ export function createFolderSearch(options: FolderSearchOptions): FolderSearch {
       );
       if (runningId !== id) return;
       const notes = [];
-      if (totals.binary + totals.tooLarge > 0) notes.push(strings.folderSearch.skipped(totals.binary, totals.tooLarge));
+      if (totals.binary > 0) notes.push(strings.folderSearch.binarySkipped(totals.binary));
+      if (totals.tooLarge > 0) notes.push(strings.folderSearch.largeSkipped(totals.tooLarge));
       if (totals.stopped) notes.push(strings.folderSearch.stopped);
       if (totals.limited) notes.push(strings.folderSearch.limited);
       showCount(notes.join(' · '));

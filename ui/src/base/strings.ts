@@ -99,14 +99,14 @@ export const strings = {
     results: 'Results',
     backToFiles: 'Show the folder',
     searching: 'Searching…',
-    plural: (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`,
+    matches: (count: number) => (count === 1 ? '1 match' : `${count} matches`),
+    files: (count: number) => (count === 1 ? '1 file' : `${count} files`),
     found: (matches: string, files: string) => `${matches} in ${files}`,
     nothing: 'No results',
     stopped: 'stopped',
     limited: 'stopped at the first results',
-    skipped: (binary: number, large: number) =>
-      [binary > 0 ? `${binary} binary` : '', large > 0 ? `${large} too large` : ''].filter(Boolean).join(', ') +
-      ' skipped',
+    binarySkipped: (count: number) => (count === 1 ? '1 binary file skipped' : `${count} binary files skipped`),
+    largeSkipped: (count: number) => (count === 1 ? '1 file too large skipped' : `${count} files too large skipped`),
     unsaved: 'unsaved',
     badPattern: 'Not a valid regular expression',
     noFolder: 'Open a folder to search in it',
