@@ -14,6 +14,8 @@ import type { DocumentRecord, Platform } from '../base/types';
 import { commandKeymap, createCommandTable, createRunCommand, formatKeys, type PaletteKind } from '../chrome/commands';
 import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
+import { moveRegion } from '../chrome/regions';
+import { installAnnouncer } from '../chrome/announcer';
 import { createShortcutsSheet } from '../chrome/shortcuts-sheet';
 import { commandEntries } from './palette-entries';
 import { runLineEdit } from './line-edits';
@@ -182,6 +184,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     runCommand(id).catch(() => {});
   };
   const shell = createShell({ root, docs, prefs, platform, onCommand: send });
+  installAnnouncer(document);
   shell.setMode('source');
   shell.renderEmptyState(prefs.recentFiles);
   if (platform.isMobile) trackKeyboardInset(shell.element);
@@ -237,7 +240,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     docs,
     prefs,
     // A Ctrl+click in Live follows links to other notes as a click in Read does.
-    platform: { openExternal: (url) => folderParts.followLink(url) },
+    platform: { openExternal: (url) => folderParts.followLink(url), assistiveTechnology: platform.assistiveTechnology },
     chrome: shell,
     editorArea: editorArea.area,
     readScroller: editorArea.readScroller,
@@ -386,6 +389,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     setting: (name) => prefs[name],
     editLines: (edit) => runLineEdit(workspace, edit),
     toggleShortcuts: () => shortcuts.toggle(),
+    moveRegion: (step) => moveRegion(document, step),
     toggleOverflow: () => overflow.toggle(),
     openPreferences: () => preferencesSheet.open(),
     showAbout: () => showAbout(bridge),

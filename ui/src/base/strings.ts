@@ -322,6 +322,14 @@ export const strings = {
     changeEncoding: 'Change encoding',
     changeLineEndings: 'Change line endings',
     mixedEol: (style: string) => `Mixed \u2192 ${style}`,
+    // What a screen reader says for the status bar's buttons and the editor.
+    statusLanguage: (value: string) => `Language: ${value}`,
+    statusEncoding: (value: string) => `Encoding: ${value}`,
+    statusLineEndings: (value: string) => `Line endings: ${value}`,
+    statusIndentation: (value: string) => `Indentation: ${value}`,
+    statusGoal: (value: string) => `Session goal: ${value}`,
+    statusBar: 'Status bar',
+    editorName: (name: string, language: string) => `${name}, ${language}`,
     undo: 'Undo',
     redo: 'Redo',
     // The list of keyboard shortcuts.
@@ -421,6 +429,8 @@ export const strings = {
       'edit.find': 'Find...',
       'edit.replace': 'Replace...',
       'tab.next': 'Next Tab',
+      'focus.nextRegion': 'Focus Next Region',
+      'focus.previousRegion': 'Focus Previous Region',
       'tab.previous': 'Previous Tab',
       'file.share': 'Share File...',
       'indent.pick': 'Change Indentation...',

@@ -276,6 +276,8 @@ export interface Platform {
   showWindow?: () => Promise<void>;
   isMobile: boolean;
   canExportPdf: boolean;
+  /** A screen reader (or other assistive technology) reads the window. */
+  assistiveTechnology?: boolean;
   /**
    * Whether files are read and written in the legacy encodings too, and may
    * be read again in another one; absent or false where only the UTF forms

@@ -164,6 +164,8 @@ export interface CommandContext {
   editLines?(edit: LineEdit): void;
   /** The list of keyboard shortcuts. */
   toggleShortcuts?(): void;
+  /** Moves the focus to the next or previous region of the window (F6, Shift+F6). */
+  moveRegion?(step: 1 | -1): void;
   /** The overflow menu of the top bar. */
   toggleOverflow(): void;
   /** The preferences sheet (opened, or focused when it is open already). */
@@ -472,6 +474,8 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'help.shortcuts', keys: 'F1', moreKeys: ['Mod-?'], anywhere: true, action: (ctx) => ctx.toggleShortcuts?.() },
   { id: 'tab.next', keys: 'Ctrl-Tab', moreKeys: ['Ctrl-PageDown'], anywhere: true, action: cycleTab(1) },
   { id: 'tab.previous', keys: 'Ctrl-Shift-Tab', moreKeys: ['Ctrl-PageUp'], anywhere: true, action: cycleTab(-1) },
+  { id: 'focus.nextRegion', keys: 'F6', anywhere: true, action: (ctx) => ctx.moveRegion?.(1) },
+  { id: 'focus.previousRegion', keys: 'Shift-F6', anywhere: true, action: (ctx) => ctx.moveRegion?.(-1) },
 ];
 
 /** Moves the caret to the start of a line (clamped to the document) and focuses the editor. */
