@@ -32,8 +32,9 @@ async function project(sandbox) {
   await put('notes.md', '# Notes\nnothing yet\n');
   await put('picture.bin', Buffer.concat([Buffer.from('crème'), Buffer.alloc(16)]));
   await put('build/out.txt', 'crème\n');
-  // Lines a backtracking regular expression takes long over, for Escape.
-  for (let i = 0; i < 6; i++) await put(`slow/s${i}.txt`, `${'a'.repeat(28)}\n`.repeat(200));
+  // Lines a backtracking regular expression takes long over (each file up to
+  // its time budget, a few files at a time), for Escape.
+  for (let i = 0; i < 24; i++) await put(`slow/s${i}.txt`, `${'a'.repeat(28)}\n`.repeat(100));
   return root;
 }
 
