@@ -96,6 +96,7 @@ export interface FolderCommands {
   toggleHidden(): void;
   /** A file from quick open: "LINE:PATH", the line empty for none. */
   openAt(arg: string): unknown;
+  findInFolder(): void;
 }
 
 /** What the commands reach; built once at start-up. */
@@ -377,7 +378,7 @@ const PANDOC_EXPORTS = new Set<string>([
   'file.exportPandocHtml',
 ]);
 
-const FOLDER_COMMANDS = new Set<string>(['file.openFolder', 'view.sidePanel', 'view.hiddenFiles']);
+const FOLDER_COMMANDS = new Set<string>(['file.openFolder', 'view.sidePanel', 'view.hiddenFiles', 'edit.findInFolder']);
 
 /** The whole table before the platform adjustments, in its order. */
 interface TableRow {
@@ -459,6 +460,12 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'view.hiddenFiles', action: (ctx) => ctx.folder?.toggleHidden() },
   { id: 'edit.find', keys: 'Mod-f', action: (ctx) => ctx.openSearch?.(false) },
   { id: 'edit.replace', keys: 'Mod-h', action: (ctx) => ctx.openSearch?.(true) },
+  {
+    id: 'edit.findInFolder',
+    keys: 'Mod-Shift-f',
+    anywhere: true,
+    action: (ctx) => ctx.folder?.findInFolder(),
+  },
   // The editor's own line keys, as commands of the Edit menu and the palette.
   { id: 'edit.duplicateLine', keys: 'Shift-Alt-ArrowDown', action: lines('duplicate') },
   { id: 'edit.moveLineUp', keys: 'Alt-ArrowUp', action: lines('up') },
