@@ -6,19 +6,21 @@ import { Language, LanguageSupport } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
 import { GFM } from '@lezer/markdown';
 import { codeLanguageResolver } from './language-support';
+import { inlineBudget } from './markdown-inline-budget';
 import { SectionParser } from './markdown-sections';
 
 /**
  * What the language slot of a Markdown editor holds: CommonMark (the loaded
  * support's language) with tables, task lists, strikethrough and autolinks,
- * fenced code highlighted in its own language, parsed section by section.
+ * fenced code highlighted in its own language, parsed section by section
+ * (and a very long paragraph's inline text piece by piece).
  * The package's keymap (list continuation, markup-aware Backspace) and link
  * pasting stay on.
  */
 export function mdExtensions(support: LanguageSupport): Extension {
   const configured = markdown({
     base: support.language,
-    extensions: GFM,
+    extensions: [GFM, inlineBudget],
     codeLanguages: codeLanguageResolver(),
   });
   const { language } = configured;

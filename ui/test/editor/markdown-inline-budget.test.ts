@@ -1,0 +1,94 @@
+// The long-inline bound: a paragraph under the bound parses as the plain
+// Markdown parser does; one over it is parsed in pieces that each give the
+// nodes the plain parser gives for that piece's text alone, covering the
+// whole text with nothing lost, and pathological runs of open markers
+// become a flat tree instead of a long wait.
+import { describe, expect, it } from 'vitest';
+import type { Tree } from '@lezer/common';
+import { GFM, parser as base } from '@lezer/markdown';
+import { LONG_INLINE, inlineBudget, pieceEnd } from '../../src/editor/markdown-inline-budget';
+
+const plain = base.configure(GFM);
+const bounded = base.configure([GFM, inlineBudget]);
+
+function nodes(tree: Tree, shift = 0, from = 0, to = tree.length): string[] {
+  const out: string[] = [];
+  tree.iterate({
+    from,
+    to,
+    enter: (n) => {
+      if (n.from < from || n.to > to) return;
+      out.push(`${n.name}@${n.from + shift}-${n.to + shift}`);
+    },
+  });
+  return out;
+}
+
+interface Elt {
+  type: number;
+  from: number;
+  to: number;
+  children: readonly Elt[];
+}
+/** What the plain parser's inline pass gives (its elements keep their fields out of the typings), in the order a tree walk meets it. */
+const elements = (list: readonly Elt[]): string[] =>
+  list.flatMap((e) => [`${plain.nodeSet.types[e.type]!.name}@${e.from}-${e.to}`, ...elements(e.children)]);
+
+const inlineNodes = (tree: Tree, shift = 0) =>
+  nodes(tree, shift).filter((n) => !/^(Document|Paragraph|Table|TableRow|TableCell|TableHeader)@/.test(n));
+
+const dense = 'word *em* **strong** `code` [l](u) ~~s~~ <https://a.org> ';
+
+describe('long inline text', () => {
+  it.each([
+    ['a short paragraph', dense.repeat(20)],
+    ['just under the bound', dense.repeat(Math.floor(LONG_INLINE / dense.length))],
+  ])('%s parses as before', (_, text) => {
+    expect(nodes(bounded.parse(text))).toEqual(nodes(plain.parse(text)));
+  });
+
+  it.each([
+    ['lines', (dense.repeat(6) + '\n').repeat(400)],
+    ['one line', dense.repeat(3000)],
+    ['no spaces', '*a_'.repeat(20000)],
+    ['marks across line breaks', 'w **b\nc** '.repeat(3000)],
+    ['open links', '[a]('.repeat(20000)],
+  ])('over the bound, on %s, is marked piece by piece', (_, text) => {
+    expect(text.length).toBeGreaterThan(LONG_INLINE);
+    const want: string[] = [];
+    let from = 0;
+    for (; from < text.length;) {
+      const to = pieceEnd(text, from);
+      expect(to).toBeGreaterThan(from);
+      want.push(...elements(plain.parseInline(text.slice(from, to), from) as unknown as Elt[]));
+      from = to;
+    }
+    expect(from).toBe(text.length);
+    const tree = bounded.parse(text);
+    expect(tree.length).toBe(text.length);
+    expect(inlineNodes(tree)).toEqual(want);
+  });
+
+  it('keeps the block structure around a long paragraph', () => {
+    const text = `# Title\n\n${(dense + '\n').repeat(500)}\n- item *one*\n\n> quote **two**\n`;
+    const blocks = (tree: Tree) => {
+      const out: string[] = [];
+      for (let n = tree.topNode.firstChild; n; n = n.nextSibling) out.push(`${n.name}@${n.from}-${n.to}`);
+      return out;
+    };
+    const tree = bounded.parse(text);
+    expect(blocks(tree)).toEqual(blocks(plain.parse(text)));
+    const tail = text.indexOf('- item');
+    expect(nodes(tree, 0, tail, text.length)).toEqual(nodes(plain.parse(text), 0, tail, text.length));
+  });
+
+  it('cuts a piece after a line break, else after a space, never inside a surrogate pair', () => {
+    const line = 'x'.repeat(1800) + '\n' + 'y'.repeat(1000);
+    expect(pieceEnd(line, 0)).toBe(1801);
+    const spaced = 'x'.repeat(1800) + ' ' + 'y'.repeat(1000);
+    expect(pieceEnd(spaced, 0)).toBe(1801);
+    const astral = '😀'.repeat(2000);
+    expect(pieceEnd(astral, 0) % 2).toBe(0);
+    expect(pieceEnd('short', 0)).toBe(5);
+  });
+});
