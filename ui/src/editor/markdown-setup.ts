@@ -6,21 +6,21 @@ import { Language, LanguageSupport } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
 import { GFM } from '@lezer/markdown';
 import { codeLanguageResolver } from './language-support';
-import { inlineBudget } from './markdown-inline-budget';
+import { longParagraphs } from './markdown-long-paragraphs';
 import { SectionParser } from './markdown-sections';
 
 /**
  * What the language slot of a Markdown editor holds: CommonMark (the loaded
  * support's language) with tables, task lists, strikethrough and autolinks,
  * fenced code highlighted in its own language, parsed section by section
- * (and a very long paragraph's inline text piece by piece).
+ * (a very long paragraph in parts, and long inline text piece by piece).
  * The package's keymap (list continuation, markup-aware Backspace) and link
  * pasting stay on.
  */
 export function mdExtensions(support: LanguageSupport): Extension {
   const configured = markdown({
     base: support.language,
-    extensions: [GFM, inlineBudget],
+    extensions: [GFM, longParagraphs],
     codeLanguages: codeLanguageResolver(),
   });
   const { language } = configured;

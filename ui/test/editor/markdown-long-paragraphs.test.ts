@@ -1,15 +1,16 @@
-// The long-inline bound: a paragraph under the bound parses as the plain
-// Markdown parser does; one over it is parsed in pieces that each give the
-// nodes the plain parser gives for that piece's text alone, covering the
-// whole text with nothing lost, and pathological runs of open markers
-// become a flat tree instead of a long wait.
+// The bounds on long paragraphs: text under them parses as the plain
+// Markdown parser does; a paragraph of many lines becomes several, each
+// parsed as its text alone would be; one long line is marked in pieces
+// that each give what the plain parser gives for that piece alone,
+// covering the whole text with nothing lost, so pathological runs of open
+// markers become a flat tree instead of a long wait.
 import { describe, expect, it } from 'vitest';
 import type { Tree } from '@lezer/common';
 import { GFM, parser as base } from '@lezer/markdown';
-import { LONG_INLINE, inlineBudget, pieceEnd } from '../../src/editor/markdown-inline-budget';
+import { LONG_INLINE, LONG_PARAGRAPH, longParagraphs, pieceEnd } from '../../src/editor/markdown-long-paragraphs';
 
 const plain = base.configure(GFM);
-const bounded = base.configure([GFM, inlineBudget]);
+const bounded = base.configure([GFM, longParagraphs]);
 
 function nodes(tree: Tree, shift = 0, from = 0, to = tree.length): string[] {
   const out: string[] = [];
@@ -34,6 +35,8 @@ interface Elt {
 const elements = (list: readonly Elt[]): string[] =>
   list.flatMap((e) => [`${plain.nodeSet.types[e.type]!.name}@${e.from}-${e.to}`, ...elements(e.children)]);
 
+const withoutDocument = (list: string[]) => list.filter((n) => !n.startsWith('Document@'));
+
 const inlineNodes = (tree: Tree, shift = 0) =>
   nodes(tree, shift).filter((n) => !/^(Document|Paragraph|Table|TableRow|TableCell|TableHeader)@/.test(n));
 
@@ -48,10 +51,8 @@ describe('long inline text', () => {
   });
 
   it.each([
-    ['lines', (dense.repeat(6) + '\n').repeat(400)],
     ['one line', dense.repeat(3000)],
     ['no spaces', '*a_'.repeat(20000)],
-    ['marks across line breaks', 'w **b\nc** '.repeat(3000)],
     ['open links', '[a]('.repeat(20000)],
   ])('over the bound, on %s, is marked piece by piece', (_, text) => {
     expect(text.length).toBeGreaterThan(LONG_INLINE);
@@ -69,6 +70,29 @@ describe('long inline text', () => {
     expect(inlineNodes(tree)).toEqual(want);
   });
 
+  it.each([
+    ['dense lines', (dense.repeat(6) + '\n').repeat(400)],
+    ['marks across line breaks', 'w **b\nc** '.repeat(3000)],
+    ['in a quote', ('> ' + dense.repeat(3) + '\n').repeat(600)],
+  ])('a long paragraph of %s is cut at line starts into paragraphs parsed alone', (_, text) => {
+    const tree = bounded.parse(text);
+    const paragraphs = tree.topNode.getChildren('Paragraph');
+    const inQuote = tree.topNode.getChild('Blockquote')?.getChildren('Paragraph') ?? [];
+    const parts = paragraphs.length ? paragraphs : inQuote;
+    expect(parts.length).toBeGreaterThan(1);
+    let at = parts[0]!.from;
+    for (const part of parts) {
+      expect(part.to - part.from).toBeLessThan(LONG_PARAGRAPH + 1024);
+      expect(text.slice(at, part.from).trim().replace(/^>/, '')).toBe('');
+      at = part.to;
+      if (paragraphs.length) {
+        const alone = plain.parse(text.slice(part.from, part.to));
+        expect(withoutDocument(nodes(tree, 0, part.from, part.to))).toEqual(withoutDocument(nodes(alone, part.from)));
+      }
+    }
+    expect(text.slice(at).trim()).toBe('');
+  });
+
   it('keeps the block structure around a long paragraph', () => {
     const text = `# Title\n\n${(dense + '\n').repeat(500)}\n- item *one*\n\n> quote **two**\n`;
     const blocks = (tree: Tree) => {
@@ -77,7 +101,10 @@ describe('long inline text', () => {
       return out;
     };
     const tree = bounded.parse(text);
-    expect(blocks(tree)).toEqual(blocks(plain.parse(text)));
+    const [first, ...rest] = blocks(tree);
+    const [plainFirst, , ...plainRest] = blocks(plain.parse(text));
+    expect(first).toBe(plainFirst);
+    expect(rest.filter((b) => !b.startsWith('Paragraph@'))).toEqual(plainRest);
     const tail = text.indexOf('- item');
     expect(nodes(tree, 0, tail, text.length)).toEqual(nodes(plain.parse(text), 0, tail, text.length));
   });
