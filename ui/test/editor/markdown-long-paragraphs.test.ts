@@ -7,7 +7,14 @@
 import { describe, expect, it } from 'vitest';
 import type { Tree } from '@lezer/common';
 import { GFM, parser as base } from '@lezer/markdown';
-import { LONG_INLINE, LONG_PARAGRAPH, longParagraphs, pieceEnd } from '../../src/editor/markdown-long-paragraphs';
+import {
+  LONG_INLINE,
+  LONG_PARAGRAPH,
+  MAX_DEPTH,
+  PLAIN_INLINE,
+  longParagraphs,
+  pieceEnd,
+} from '../../src/editor/markdown-long-paragraphs';
 
 const plain = base.configure(GFM);
 const bounded = base.configure([GFM, longParagraphs]);
@@ -51,11 +58,12 @@ describe('long inline text', () => {
   });
 
   it.each([
-    ['one line', dense.repeat(3000)],
-    ['no spaces', '*a_'.repeat(20000)],
-    ['open links', '[a]('.repeat(20000)],
+    ['one line', dense.repeat(450)],
+    ['no spaces', '*a_'.repeat(8000)],
+    ['open links', '[a]('.repeat(6000)],
   ])('over the bound, on %s, is marked piece by piece', (_, text) => {
     expect(text.length).toBeGreaterThan(LONG_INLINE);
+    expect(text.length).toBeLessThanOrEqual(PLAIN_INLINE);
     const want: string[] = [];
     let from = 0;
     for (; from < text.length;) {
@@ -68,6 +76,21 @@ describe('long inline text', () => {
     const tree = bounded.parse(text);
     expect(tree.length).toBe(text.length);
     expect(inlineNodes(tree)).toEqual(want);
+  });
+
+  it.each([
+    ['dense text', dense.repeat(3000)],
+    ['open links', '[a]('.repeat(50000)],
+  ])('one line of %s past the plain bound is one plain paragraph', (_, text) => {
+    expect(text.length).toBeGreaterThan(PLAIN_INLINE);
+    expect(nodes(bounded.parse(text + '\n\nafter *em*\n'))).toEqual([
+      `Document@0-${text.length + 13}`,
+      `Paragraph@0-${text.length}`,
+      `Paragraph@${text.length + 2}-${text.length + 12}`,
+      `Emphasis@${text.length + 8}-${text.length + 12}`,
+      `EmphasisMark@${text.length + 8}-${text.length + 9}`,
+      `EmphasisMark@${text.length + 11}-${text.length + 12}`,
+    ]);
   });
 
   it.each([
@@ -107,6 +130,32 @@ describe('long inline text', () => {
     expect(rest.filter((b) => !b.startsWith('Paragraph@'))).toEqual(plainRest);
     const tail = text.indexOf('- item');
     expect(nodes(tree, 0, tail, text.length)).toEqual(nodes(plain.parse(text), 0, tail, text.length));
+  });
+
+  it.each([
+    ['lists', '- ', 2],
+    ['quotes', '> ', 1],
+    ['lists in quotes', '- > ', 3],
+  ])('%s nested past the bound end in a plain paragraph; under it, as before', (_, marker, perLevel) => {
+    const shallow = `${marker.repeat(Math.floor(MAX_DEPTH / perLevel) - 2)}*a*\n`;
+    expect(nodes(bounded.parse(shallow))).toEqual(nodes(plain.parse(shallow)));
+    const text = `${marker.repeat(20000)}a *b*\n\nafter\n`;
+    const tree = bounded.parse(text);
+    let depth = 0;
+    let deepest: { name: string; from: number; to: number } | null = null;
+    tree.iterate({
+      enter: (n) => {
+        depth++;
+        if (n.name === 'Paragraph' && !deepest) deepest = { name: n.name, from: n.from, to: n.to };
+        expect(depth).toBeLessThanOrEqual(MAX_DEPTH + 2);
+      },
+      leave: () => void depth--,
+    });
+    const first = deepest as { from: number; to: number } | null;
+    expect(first?.to).toBe(text.indexOf('\n'));
+    expect(text.slice(first!.from, first!.to).startsWith(marker.trim())).toBe(true);
+    expect(nodes(tree, 0, first!.from, first!.to)).toEqual([`Paragraph@${first!.from}-${first!.to}`]);
+    expect(tree.topNode.lastChild!.name).toBe('Paragraph');
   });
 
   it('cuts a piece after a line break, else after a space, never inside a surrogate pair', () => {
