@@ -2,11 +2,11 @@
 // source (tests/tools/drag-source.c) moved by xdotool as the mouse. A drag
 // that only passes over the window opens nothing; a drop opens the file and
 // types nothing into any document; a text drag from another program still
-// drops its text into the editor.
+// drops its text into the editor; a folder dropped opens in the side panel.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { writeFile } from 'node:fs/promises';
+import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch, root, sleep, waitFor, attachDesktop, editorText, tabs, waitTabs, xdotool } from './support/app.mjs';
@@ -106,6 +106,34 @@ test('text dragged from another program is dropped into the editor', async () =>
     await source.ended(1);
     await waitFor(async () => (await editorText(app)) === 'dragged words', { what: 'the dropped text' });
     await waitTabs(app, ['>Untitled*']);
+  } finally {
+    source.stop();
+    await app.close();
+    await app.sandbox.remove();
+  }
+});
+
+test('a folder dropped on the window opens in the side panel', async () => {
+  const app = await launch();
+  const folder = path.join(app.sandbox.files, 'notes');
+  await mkdir(path.join(folder, 'drafts'), { recursive: true });
+  await writeFile(path.join(folder, 'index.md'), '# index\n');
+  const source = startDragSource('--files', pathToFileURL(folder).href);
+  try {
+    const desktop = await attachDesktop(app);
+    await source.ready();
+    const editor = editorPoint(desktop);
+    await drag(editor, editor);
+    await source.ended(1);
+    await waitFor(
+      async () =>
+        JSON.stringify(
+          await app.exec(`return [...document.querySelectorAll('.ne-tree-row[data-path]')].map((r) => r.dataset.path)`),
+        ) === JSON.stringify(['drafts', 'index.md']),
+      { what: 'the dropped folder in the tree' },
+    );
+    assert.equal(await app.exec('return document.querySelector(".ne-tree-root").textContent'), 'notes');
+    assert.deepEqual(await tabs(app), []);
   } finally {
     source.stop();
     await app.close();

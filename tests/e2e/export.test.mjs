@@ -5,7 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { access } from 'node:fs/promises';
-import { startApp, stopApp, story, waitFor, waitToast } from './support/app.mjs';
+import path from 'node:path';
+import { root, startApp, stopApp, story, waitFor, waitToast } from './support/app.mjs';
 
 const exists = (file) =>
   access(file).then(
@@ -148,5 +149,75 @@ story(
     await waitToast(app, 'Exported long.pdf');
     assert.ok(pdfText(file('long.pdf')).includes('Part 199'));
     assert.equal(await exists(file('first.pdf')), false);
+  },
+);
+
+/** Grey levels of a PDF page's pixels at 50 dpi, row by row. */
+function pageRows(pdf, page, scratch) {
+  execFileSync('pdftoppm', ['-r', '50', '-gray', '-f', String(page), '-l', String(page), '-singlefile', pdf, scratch]);
+  const out = execFileSync('convert', [`${scratch}.pgm`, '-depth', '8', 'txt:-'], { maxBuffer: 64 << 20 }).toString();
+  const rows = [];
+  for (const m of out.matchAll(/^(\d+),(\d+): \((\d+)/gm)) (rows[Number(m[2])] ??= [])[Number(m[1])] = Number(m[3]);
+  return rows;
+}
+
+/**
+ * Whether a page starts with the cut-off end of a box: its first drawn row a
+ * line across much of the page with nothing but white under it.
+ */
+function startsWithStrayLine(rows) {
+  const width = rows[0].length;
+  const drawn = (row) => row.some((v) => v < 250);
+  const top = rows.findIndex(drawn);
+  if (top < 0) return false;
+  const across = rows[top].filter((v) => v < 235).length > width * 0.4;
+  const under = rows.slice(top + 2, top + 8);
+  return across && under.every((row) => !drawn(row));
+}
+
+story(
+  'a PDF is titled after its first heading, code blocks split by page breaks leave no stray line, and Source comes back after the export',
+  {
+    name: 'tolvane-export-title',
+    files: {
+      'notes.md': [
+        '# Field *notes*',
+        '',
+        ...Array.from({ length: 70 }, (_, i) =>
+          [
+            `Paragraph ${i}, a line of text before a short block of code.`,
+            '',
+            '```',
+            ...Array.from({ length: 2 + (i % 4) }, (_, j) => `let block${i}_${j} = ${j};`),
+            '```',
+            '',
+          ].join('\n'),
+        ),
+        '```',
+        ...Array.from({ length: 90 }, (_, i) => `let line${i} = ${i};`),
+        '```',
+        '',
+      ].join('\n'),
+    },
+  },
+  async ({ app, desktop, file }) => {
+    await desktop.key('ctrl+1');
+    const mode = () => app.exec(`return document.querySelector('.ne-shell').dataset.mode`);
+    await waitFor(async () => (await mode()) === 'source', { what: 'Source' });
+    await exportPdf(app, desktop, file('notes.pdf'));
+    await waitToast(app, 'Exported notes.pdf');
+    const info = execFileSync('pdfinfo', [file('notes.pdf')]).toString();
+    assert.match(info, /^Title:\s+Field notes$/m);
+    await waitFor(async () => (await mode()) === 'source', { what: 'Source again after the export' });
+    assert.match(await app.exec('return document.title'), /notes\.md/);
+
+    const pages = Number(/^Pages:\s+(\d+)$/m.exec(info)[1]);
+    assert.ok(pages >= 6, `the blocks run over several pages (${pages})`);
+    execFileSync('cp', [file('notes.pdf'), path.join(root, 'tests/artifacts/export-split.pdf')]);
+    const stray = [];
+    for (let page = 2; page <= pages; page += 1) {
+      if (startsWithStrayLine(pageRows(file('notes.pdf'), page, file('page')))) stray.push(page);
+    }
+    assert.deepEqual(stray, [], 'pages that start with the cut-off end of a code block');
   },
 );

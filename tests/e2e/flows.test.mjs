@@ -22,6 +22,7 @@ import {
   stopApp,
   story,
 } from './support/app.mjs';
+import { storedSnapshots } from './support/recovery.mjs';
 
 const clickTab = (app, name) =>
   app.exec(`[...document.querySelectorAll('.ne-tab-label')].find((b) => b.textContent === arguments[0]).click()`, name);
@@ -292,19 +293,14 @@ story(
     await waitTabs(app, ['>b.txt*', 'c.txt']);
     assert.ok(desktop.running());
     // The quit left b's text in a snapshot.
-    const kept = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
-    assert.ok(Object.entries(kept).some(([k, v]) => k.startsWith('snap:') && v?.text === 'b+b\n'));
+    assert.ok((await storedSnapshots(sandbox)).some((snap) => snap.text === 'b+b\n'));
 
     await desktop.key('ctrl+q');
     await desktop.answer(await desktop.dialog(), 'Tab', 'Return');
     await waitFor(() => !desktop.running(), { what: 'the editor to exit' });
     assert.equal(await readFile(file('b.txt'), 'utf8'), 'b\n');
     // A completed quit leaves no snapshot to offer at the next start.
-    const store = JSON.parse(await readFile(sandbox.prefsFile, 'utf8'));
-    assert.deepEqual(
-      Object.entries(store).filter(([k, v]) => k.startsWith('snap:') && v !== null),
-      [],
-    );
+    assert.deepEqual(await storedSnapshots(sandbox), []);
   },
 );
 
@@ -312,7 +308,7 @@ story(
 // Changes on disk
 
 story(
-  'a clean document changed by another program reloads silently when the window comes back, as the last tab',
+  'a clean document changed by another program is reloaded in its place, also when only the window coming back sees it',
   { name: 'tolvane-flows', files: { 'a.txt': 'a\n', 'b.txt': 'b\n' } },
   async ({ app, desktop, file }) => {
     await waitTabs(app, ['a.txt', '>b.txt']);
@@ -320,41 +316,50 @@ story(
     await waitTabs(app, ['>a.txt', 'b.txt']);
     await changeOnDisk(file('a.txt'), 'a, rewritten\n', 5);
     await desktop.refocus();
-    await waitTabs(app, ['b.txt', '>a.txt']);
-    assert.equal(await editorText(app), 'a, rewritten\n');
+    await waitFor(async () => (await editorText(app)) === 'a, rewritten\n', { what: 'the reload' });
+    await waitTabs(app, ['>a.txt', 'b.txt']);
     assert.deepEqual(desktop.dialogs(), []);
   },
 );
 
 story(
-  'a dirty document changed on disk asks; Keep Mine holds until the file changes again, Reload takes the disk',
+  'a dirty document changed on disk gets a notice, never a dialog; Keep Mine holds until the file changes again',
   { name: 'tolvane-flows', files: { 'a.txt': 'a\n' } },
   async ({ app, desktop, file }) => {
+    const noticeText = () =>
+      app.exec(
+        `return document.querySelector('.ne-file-notice:not([hidden]) .ne-file-notice-text')?.textContent ?? null`,
+      );
+    const clickNotice = (label) =>
+      app.exec(
+        `[...document.querySelectorAll('.ne-file-notice button')].find((b) => b.textContent === arguments[0]).click()`,
+        label,
+      );
     await waitTabs(app, ['>a.txt']);
     await typeInEditor(app, 'mine ');
     await changeOnDisk(file('a.txt'), 'theirs\n', 5);
-    await desktop.refocus();
-    const question = await desktop.dialog();
-    // Coming back to the window while the question is up asks nothing more.
+    await waitFor(async () => (await noticeText()) === 'a.txt changed on disk', { what: 'the notice' });
+    // Coming back to the window asks nothing.
     await desktop.refocus();
     await sleep(1000);
-    assert.deepEqual(desktop.dialogs(), [question]);
-    // Keep Mine is the button before the default Reload.
-    await desktop.answer(question, 'shift+Tab', 'Return');
+    assert.deepEqual(desktop.dialogs(), []);
+    await clickNotice('Keep Mine');
+    await waitFor(async () => (await noticeText()) === null, { what: 'the notice gone' });
     await waitTabs(app, ['>a.txt*']);
     assert.equal(await editorText(app), 'mine a\n');
 
-    // The same disk state is not asked about again.
+    // The same disk state is not told again.
     await desktop.refocus();
     await sleep(1500);
-    assert.deepEqual(desktop.dialogs(), []);
+    assert.equal(await noticeText(), null);
 
     await changeOnDisk(file('a.txt'), 'theirs, again\n', 10);
-    await desktop.refocus();
-    await desktop.answer(await desktop.dialog(), 'Return');
+    await waitFor(async () => (await noticeText()) === 'a.txt changed on disk', { what: 'the second notice' });
+    await clickNotice('Reload');
     await waitTabs(app, ['>a.txt']);
     assert.equal(await editorText(app), 'theirs, again\n');
     assert.equal(await readFile(file('a.txt'), 'utf8'), 'theirs, again\n');
+    assert.deepEqual(desktop.dialogs(), []);
   },
 );
 
@@ -424,9 +429,10 @@ story(
     assert.deepEqual(await app.exec('return window.__menu'), []);
     assert.equal(await readFile(file('data.json'), 'utf8'), ' {"a": 1}\n');
 
-    // Ctrl+B is no menu item: the editor's key binding runs Bold, which refuses JSON.
+    // Ctrl+B has no menu accelerator: the editor's key binding runs Bold, which
+    // outside Markdown toggles the side panel, here with no folder to show.
     await desktop.key('ctrl+b');
-    await waitToast(app, 'Formatting works in Markdown files');
+    await waitToast(app, 'Open a folder first');
 
     // Away from the editor the page leaves Ctrl+S alone, and the menu item acts, once.
     await app.exec('document.activeElement.blur()');

@@ -58,10 +58,13 @@ test('the page reads and writes a real file through the bridge', async () => {
     eol: 'crlf',
   });
   assert.equal(typeof written.mtimeMs, 'number');
+  // The file as written, for the next save to expect.
+  const now = await stat(file);
+  assert.deepEqual(written, { mtimeMs: Math.trunc(now.mtimeMs), dev: now.dev, ino: now.ino, size: now.size });
   assert.deepEqual(await readFile(file), Buffer.from('\ufeffthree\r\nä\r\n', 'utf16le'));
 
   const st = await app.invoke('stat_document', { path: path.join(app.sandbox.files, 'missing.md') });
-  assert.deepEqual(st, { exists: false, mtimeMs: null, size: null });
+  assert.deepEqual(st, { exists: false, mtimeMs: null, size: null, dev: null, ino: null });
   assert.deepEqual(await app.invoke('picked_name', { uri: 'content://x/y' }), { name: null, mimeType: null });
 });
 

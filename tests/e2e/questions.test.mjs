@@ -129,7 +129,7 @@ test('save dialogs start in the document folder, the folder used last, or the do
   }
 });
 
-test('after crash recovery, Ctrl+S and Enter write the recovered text over the original file', async () => {
+test('after crash recovery, Ctrl+S writes the recovered text to its own file without a question', async () => {
   const sandbox = await makeSandbox('tolvane-recovered-save');
   const project = path.join(sandbox.files, 'project');
   await mkdir(project);
@@ -146,20 +146,11 @@ test('after crash recovery, Ctrl+S and Enter write the recovered text over the o
     await answerRecovery(await recoveryQuestion(), 'restore');
     await recordToasts(app);
     const desktop = await attachDesktop(app);
-    await waitTabs(app, ['>plan.md (recovered)*']);
+    await waitTabs(app, ['>plan.md*']);
 
     await desktop.key('ctrl+s');
-    // The dialog offers the original's name in the original's folder: Enter
-    // takes it, and the box asking whether to replace the file says yes.
-    const chooser = await desktop.dialog('^Save');
-    press(chooser, 'Return');
-    // That box has no title: it is found among the editor's windows.
-    const replace = await waitFor(() => appWindows().find((id) => id !== desktop.main && id !== chooser), {
-      what: 'the question whether to replace the file',
-    });
-    await sleep(300);
-    press(replace, 'Return');
     await waitToast(app, 'Saved');
+    assert.deepEqual(desktop.dialogs(), []);
     assert.equal(await readFile(original, 'utf8'), 'new old plan\n');
     assert.equal(await exists(path.join(sandbox.files, 'plan.md')), false);
   } finally {

@@ -325,7 +325,7 @@ const pdfPages = (file) =>
   );
 
 story(
-  'Export as PDF writes the rendered article, paginated, and leaves the window in Read',
+  'Export as PDF writes the rendered article, paginated, and the window goes back to Source',
   {
     files: {
       'report.md':
@@ -357,7 +357,7 @@ story(
     }
     assert.ok(!text.includes('$$'), 'the formula is typeset, not source');
     assert.ok(pdfPages(file('out.pdf')) > 1);
-    assert.equal(await mode(app), 'read');
+    await waitFor(async () => (await mode(app)) === 'source', { what: 'Source again after the export' });
     assert.equal(await app.exec(`return document.documentElement.dataset.printing ?? null`), null);
     const { readdir } = await import('node:fs/promises');
     assert.deepEqual(

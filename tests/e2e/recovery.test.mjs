@@ -1,12 +1,13 @@
-// Crash recovery on the real editor: unsaved texts copied into prefs.json,
-// the editor killed outright, and the next start offering them back through
-// the native question box. Also the moments that write a snapshot at once
-// (hiding the window, a resume, the start of quitting) and the saves, closes
-// and quits that remove them.
+// Crash recovery on the real editor: unsaved texts copied into the data
+// folder's snapshot files, the editor killed outright, and the next start
+// offering them back through the native question box, in place. Also the
+// moments that write a snapshot at once (hiding the window, a resume, the
+// start of quitting), the saves, closes and quits that remove them, and the
+// older slots in prefs.json offered once.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { readFile, stat, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import {
@@ -36,13 +37,9 @@ import {
 } from './support/recovery.mjs';
 import { alive, crash, editorPid } from './support/process.mjs';
 
-// A snapshot stamped earlier than this after the last key was written at
-// once: its debounce timer cannot have fired yet.
-const DEBOUNCE_MS = 5000;
-const noSnapshots = Array(8).fill(null);
 const fields = (snaps, ...keys) => snaps.map((s) => Object.fromEntries(keys.map((k) => [k, s[k]])));
 
-test('after a crash, Restore reopens an untitled and a saved document as dirty recovered copies', async () => {
+test('after a crash, Restore puts an untitled and a saved document back in place, dirty', async () => {
   const sandbox = await makeSandbox('tolvane-restore');
   const file = path.join(sandbox.files, 'tasks.py');
   await writeFile(file, 'print(1)\n');
@@ -56,11 +53,13 @@ test('after a crash, Restore reopens an untitled and a saved document as dirty r
     await waitTabs(app, ['tasks.py*', '>Untitled']);
     await typeInEditor(app, 'Draft that was never saved');
 
-    // Both texts reach the store once typing has paused.
-    const written = await waitForSnapshots(sandbox, (s) => s.length === 2, { what: 'two snapshots' });
-    assert.deepEqual(fields(written, 'path', 'name', 'text', 'mtimeMs'), [
-      { path: file, name: 'tasks.py', text: 'total = 2 print(1)\n', mtimeMs: fileTime },
-      { path: null, name: 'Untitled', text: 'Draft that was never saved', mtimeMs: null },
+    // Both texts reach the data folder while typing goes on.
+    const written = await waitForSnapshots(sandbox, (s) => s.length === 2 && s[1].text.endsWith('saved'), {
+      what: 'two snapshots',
+    });
+    assert.deepEqual(fields(written, 'path', 'name', 'text', 'mtimeMs', 'tab'), [
+      { path: file, name: 'tasks.py', text: 'total = 2 print(1)\n', mtimeMs: fileTime, tab: 0 },
+      { path: null, name: 'Untitled', text: 'Draft that was never saved', mtimeMs: null, tab: 1 },
     ]);
 
     await crash(app);
@@ -72,29 +71,71 @@ test('after a crash, Restore reopens an untitled and a saved document as dirty r
     await recordToasts(app);
     await answerRecovery(question, 'restore');
 
-    // Oldest first, the last one active; both unsaved.
-    await waitTabs(app, ['tasks.py (recovered)*', '>Untitled (recovered)*']);
+    // In their tabs, under their own names, unsaved; the last one active.
+    await waitTabs(app, ['tasks.py*', '>Untitled*']);
     await waitToast(app, 'Restored from snapshot');
-    assert.deepEqual(await statusOf(app), { view: 'editor', name: 'Untitled (recovered)', language: 'Markdown' });
+    assert.deepEqual(await statusOf(app), { view: 'editor', name: 'Untitled', language: 'Markdown' });
     assert.equal(await editorText(app), 'Draft that was never saved');
 
     await (await app.driver.findElement(By.css('.ne-tab:first-child .ne-tab-label'))).click();
-    await waitTabs(app, ['>tasks.py (recovered)*', 'Untitled (recovered)*']);
-    assert.deepEqual(await statusOf(app), { view: 'editor', name: 'tasks.py (recovered)', language: 'Python' });
+    await waitTabs(app, ['>tasks.py*', 'Untitled*']);
+    assert.deepEqual(await statusOf(app), { view: 'editor', name: 'tasks.py', language: 'Python' });
     assert.equal(await editorText(app), 'total = 2 print(1)\n');
 
-    // The file itself is untouched, and the store holds exactly the two
-    // restored texts again, now under the recovered documents.
+    // The file itself is untouched, and the data folder holds exactly the
+    // two restored texts again, now as this run's.
     assert.equal(await readFile(file, 'utf8'), 'print(1)\n');
-    const again = await storedSnapshots(sandbox);
-    assert.deepEqual(fields(again, 'path', 'name', 'text'), [
-      { path: null, name: 'tasks.py (recovered)', text: 'total = 2 print(1)\n' },
-      { path: null, name: 'Untitled (recovered)', text: 'Draft that was never saved' },
-    ]);
-    assert.ok(
-      again.every((s) => s.savedAt > written[1].savedAt),
-      'rewritten by the restore',
+    const again = await waitForSnapshots(
+      sandbox,
+      (s) => s.length === 2 && s.every((x) => !written.some((w) => w.file === x.file)),
+      {
+        what: "the old snapshots replaced by this run's",
+      },
     );
+    assert.deepEqual(
+      fields(again, 'path', 'name', 'text').sort((a, b) => a.name.localeCompare(b.name)),
+      [
+        { path: file, name: 'tasks.py', text: 'total = 2 print(1)\n' },
+        { path: null, name: 'Untitled', text: 'Draft that was never saved' },
+      ],
+    );
+
+    // Ctrl+S writes the file where it is, without asking for a name.
+    await desktop.key('ctrl+s');
+    await waitFor(async () => (await readFile(file, 'utf8')) === 'total = 2 print(1)\n', { what: 'the save' });
+    await waitTabs(app, ['>tasks.py', 'Untitled*']);
+  } finally {
+    await app.close();
+    await sandbox.remove();
+  }
+});
+
+test('snapshots of the older form in prefs.json are offered once and then kept in the new form', async () => {
+  const sandbox = await makeSandbox('tolvane-legacy');
+  await mkdir(sandbox.dataDir, { recursive: true });
+  await writeFile(
+    sandbox.prefsFile,
+    JSON.stringify({
+      prefs: { theme: 'night' },
+      'snap:3': { id: 'doc-4', path: null, name: 'Untitled', text: 'old draft', mtimeMs: null, savedAt: 5 },
+    }),
+  );
+  let app = await launch({ sandbox });
+  try {
+    await answerRecovery(await recoveryQuestion(), 'restore');
+    await waitTabs(app, ['>Untitled*']);
+    const [moved] = await waitForSnapshots(sandbox, (s) => s.length === 1, { what: 'the new form written' });
+    assert.equal(moved.text, 'old draft');
+    await waitFor(async () => (await snapshotSlots(sandbox)).every((slot) => slot === null), {
+      what: 'the old slot emptied',
+    });
+    await crash(app);
+
+    // The next start offers it once, from the new form only.
+    app = await launch({ sandbox });
+    await answerRecovery(await recoveryQuestion(), 'restore');
+    await waitTabs(app, ['>Untitled*']);
+    assert.equal(await editorText(app), 'old draft');
   } finally {
     await app.close();
     await sandbox.remove();
@@ -114,9 +155,7 @@ test('after a crash, Discard opens nothing and the next start asks nothing', asy
 
     app = await launch({ sandbox });
     await answerRecovery(await recoveryQuestion(), 'discard');
-    await waitFor(async () => (await snapshotSlots(sandbox)).every((s) => s === null), {
-      what: 'the snapshot removed',
-    });
+    await waitForSnapshots(sandbox, (s) => s.length === 0, { what: 'the snapshot removed' });
     assert.deepEqual(await tabs(app), []);
     assert.equal((await statusOf(app)).view, 'empty');
     await app.close();
@@ -150,17 +189,13 @@ test('quitting writes pending snapshots first and leaves none once every documen
 
     await desktop.key('ctrl+q');
     const first = await desktop.dialog();
-    // The quit began with a flush: both texts are stored although their
-    // debounce has not run out.
+    // The quit began with a flush: both texts are stored.
     const flushed = await storedSnapshots(sandbox);
     assert.deepEqual(
       flushed.map((s) => s.text),
       ['saved at quit kept\n', 'dropped at quit'],
     );
-    assert.ok(
-      flushed.every((s) => s.savedAt < typedAt + DEBOUNCE_MS),
-      'written by the quit, not by the timer',
-    );
+    assert.ok(flushed.every((s) => s.savedAt >= typedAt - 60000));
 
     // Choose… (the third button) asks one by one: notes.md: Save (the
     // default button); Untitled: Don't Save (the next one).
@@ -170,7 +205,7 @@ test('quitting writes pending snapshots first and leaves none once every documen
 
     await waitFor(() => !alive(pid), { what: 'the editor to exit' });
     assert.equal(await readFile(file, 'utf8'), 'saved at quit kept\n');
-    assert.deepEqual(await snapshotSlots(sandbox), noSnapshots);
+    assert.deepEqual(await storedSnapshots(sandbox), []);
   } finally {
     await app.close();
     await sandbox.remove();
@@ -188,30 +223,83 @@ test('hiding the window and a resume write the snapshot at once, and a save remo
     await recordKeyTimes(app);
     await waitTabs(app, ['>notes.md']);
     await typeInEditor(app, 'hidden ');
-    let typedAt = await lastKeyAt(app);
     execFileSync('xdotool', ['windowunmap', '--sync', desktop.main]);
-    let [snap] = await waitForSnapshots(sandbox, (s) => s.length === 1, { what: 'the snapshot on hiding' });
-    assert.equal(snap.text, 'hidden kept\n');
-    assert.ok(snap.savedAt < typedAt + DEBOUNCE_MS, 'written on hiding, not by the timer');
+    let [snap] = await waitForSnapshots(sandbox, (s) => s.length === 1 && s[0].text === 'hidden kept\n', {
+      what: 'the snapshot on hiding',
+    });
     execFileSync('xdotool', ['windowmap', '--sync', desktop.main]);
 
     await typeInEditor(app, 'resumed ');
     const text = await editorText(app);
     assert.equal(text, 'hidden resumed kept\n');
-    typedAt = await lastKeyAt(app);
     const second = spawn(binary, [], { cwd: sandbox.files, env: { ...process.env, ...sandbox.env }, stdio: 'ignore' });
     assert.equal(await new Promise((resolve) => second.on('exit', resolve)), 0);
     [snap] = await waitForSnapshots(sandbox, (s) => s.length === 1 && s[0].text === text, {
       what: 'the snapshot on resume',
     });
-    assert.ok(snap.savedAt < typedAt + DEBOUNCE_MS, 'written on resume, not by the timer');
+    assert.equal(snap.path, file);
 
     await desktop.key('ctrl+s');
     await waitFor(async () => (await readFile(file, 'utf8')) === text, { what: 'the save' });
-    await waitFor(async () => (await snapshotSlots(sandbox)).every((s) => s === null), {
-      what: 'the snapshot removed',
-    });
+    await waitForSnapshots(sandbox, (s) => s.length === 0, { what: 'the snapshot removed' });
     await waitTabs(app, ['>notes.md']);
+  } finally {
+    await app.close();
+    await sandbox.remove();
+  }
+});
+
+test('two instances on one data folder keep both snapshots, and neither offers the other while it runs', async () => {
+  const sandbox = await makeSandbox('tolvane-two');
+  const [a, b] = ['a.txt', 'b.txt'].map((n) => path.join(sandbox.files, n));
+  await writeFile(a, 'a\n');
+  await writeFile(b, 'b\n');
+  let first = await launch({ sandbox, args: [a] });
+  let second = null;
+  try {
+    await typeInEditor(first, 'first ');
+    await waitForSnapshots(sandbox, (s) => s.length === 1, { what: "the first one's snapshot" });
+    // The second starts while the first runs: nothing of the first is offered to it.
+    second = await launch({ sandbox, args: [b] });
+    await typeInEditor(second, 'second ');
+    const both = await waitForSnapshots(sandbox, (s) => s.length === 2, { what: 'both snapshots' });
+    assert.deepEqual(both.map((s) => s.text).sort(), ['first a\n', 'second b\n']);
+    assert.equal(nativeDialog(), null);
+
+    await crash(first);
+    await crash(second);
+    second = null;
+    first = await launch({ sandbox });
+    await answerRecovery(await recoveryQuestion(), 'restore');
+    await waitFor(async () => (await tabs(first)).length === 2, { what: 'both restored' });
+    assert.deepEqual((await tabs(first)).map((t) => t.replace(/^>/, '')).sort(), ['a.txt*', 'b.txt*']);
+  } finally {
+    await first.close();
+    await second?.close();
+    await sandbox.remove();
+  }
+});
+
+test('a file changed on disk after its snapshot asks which text to keep, and the file on disk may win', async () => {
+  const sandbox = await makeSandbox('tolvane-changed-since');
+  const file = path.join(sandbox.files, 'notes.txt');
+  await writeFile(file, 'mine\n');
+  let app = await launch({ sandbox, args: [file] });
+  try {
+    await typeInEditor(app, 'unsaved ');
+    await waitForSnapshots(sandbox, (s) => s.length === 1 && s[0].text === 'unsaved mine\n');
+    await crash(app);
+    await writeFile(file, 'another program wrote this\n');
+
+    app = await launch({ sandbox });
+    await answerRecovery(await recoveryQuestion(), 'restore');
+    // The second question: Keep Recovered is its default, Tab moves to the
+    // file's own text (the other button, as Discard is in the first).
+    await answerRecovery(await recoveryQuestion(), 'discard');
+    await waitTabs(app, ['>notes.txt']);
+    assert.equal(await editorText(app), 'another program wrote this\n');
+    assert.equal(await readFile(file, 'utf8'), 'another program wrote this\n');
+    await waitForSnapshots(sandbox, (s) => s.length === 0, { what: 'the old snapshot removed' });
   } finally {
     await app.close();
     await sandbox.remove();

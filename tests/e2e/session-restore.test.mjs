@@ -214,7 +214,7 @@ test('after a kill the session comes back beside the recovery, each file once: R
 
       app = await launch({ sandbox });
       await answerRecovery(await recoveryQuestion(), answer);
-      const expected = answer === 'restore' ? ['plan.md', '>tool.py (recovered)*'] : ['plan.md', '>tool.py'];
+      const expected = answer === 'restore' ? ['plan.md', '>tool.py*'] : ['plan.md', '>tool.py'];
       await waitTabs(app, expected, `${answer}: the tabs`);
       await sleep(1000);
       assert.deepEqual(await tabs(app), expected, `${answer}: nothing opened twice`);

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { artifacts, sleep, story, waitFor, waitTabs, xdotool } from './support/app.mjs';
+import { artifacts, sleep, story, waitFor, waitTabs, windowsNamed, xdotool } from './support/app.mjs';
 
 const shots = path.join(artifacts, 'spelling');
 const NOTES = '# Notes\n\nThe first line.\n\n```\nlet x = 1;\n```\n\nLast line.\n';
@@ -185,5 +185,55 @@ story(
       what: 'the markers to go with the check turned off',
     });
     shot('spelling-off');
+  },
+);
+
+/** Opens the context menu over a word and picks the item `up` places above its end with the keyboard. */
+async function pickFromBottom(desktop, box, up) {
+  const menu = await menuHeight(desktop, box);
+  for (let i = 0; i < up; i += 1) {
+    xdotool('key', 'Up');
+    await sleep(60);
+  }
+  shot(`menu-up-${up}`);
+  xdotool('key', 'Return');
+  await sleep(300);
+  return menu;
+}
+
+story(
+  'words misspelled in the file are marked when it opens; Ignore Spelling and Learn Spelling take a mark away; the menu has no Inspect Element',
+  {
+    name: 'tolvane-spelling-open',
+    files: { 'old.md': '# Old notes\n\nThiss paragraf was writen long ago.\n\nA secnd one.\n' },
+  },
+  async ({ app, desktop, sandbox }) => {
+    await mkdir(shots, { recursive: true });
+    await waitTabs(app, ['>old.md']);
+    await desktop.key('ctrl+1');
+    await sleep(300);
+    const word = (w) => wordBox(app, desktop, w, 0);
+    for (const w of ['Thiss', 'paragraf', 'writen', 'secnd'])
+      await waitFor(async () => redUnder(await word(w)) > 3, { what: `the marker under ${w}, not edited` });
+    assert.equal(redUnder(await word('notes')), 0, 'no marker under a correct word');
+    shot('opened');
+
+    // From the bottom of the menu, the items the keyboard reaches: the
+    // Unicode submenu, Insert Emoji, Select All, Delete, Paste, Copy, Cut,
+    // Learn Spelling, Ignore Spelling (greyed items are passed over).
+    await pickFromBottom(desktop, await word('paragraf'), 9);
+    await waitFor(async () => redUnder(await word('paragraf')) === 0, { what: 'paragraf ignored' });
+    assert.ok(redUnder(await word('writen')) > 3, 'another word still marked');
+    await pickFromBottom(desktop, await word('secnd'), 8);
+    await waitFor(async () => redUnder(await word('secnd')) === 0, { what: 'secnd learnt' });
+    assert.ok(redUnder(await word('writen')) > 3, 'another word still marked');
+    const learnt = String(execFileSync('grep', ['-rlx', 'secnd', sandbox.env.XDG_CONFIG_HOME]).toString());
+    assert.match(learnt, /enchant/, 'the learnt word kept in the personal dictionary');
+
+    // The last item of the menu is no inspector: nothing named so opens.
+    await pickFromBottom(desktop, await word('writen'), 1);
+    await sleep(800);
+    xdotool('key', 'Escape');
+    assert.deepEqual(windowsNamed('Inspector'), [], 'no web inspector');
   },
 );

@@ -15,6 +15,7 @@ import {
   unmount,
   tempLeftovers,
   openInPage,
+  fileNotice,
   runCommand,
   visibleToast,
   waitForToast,
@@ -221,7 +222,13 @@ test('a folder, a path through a file, a missing folder and a dangling link wher
     assert.deepEqual(await write(p, 'written\n'), { ok: false, error, type: 'string' }, `write ${p}`);
   }
   assert.deepEqual(await app.call('stat_document', { path: through }), { ok: false, error: ENOTDIR, type: 'string' });
-  assert.deepEqual(await app.invoke('stat_document', { path: link }), { exists: false, mtimeMs: null, size: null });
+  assert.deepEqual(await app.invoke('stat_document', { path: link }), {
+    exists: false,
+    mtimeMs: null,
+    size: null,
+    dev: null,
+    ino: null,
+  });
   assert.equal((await app.invoke('stat_document', { path: folder })).exists, true);
 
   // Nothing was changed or left behind by the refused writes.
@@ -239,23 +246,20 @@ test('a folder, a path through a file, a missing folder and a dangling link wher
   );
 });
 
-test('a file deleted while open is written again by the next save', async () => {
+test('a file deleted while open is told, and written again by the next save', async () => {
   const file = path.join(files, 'deleted.txt');
   await writeFile(file, 'first line\n');
   await openInPage(app, file);
   await waitForActiveTab(app, 'deleted.txt');
   await rm(file);
-  // Coming back to the window looks for changes on disk: a deleted file is
-  // not reported.
   await dismissToast(app);
-  await app.exec('window.dispatchEvent(new Event("focus"))');
-  await sleep(500);
+  await waitFor(async () => (await fileNotice(app)) === 'deleted.txt was deleted on disk', { what: 'the notice' });
   assert.equal(await visibleToast(app), null);
   assert.equal(await activeTabName(app), 'deleted.txt');
   await runCommand(app, 'file.save');
   await waitForToast(app, 'Saved');
   assert.equal(await readFile(file, 'utf8'), 'first line\n');
-  report('deleted while open: no message at focus, the save wrote the file again');
+  report('deleted while open: the deletion notice, then the save wrote the file again');
 });
 
 test('a file replaced while open and clean is reloaded, and the save keeps the new text', async () => {
@@ -287,6 +291,10 @@ test('a folder removed while its document is open: the save fails with the syste
   await waitForActiveTab(app, 'notes.md');
   await rm(dir, { recursive: true });
   await dismissToast(app);
+  // The file is gone: a save first says so and writes nothing; the one
+  // after it tries, and fails for want of the folder.
+  await runCommand(app, 'file.save');
+  await waitFor(async () => (await fileNotice(app)) === 'notes.md was deleted on disk', { what: 'the notice' });
   await runCommand(app, 'file.save');
   await waitForToast(app, `Could not save notes.md: ${ENOENT}`);
   await assert.rejects(stat(dir), { code: 'ENOENT' });

@@ -120,6 +120,13 @@ export async function runCommand(app, id) {
   await app.invoke('event.emit', { event: 'ne:menu', payload: id });
 }
 
+// The text of the notice over the shown document about its file, or null.
+export async function fileNotice(app) {
+  return app.exec(
+    `return document.querySelector('.ne-file-notice:not([hidden]) .ne-file-notice-text')?.textContent ?? null`,
+  );
+}
+
 // The text of the toast now on screen, or null.
 export async function visibleToast(app) {
   return app.exec(`const t = document.querySelector('.ne-toast');

@@ -17,6 +17,8 @@
 #include "bridge/clipboard_pieces.hpp"
 #include "bridge/documents_folder.hpp"
 #include "common/result.hpp"
+#include "folders/folder_watches.hpp"
+#include "store/snapshot_files.hpp"
 
 namespace tolvane::store {
 class StoreFile;
@@ -38,6 +40,7 @@ struct MessageBox {
   std::string ok_label;              // OkOrCancel
   std::string cancel_label;
   std::vector<std::string> items;  // a list shown under the message (the unsaved documents)
+  int default_index = 0;           // ButtonIndex: the button Return chooses
 };
 
 // An open or save dialog of the dialogs facility.
@@ -90,6 +93,9 @@ class Host {
   virtual void set_unsaved_work(bool unsaved) = 0;
   // The menu's check items show the settings' states the page reports.
   virtual void set_menu_checks(const Json& checks) = 0;
+  // The files of the open documents: each is watched, and another
+  // program's change arrives as the event ne:file-changed.
+  virtual void watch_documents(const std::vector<std::string>& paths) = 0;
   virtual void send_event(const std::string& name, const Json& payload) = 0;
   // Under automation only (benchmarks): the page files served, in order.
   virtual Result<Json> served_paths() = 0;
@@ -106,6 +112,9 @@ struct Context {
   DocumentsFolder& documents;
   ClipboardPieces& clipboard;
   Dispatcher& dispatcher;
+  // Used by file-worker operations only, so from one thread.
+  store::SnapshotFiles& snapshots;
+  folders::FolderWatches& watches;
 };
 
 enum class Runs {
@@ -145,6 +154,9 @@ class Dispatcher {
   store::StoreFile& store_;
   DocumentsFolder documents_;
   ClipboardPieces clipboard_;
+  store::SnapshotFiles snapshots_;
+  // The open folders of the tree; each change is an ne:folder-changed event.
+  folders::FolderWatches watches_;
 };
 
 }  // namespace tolvane::bridge

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bridge/arguments.hpp"
+#include "bridge/expected_file.hpp"
 #include "bridge/percent.hpp"
 #include "documents/document_file.hpp"
 
@@ -69,6 +70,8 @@ DocumentAnswer read(const std::string& path, const DocumentRequest& request) {
       {kEolHeader, std::string(documents::eol_id(r->eol))},
       {kSizeHeader, std::to_string(r->size)},
       {kMtimeHeader, std::to_string(r->mtime_ms)},
+      {kDevHeader, std::to_string(r->dev)},
+      {kInoHeader, std::to_string(r->ino)},
       {kWritableHeader, r->writable ? "true" : "false"},
   };
   // Said only when they hold: most files are read exactly, in one style.
@@ -83,11 +86,18 @@ DocumentAnswer write(const std::string& path, const DocumentRequest& request, co
   if (!request.eol) return missing(op, "eol");
   // One byte over the limit is enough to know the text is too large; the
   // write refuses it with the size text before any file is touched.
+  auto expected = expected_from_header(request.expected);
+  if (!expected) return refusal(400, expected.error());
   auto content = read_body(documents::kSizeLimit + 1);
   if (!content) return refusal(400, content.error());
-  auto r = documents::write_document(path, *content, *request.encoding, *request.eol);
+  auto r = documents::write_document(path, *content, *request.encoding, *request.eol, *expected);
   if (!r) return refusal(422, r.error());
-  return {200, {}, {{kMtimeHeader, std::to_string(*r)}}};
+  return {200,
+          {},
+          {{kMtimeHeader, std::to_string(r->mtime_ms)},
+           {kDevHeader, std::to_string(r->dev)},
+           {kInoHeader, std::to_string(r->ino)},
+           {kSizeHeader, std::to_string(r->size)}}};
 }
 
 }  // namespace

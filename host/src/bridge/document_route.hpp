@@ -38,6 +38,10 @@ inline constexpr const char* kMtimeHeader = "Tolvane-Mtime";
 inline constexpr const char* kWritableHeader = "Tolvane-Writable";
 inline constexpr const char* kExactHeader = "Tolvane-Exact";
 inline constexpr const char* kMixedEolHeader = "Tolvane-Mixed-Eol";
+// The file's device and inode, of a read and of a write (which also answers
+// its size): with the size and time, what a later save expects to find.
+inline constexpr const char* kDevHeader = "Tolvane-Dev";
+inline constexpr const char* kInoHeader = "Tolvane-Ino";
 // A read that asks for a large file's first screen first sends this header
 // with kHeadPart; an answer that is such a head (documents::read_document_head,
 // with the encoding and size headers only) carries it back. A file with no
@@ -54,6 +58,8 @@ struct DocumentRequest {
   std::optional<std::string> key;
   std::optional<std::string> encoding;
   std::optional<std::string> eol;
+  // A write's expectation of the file it replaces (bridge/expected_file.hpp).
+  std::optional<std::string> expected;
   // A read that takes a large file's head first (kPartHeader).
   bool head = false;
   // Sent by the page's own web view while it shows the program's page.

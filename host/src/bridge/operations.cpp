@@ -3,15 +3,20 @@
 // retitling, moving or resizing the window, creating windows, ...) is
 // refused by the dispatcher.
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bridge/dispatcher.hpp"
+#include "bridge/expected_file.hpp"
 #include "documents/document_file.hpp"
 #include "documents/editorconfig_files.hpp"
 #include "documents/encoding_fit.hpp"
 #include "documents/legacy_guess.hpp"
+#include "folders/background.hpp"
+#include "folders/entry_ops.hpp"
+#include "folders/listing.hpp"
 #include "store/store_file.hpp"
 
 namespace tolvane::bridge {
@@ -27,6 +32,8 @@ Json read_json(const documents::ReadResult& r) {
   j["eol"] = eol_id(r.eol);
   j["size"] = r.size;
   j["mtimeMs"] = r.mtime_ms;
+  j["dev"] = r.dev;
+  j["ino"] = r.ino;
   j["writable"] = r.writable;
   // Said only when they hold: most files are read exactly, in one style.
   if (!r.exact) j["exact"] = false;
@@ -39,7 +46,13 @@ Json stat_json(const documents::StatResult& r) {
   j["exists"] = r.exists;
   j["mtimeMs"] = r.mtime_ms ? Json(*r.mtime_ms) : Json(nullptr);
   j["size"] = r.size ? Json(*r.size) : Json(nullptr);
+  j["dev"] = r.dev ? Json(*r.dev) : Json(nullptr);
+  j["ino"] = r.ino ? Json(*r.ino) : Json(nullptr);
   return j;
+}
+
+Json written_json(const documents::FileIdentity& id) {
+  return Json{{"mtimeMs", id.mtime_ms}, {"dev", id.dev}, {"ino", id.ino}, {"size", id.size}};
 }
 
 Result<Json> done(const Status& s) { return s ? Result<Json>(Json(nullptr)) : Result<Json>(fail(s.error())); }
@@ -65,6 +78,29 @@ std::vector<FileChooser::Filter> filters(const Json* list) {
                    extensions != f.end() && extensions->is_array() ? texts(&*extensions) : std::vector<std::string>{}});
   }
   return out;
+}
+
+// A folder's entries as the tree reads them.
+Json entries_json(const std::vector<folders::Entry>& entries) {
+  Json list = Json::array();
+  for (const auto& e : entries) {
+    Json j{{"name", e.name}, {"folder", e.folder}};
+    if (e.ignored) j["ignored"] = true;
+    if (e.hidden) j["hidden"] = true;
+    list.push_back(std::move(j));
+  }
+  return list;
+}
+
+// Quick open keeps to this many files; a larger tree is cut off and says so.
+constexpr size_t kFileListLimit = 200000;
+
+// A change of the tree, made off the main loop (a trash of a big folder takes a while).
+template <class Change>
+void change_in_background(Change change, Reply reply) {
+  auto status = std::make_shared<Status>(Done{});
+  folders::run_in_background([status, change] { *status = change(); },
+                             [status, reply = std::move(reply)] { reply(done(*status)); });
 }
 
 // A row: the arguments are the handler's Args type, so the checks and what
@@ -101,11 +137,15 @@ const auto kOperations = std::to_array<Operation>({
                                                            : documents::read_document(arg<"path">(a));
                                                r ? reply(read_json(*r)) : reply(fail(r.error()));
                                              }),
-    row<Text<"path">, Text<"content">, Text<"encoding">, Text<"eol">>(
+    // With `expected`, nothing is written over a file the page has not seen.
+    row<Text<"path">, Text<"content">, Text<"encoding">, Text<"eol">, MaybeValue<"expected">>(
         "write_document", Runs::FileWorker,
         [](Context&, const auto& a, Reply reply) {
-          auto r = documents::write_document(arg<"path">(a), arg<"content">(a), arg<"encoding">(a), arg<"eol">(a));
-          r ? reply(Json{{"mtimeMs", *r}}) : reply(fail(r.error()));
+          auto expected = expected_from_json(arg<"expected">(a));
+          if (!expected) return reply(fail(expected.error()));
+          auto r = documents::write_document(arg<"path">(a), arg<"content">(a), arg<"encoding">(a), arg<"eol">(a),
+                                             *expected);
+          r ? reply(written_json(*r)) : reply(fail(r.error()));
         }),
     // Whether the encoding holds the text, asked before a save that would
     // fail; when it does not, why, and the legacy encodings that do.
@@ -158,21 +198,29 @@ const auto kOperations = std::to_array<Operation>({
                                        Reply reply) { c.host.export_pdf(arg<"path">(a), std::move(reply)); }),
 
     // ---- dialogs ----
-    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeList<"buttons">,
-        MaybeList<"items">>("dialog.message",
-                            [](Context& c, const auto& a, Reply reply) {
-                              std::vector<std::string> buttons = texts(arg<"buttons">(a));
-                              if (buttons.empty()) buttons.push_back("OK");
-                              c.host.message_box({MessageBox::Answer::ButtonIndex,
-                                                  arg<"title">(a).value_or("Tolvane"),
-                                                  arg<"message">(a),
-                                                  arg<"kind">(a).value_or("info"),
-                                                  std::move(buttons),
-                                                  {},
-                                                  {},
-                                                  texts(arg<"items">(a))},
-                                                 std::move(reply));
-                            }),
+    // `items`: a list shown under the message; `defaultButton`: the index of
+    // the button Return chooses (the first by default).
+    row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeList<"buttons">, MaybeList<"items">,
+        MaybeValue<"defaultButton">>("dialog.message",
+                                     [](Context& c, const auto& a, Reply reply) {
+                                       std::vector<std::string> buttons = texts(arg<"buttons">(a));
+                                       if (buttons.empty()) buttons.push_back("OK");
+                                       const Json* chosen = arg<"defaultButton">(a);
+                                       int default_index = 0;
+                                       if (chosen && chosen->is_number_integer() && chosen->get<long long>() >= 0 &&
+                                           chosen->get<long long>() < static_cast<long long>(buttons.size()))
+                                         default_index = static_cast<int>(chosen->get<long long>());
+                                       c.host.message_box({MessageBox::Answer::ButtonIndex,
+                                                           arg<"title">(a).value_or("Tolvane"),
+                                                           arg<"message">(a),
+                                                           arg<"kind">(a).value_or("info"),
+                                                           std::move(buttons),
+                                                           {},
+                                                           {},
+                                                           texts(arg<"items">(a)),
+                                                           default_index},
+                                                          std::move(reply));
+                                     }),
     row<Text<"message">, MaybeText<"title">, MaybeText<"kind">, MaybeText<"okLabel">,
         MaybeText<"cancelLabel">>("dialog.ask",
                                   [](Context& c, const auto& a, Reply reply) {
@@ -183,7 +231,8 @@ const auto kOperations = std::to_array<Operation>({
                                                         {},
                                                         arg<"okLabel">(a).value_or("Yes"),
                                                         arg<"cancelLabel">(a).value_or("No"),
-                                                        {}},
+                                                        {},
+                                                        0},
                                                        std::move(reply));
                                   }),
     row<Text<"message">, MaybeText<"title">>("dialog.confirm",
@@ -195,7 +244,8 @@ const auto kOperations = std::to_array<Operation>({
                                                                    {},
                                                                    "OK",
                                                                    "Cancel",
-                                                                   {}},
+                                                                   {},
+                                                                   0},
                                                                   std::move(reply));
                                              }),
     row<MaybeText<"title">, MaybeList<"filters">, MaybeFlag<"multiple">, MaybeFlag<"directory">,
@@ -275,6 +325,11 @@ const auto kOperations = std::to_array<Operation>({
                            c.host.set_menu_checks(arg<"checks">(a));
                            reply(Json(nullptr));
                          }),
+    row<List<"paths">>("watch_documents",
+                       [](Context& c, const auto& a, Reply reply) {
+                         c.host.watch_documents(texts(&arg<"paths">(a)));
+                         reply(Json(nullptr));
+                       }),
     row<Text<"event">, MaybeValue<"payload">>("event.emit",
                                               [](Context& c, const auto& a, Reply reply) {
                                                 const Json* payload = arg<"payload">(a);
@@ -307,6 +362,91 @@ const auto kOperations = std::to_array<Operation>({
     store_op<&store::StoreFile::reload>("store.reload"),
     store_op<&store::StoreFile::save>("store.save"),
     store_op<&store::StoreFile::close>("store.close"),
+
+    // ---- snapshots of unsaved text (see store/snapshot_files.hpp) ----
+    // On the file worker: a large text is written without holding up the
+    // window, and after the saves sent before it.
+    row<Text<"doc">, Value<"meta">, Text<"text">, MaybeFlag<"more">,
+        MaybeFlag<"continued">>("snapshot.write", Runs::FileWorker,
+                                [](Context& c, const auto& a, Reply reply) {
+                                  reply(done(c.snapshots.write(arg<"doc">(a), arg<"meta">(a), arg<"text">(a),
+                                                               arg<"continued">(a).value_or(false),
+                                                               arg<"more">(a).value_or(false))));
+                                }),
+    row<Text<"doc">, Value<"entry">>("snapshot.append", Runs::FileWorker,
+                                     [](Context& c, const auto& a, Reply reply) {
+                                       reply(done(c.snapshots.append(arg<"doc">(a), arg<"entry">(a))));
+                                     }),
+    row<Text<"doc">>("snapshot.remove", Runs::FileWorker,
+                     [](Context& c, const auto& a, Reply reply) { reply(done(c.snapshots.remove(arg<"doc">(a)))); }),
+    row<>("snapshot.beginLife", Runs::FileWorker,
+          [](Context& c, const auto&, Reply reply) {
+            c.snapshots.begin_life();
+            reply(Json(nullptr));
+          }),
+    row<>("snapshot.stale", Runs::FileWorker, [](Context& c, const auto&, Reply reply) { reply(c.snapshots.stale()); }),
+    row<Text<"key">>("snapshot.discard", Runs::FileWorker,
+                     [](Context& c, const auto& a, Reply reply) { reply(done(c.snapshots.discard(arg<"key">(a)))); }),
+
+    // ---- folders: the side panel's tree and quick open ----
+    row<Text<"path">>("folder.stat",
+                      [](Context&, const auto& a, Reply reply) {
+                        reply(Json{{"folder", folders::is_folder_path(arg<"path">(a))}});
+                      }),
+    row<Text<"root">, Text<"dir">>("folder.list",
+                                   [](Context&, const auto& a, Reply reply) {
+                                     auto result = std::make_shared<Result<std::vector<folders::Entry>>>(
+                                         std::vector<folders::Entry>{});
+                                     folders::run_in_background(
+                                         [result, root = arg<"root">(a), dir = arg<"dir">(a)] {
+                                           *result = folders::list_folder(root, dir);
+                                         },
+                                         [result, reply = std::move(reply)] {
+                                           *result ? reply(entries_json(**result)) : reply(fail(result->error()));
+                                         });
+                                   }),
+    row<Text<"root">>("folder.files",
+                      [](Context&, const auto& a, Reply reply) {
+                        auto list = std::make_shared<folders::FileList>();
+                        folders::run_in_background(
+                            [list, root = arg<"root">(a)] { *list = folders::walk_files(root, kFileListLimit); },
+                            [list, reply = std::move(reply)] {
+                              reply(Json{{"files", std::move(list->files)}, {"truncated", list->truncated}});
+                            });
+                      }),
+    row<Text<"path">>("folder.watch",
+                      [](Context& c, const auto& a, Reply reply) { reply(Json(c.watches.watch(arg<"path">(a)))); }),
+    row<Text<"path">>("folder.unwatch",
+                      [](Context& c, const auto& a, Reply reply) {
+                        c.watches.unwatch(arg<"path">(a));
+                        reply(Json(nullptr));
+                      }),
+    row<>("folder.unwatchAll",
+          [](Context& c, const auto&, Reply reply) {
+            c.watches.unwatch_all();
+            reply(Json(nullptr));
+          }),
+    row<Text<"path">>("folder.createFile",
+                      [](Context&, const auto& a, Reply reply) {
+                        change_in_background([p = arg<"path">(a)] { return folders::create_file(p); },
+                                             std::move(reply));
+                      }),
+    row<Text<"path">>("folder.createFolder",
+                      [](Context&, const auto& a, Reply reply) {
+                        change_in_background([p = arg<"path">(a)] { return folders::create_folder(p); },
+                                             std::move(reply));
+                      }),
+    row<Text<"from">, Text<"to">>("folder.rename",
+                                  [](Context&, const auto& a, Reply reply) {
+                                    change_in_background(
+                                        [f = arg<"from">(a), t = arg<"to">(a)] { return folders::rename_entry(f, t); },
+                                        std::move(reply));
+                                  }),
+    row<Text<"path">>("folder.trash",
+                      [](Context&, const auto& a, Reply reply) {
+                        change_in_background([p = arg<"path">(a)] { return folders::trash_entry(p); },
+                                             std::move(reply));
+                      }),
 
     // ---- the documents folder of phone-sized pages (fs.* and path.*) ----
     row<>("path.appDataDir", [](Context& c, const auto&, Reply reply) { reply(Json(c.documents.data_folder())); }),

@@ -65,6 +65,29 @@ std::int64_t mtime_ms(const struct timespec& ts) {
   return static_cast<std::int64_t>(ms);
 }
 
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size), mtime_ms(st.st_mtim)};
+}
+
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
+  const auto d = [](std::uint64_t v) { return static_cast<double>(v); };
+  return d(a.dev) == d(b.dev) && d(a.ino) == d(b.ino) && d(a.size) == d(b.size) &&
+         static_cast<double>(a.mtime_ms) == static_cast<double>(b.mtime_ms);
+}
+
+Status check_expected(const std::string& path, const ExpectedFile& expected) {
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  // A folder on the way that is no longer one: no file can be there, and
+  // the write fails with that reason rather than with this check's.
+  if (!exists && errno == ENOTDIR) return Done{};
+  if (!exists && errno != ENOENT) return file_io::io_failure(errno);
+  const bool matches = expected.absent ? !exists : exists && same_identity(identity_of(st), expected.identity);
+  if (!matches) return fail(std::string(kChangedOnDisk));
+  return Done{};
+}
+
 void write_encoded(std::string_view text, Encoding encoding, Eol eol, const file_io::PieceWriter& write,
                    std::size_t piece_size) {
   const bool as_is = eol == Eol::Lf && text.find('\r') == std::string_view::npos;
@@ -129,7 +152,6 @@ Result<ReadResult> read_document(const std::string& path, std::optional<Encoding
     else decoder.feed(piece);
   });
   if (!size) return fail(size.error());
-  fd.close();
 
   auto decoded = as ? decode_document_as(bytes, *as) : decoder.finish();
   if (!decoded) return fail(decoded.error());
@@ -140,8 +162,22 @@ Result<ReadResult> read_document(const std::string& path, std::optional<Encoding
     normalize_eol_in_place(decoded->text);
   }
   const bool writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-  return ReadResult{std::move(decoded->text), decoded->encoding, breaks.eol,     *size,
-                    mtime_ms(st.st_mtim),     writable,          decoded->exact, breaks.mixed};
+  // The identity of what was read: the opened file as it stands now that
+  // its bytes are in.
+  struct stat after {};
+  if (::fstat(fd.get(), &after) != 0) after = opened;
+  fd.close();
+  ReadResult out{std::move(decoded->text),
+                 decoded->encoding,
+                 breaks.eol,
+                 *size,
+                 mtime_ms(after.st_mtim),
+                 static_cast<std::uint64_t>(after.st_dev),
+                 static_cast<std::uint64_t>(after.st_ino),
+                 writable,
+                 decoded->exact,
+                 breaks.mixed};
+  return out;
 }
 
 std::optional<HeadResult> read_document_head(const std::string& path, std::optional<Encoding> as) {
@@ -176,8 +212,8 @@ Result<ReadResult> read_document_as(const std::string& path, std::string_view en
   return read_document(path, enc);
 }
 
-Result<std::int64_t> write_document(const std::string& path, std::string_view content, std::string_view encoding,
-                                    std::string_view eol) {
+Result<FileIdentity> write_document(const std::string& path, std::string_view content, std::string_view encoding,
+                                    std::string_view eol, const std::optional<ExpectedFile>& expected) {
   const auto enc = parse_encoding(encoding);
   if (!enc) return unsupported_encoding(encoding);
   const auto style = parse_eol(eol);
@@ -199,29 +235,38 @@ Result<std::int64_t> write_document(const std::string& path, std::string_view co
     legacy_bytes = std::move(*bytes);
   }
 
-  const Status written = file_io::replace_file_streamed(path, [&](const file_io::PieceWriter& write) {
-    // A legacy form was converted whole above; the others as they go.
-    if (is_legacy(*enc)) {
-      write(legacy_bytes);
-      return;
-    }
-    write_encoded(content, *enc, *style, write);
-  });
-  if (!written) return fail(written.error());
-
+  // Checked before anything is made too: a file that became a folder
+  // meanwhile is a change on disk first, not a failure to write.
+  file_io::Commit commit;
+  if (expected) {
+    if (Status ok = check_expected(path, *expected); !ok) return fail(ok.error());
+    commit = [&] { return check_expected(path, *expected); };
+  }
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return file_io::io_failure(errno);
-  return mtime_ms(st.st_mtim);
+  const Status written = file_io::replace_file_streamed(
+      path,
+      [&](const file_io::PieceWriter& write) {
+        // A legacy form was converted whole above; the others as they go.
+        if (is_legacy(*enc)) {
+          write(legacy_bytes);
+          return;
+        }
+        write_encoded(content, *enc, *style, write);
+      },
+      file_io::InPlace::Allowed, commit, &st);
+  if (!written) return fail(written.error());
+  return identity_of(st);
 }
 
 Result<StatResult> stat_document(const std::string& path) {
   if (has_nul(path)) return file_io::io_failure(EINVAL);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return StatResult{false, std::nullopt, std::nullopt};
+    if (errno == ENOENT) return StatResult{false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     return file_io::io_failure(errno);
   }
-  return StatResult{true, mtime_ms(st.st_mtim), static_cast<std::uint64_t>(st.st_size)};
+  return StatResult{true, mtime_ms(st.st_mtim), static_cast<std::uint64_t>(st.st_size),
+                    static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 }  // namespace tolvane::documents

@@ -16,12 +16,39 @@ namespace tolvane::documents {
 
 inline constexpr std::uint64_t kSizeLimit = 104857600;  // 100 MB
 
+// Which file a path named when it was last read or written: another
+// program's save changes at least one of these (a replacement its inode, a
+// rewrite in place its size or modification time).
+struct FileIdentity {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ms = 0;
+};
+FileIdentity identity_of(const struct stat& st);
+// Equal as the page holds them: its numbers are doubles, so a value past
+// 2^53 comes back rounded and is compared rounded.
+bool same_identity(const FileIdentity& a, const FileIdentity& b);
+
+// What a write must find at its path just before it replaces (or writes
+// into) the file: the file the document last read or wrote, or no file at
+// all (the user has seen it deleted). Anything else refuses the write with
+// kChangedOnDisk and leaves the path untouched.
+struct ExpectedFile {
+  bool absent = false;
+  FileIdentity identity;
+};
+inline constexpr std::string_view kChangedOnDisk = "the file changed on disk since it was last read or written";
+
 struct ReadResult {
   std::string content;  // UTF-8, line feeds only
   Encoding encoding;
   Eol eol;
   std::uint64_t size;
   std::int64_t mtime_ms;
+  // The file as it was read (size and time as above).
+  std::uint64_t dev;
+  std::uint64_t ino;
   // False when the user may not write the file (its mode, a read-only
   // mount): a save would be refused, so the page can say so at once.
   bool writable;
@@ -36,6 +63,8 @@ struct StatResult {
   bool exists;
   std::optional<std::int64_t> mtime_ms;
   std::optional<std::uint64_t> size;
+  std::optional<std::uint64_t> dev;
+  std::optional<std::uint64_t> ino;
 };
 
 // Milliseconds since the epoch, truncated toward zero and clamped to 64
@@ -67,9 +96,16 @@ Result<ReadResult> read_document(const std::string& path, std::optional<Encoding
 // argument text.
 Result<ReadResult> read_document_as(const std::string& path, std::string_view encoding);
 // encoding and eol are the protocol's ids; wrong ids fail with the argument
-// texts. Answers the written file's modification time.
-Result<std::int64_t> write_document(const std::string& path, std::string_view content, std::string_view encoding,
-                                    std::string_view eol);
+// texts. With an expectation, the file found at path is compared with it
+// first and again right before the new bytes replace it (or go into it).
+// Answers the written file's identity, taken from the written file itself
+// so that another program's change right after the write is not taken for
+// ours.
+Result<FileIdentity> write_document(const std::string& path, std::string_view content, std::string_view encoding,
+                                    std::string_view eol, const std::optional<ExpectedFile>& expected = std::nullopt);
+// Whether the file at path is what expected says (links followed); a
+// failure is kChangedOnDisk.
+Status check_expected(const std::string& path, const ExpectedFile& expected);
 // The first screen of a large file, decoded, to show while the whole of it
 // is read: the first kHeadBytes or so, cut after a line break, in the
 // encoding those bytes are read in (line feeds only). Only a file of at

@@ -182,7 +182,7 @@ namespace {
 // for the new text is taken before a byte of the old one is overwritten, so
 // a full disk refuses the save and leaves the file as it was; a failure of
 // the write itself part way still leaves the file mixed.
-Status write_in_place(const std::string& path, const Producer& produce) {
+Status write_in_place(const std::string& path, const Producer& produce, const Commit& commit, struct stat* written) {
   // O_NONBLOCK: a path that is no longer a regular file is refused below
   // instead of blocking.
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -197,6 +197,9 @@ Status write_in_place(const std::string& path, const Producer& produce) {
     return true;
   });
   if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return io_failure(EFBIG);
+  if (commit) {
+    if (Status ok = commit(); !ok) return ok;
+  }
   // The system call itself, not posix_fallocate: glibc's stand-in for file
   // systems without it reads through the descriptor, which is write-only
   // here, and reserves nothing. Those file systems are written as before.
@@ -214,6 +217,7 @@ Status write_in_place(const std::string& path, const Producer& produce) {
     if (errno != EINTR) return io_failure(errno);
   }
   if (int err = flush_all(fd.get())) return io_failure(err);
+  if (written && ::fstat(fd.get(), written) != 0) return io_failure(errno);
   if (int err = fd.close()) return io_failure(err);
   return Done{};
 }
@@ -307,7 +311,8 @@ int keep_identity(int fd, const WriteTarget& old) {
 
 }  // namespace
 
-Status replace_file_streamed(const std::string& path, const Producer& produce, InPlace in_place) {
+Status replace_file_streamed(const std::string& path, const Producer& produce, InPlace in_place, const Commit& commit,
+                             struct stat* written) {
   auto resolved = resolve_target(path);
   if (!resolved) return fail(resolved.error());
   const WriteTarget& target = *resolved;
@@ -315,7 +320,7 @@ Status replace_file_streamed(const std::string& path, const Producer& produce, I
   if (!names) return io_failure(kNoFileName);
   // The way out where a replacement cannot keep the file what it was.
   const auto in_place_or = [&](int err) {
-    return in_place == InPlace::Allowed ? write_in_place(target.path, produce) : io_failure(err);
+    return in_place == InPlace::Allowed ? write_in_place(target.path, produce, commit, written) : io_failure(err);
   };
   // Every hard link must show the new text: they are one inode.
   if (target.exists && target.st.st_nlink > 1) return in_place_or(EMLINK);
@@ -360,9 +365,21 @@ Status replace_file_streamed(const std::string& path, const Producer& produce, I
     drop_temp();
     return io_failure(e);
   }
+  // A rename keeps the inode, size and time taken here.
+  if (written && ::fstat(fd.get(), written) != 0) {
+    const int e = errno;
+    drop_temp();
+    return io_failure(e);
+  }
   if (int e = fd.close()) {
     ::unlink(temp.c_str());
     return io_failure(e);
+  }
+  if (commit) {
+    if (Status ok = commit(); !ok) {
+      ::unlink(temp.c_str());
+      return ok;
+    }
   }
   if (::rename(temp.c_str(), target.path.c_str()) != 0) {
     const int e = errno;

@@ -84,6 +84,13 @@ enum class InPlace { Allowed, Refused };
 // leaves the file as it was, but a failing device part way leaves it mixed).
 // produce may run twice (the in-place write measures first) and must hand
 // the same bytes each time.
-Status replace_file_streamed(const std::string& path, const Producer& produce, InPlace in_place = InPlace::Allowed);
+//
+// commit, when given, runs right before the old file is replaced by the
+// rename or overwritten in place; its failure ends the write there with
+// nothing changed. written, when given, gets the status of the new file
+// as written (taken from its own descriptor, not from the path).
+using Commit = std::function<Status()>;
+Status replace_file_streamed(const std::string& path, const Producer& produce, InPlace in_place = InPlace::Allowed,
+                             const Commit& commit = {}, struct stat* written = nullptr);
 
 }  // namespace tolvane::documents::file_io

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "documents/legacy_guess.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/file_jobs.hpp"
 #include "shell/font_families.hpp"
 #include "shell/graphics_environment.hpp"
@@ -56,6 +57,7 @@ GtkWidget* page_message(GtkWindow* parent, GtkMessageType type, const char* titl
   GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_OK, "%s", title);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", text);
   gtk_window_set_title(GTK_WINDOW(box), title);
+  place_over(GTK_WINDOW(box), parent);
   return box;
 }
 
@@ -68,6 +70,7 @@ Application::~Application() {
     if (source) g_source_remove(std::exchange(source, 0));
   if (end_source_) g_source_remove(std::exchange(end_source_, 0));
   if (app_) g_signal_handlers_disconnect_by_data(app_.get(), this);
+  watch_.reset();
   window_.reset();
   page_.reset();
 }
@@ -214,6 +217,15 @@ void Application::end_program() {
     g_application_release(G_APPLICATION(app_.get()));
   }
   g_application_quit(G_APPLICATION(app_.get()));
+}
+
+void Application::watch_documents(const std::vector<std::string>& paths) {
+  if (!watch_) {
+    watch_ = std::make_unique<FileWatch>([this](const std::string& path, const char* change) {
+      send_event("ne:file-changed", Json{{"path", path}, {"change", change}});
+    });
+  }
+  watch_->watch(paths);
 }
 
 void Application::set_unsaved_work(bool unsaved) {

@@ -13,6 +13,7 @@
 
 #include "bridge/dispatcher.hpp"
 #include "bridge/pending_open.hpp"
+#include "shell/file_watch.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/identity.hpp"
 #include "shell/main_window.hpp"
@@ -54,6 +55,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   Result<bridge::Json> window_query(bridge::WindowQuery query) override;
   bridge::AppIdentity identity() const override;
   void set_unsaved_work(bool unsaved) override;
+  void watch_documents(const std::vector<std::string>& paths) override;
   Result<bridge::Json> served_paths() override;
   void set_menu_checks(const bridge::Json& checks) override;
   Result<bridge::Json> menu_checks() override;
@@ -97,6 +99,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   std::unique_ptr<MainWindow> window_;
   GtkWidget* menubar_ = nullptr;  // the window's, alive as long as it
   bridge::PendingOpen pending_;
+  std::unique_ptr<FileWatch> watch_;
   // Running until quit_app (or the automation session's close); from then
   // on Ending, until end_program has run once: Ended.
   enum class ExitState { Running, Ending, Ended };

@@ -127,17 +127,26 @@ void add_item_list(GtkMessageDialog* dialog, const std::vector<std::string>& ite
 
 }  // namespace
 
+void place_over(GtkWindow* box, GtkWindow* parent) {
+  if (!parent) return;
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(parent));
+  if (shown && (gdk_window_get_state(shown) & GDK_WINDOW_STATE_ICONIFIED)) gtk_window_present(parent);
+  gtk_window_set_transient_for(box, parent);
+  gtk_window_set_position(box, GTK_WIN_POS_CENTER_ON_PARENT);
+}
+
 void show_message_box(GtkWindow* parent, const bridge::MessageBox& box, bridge::Reply reply) {
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                              message_type(box.kind), GTK_BUTTONS_NONE, "%s", box.title.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", box.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
+  place_over(GTK_WINDOW(dialog), parent);
   if (!box.items.empty()) add_item_list(GTK_MESSAGE_DIALOG(dialog), box.items);
   if (box.answer == bridge::MessageBox::Answer::ButtonIndex) {
     for (size_t i = 0; i < box.buttons.size(); ++i)
       gtk_dialog_add_button(GTK_DIALOG(dialog), box.buttons[i].c_str(), static_cast<int>(i));
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), box.default_index);
   } else {
     gtk_dialog_add_button(GTK_DIALOG(dialog), box.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), box.ok_label.c_str(), GTK_RESPONSE_OK);
@@ -166,11 +175,12 @@ void show_file_chooser(GtkWindow* parent, const bridge::FileChooser& options, br
     g_autofree gchar* base = g_path_get_basename(def.c_str());
     gtk_file_chooser_set_current_folder(chooser, folder);
     if (save) gtk_file_chooser_set_current_name(chooser, base);
-  } else if (save) {
+  } else if (save || options.directory) {
     // Never the folder the program was started from, which the user did
-    // not choose.
+    // not choose; a folder chooser would otherwise open on its recent files,
+    // where no folder can be picked.
     gtk_file_chooser_set_current_folder(chooser, save_folder_fallback().c_str());
-    if (!def.empty()) gtk_file_chooser_set_current_name(chooser, def.c_str());
+    if (save && !def.empty()) gtk_file_chooser_set_current_name(chooser, def.c_str());
   }
   auto* pending = new PendingChooser{std::move(reply), multiple};
   g_signal_connect(native, "response", G_CALLBACK(on_chooser_response), pending);
@@ -186,6 +196,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer p
       type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
       webkit_script_dialog_get_message(dialog));
   gtk_window_set_title(GTK_WINDOW(box), "Tolvane");
+  place_over(GTK_WINDOW(box), GTK_WINDOW(parent_window));
   if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) gtk_dialog_add_button(GTK_DIALOG(box), "Cancel", GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(box), "OK", GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);

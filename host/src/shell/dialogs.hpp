@@ -8,6 +8,11 @@
 
 namespace tolvane::shell {
 
+// Puts a box over the main window: on top of it, centred on it, and the
+// window brought back first when it was minimized (a question must be seen
+// beside what it is about).
+void place_over(GtkWindow* box, GtkWindow* parent);
+
 // Answers the chosen button's index (ButtonIndex; null when the box was
 // closed) or whether OK was chosen (OkOrCancel).
 void show_message_box(GtkWindow* parent, const bridge::MessageBox& box, bridge::Reply reply);

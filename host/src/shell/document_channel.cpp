@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "bridge/document_route.hpp"
+#include "bridge/expected_file.hpp"
 #include "extension/handover.hpp"
 #include "shell/file_jobs.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -108,6 +109,7 @@ void serve_document_request(WebKitURISchemeRequest* request, const DocumentChann
                 header(headers, bridge::kKeyHeader),
                 header(headers, bridge::kEncodingHeader),
                 header(headers, bridge::kEolHeader),
+                header(headers, bridge::kExpectHeader),
                 header(headers, bridge::kPartHeader) == bridge::kHeadPart,
                 from_page(request, channel)};
   job->key = channel.key;

@@ -11,6 +11,9 @@ struct Identity {
   static constexpr int kVersionPatch = TOLVANE_VERSION_PATCH;
   static constexpr const char* kIdentifier = "com.tolvane.app";
   static constexpr const char* kDescription = "Tolvane, a tiny code and Markdown editor";
+  static constexpr const char* kLicense =
+      "Tolvane is released under the MIT License.\n\n"
+      "It may be used, copied, changed and shared freely, and comes with absolutely no warranty.";
 };
 
 }  // namespace tolvane::shell

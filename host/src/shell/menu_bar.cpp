@@ -30,8 +30,11 @@ void show_about(Application& app) {
   // mark even when the icon theme has none installed (a run from the build folder).
   GdkPixbuf* icon = app.window() ? gtk_window_get_icon(app.window()) : nullptr;
   g_autoptr(GdkPixbuf) logo = icon ? gdk_pixbuf_scale_simple(icon, 128, 128, GDK_INTERP_BILINEAR) : nullptr;
+  // The licence is given as a text of our own: GTK's sentence for its MIT
+  // licence type reads "See the The MIT License (MIT) for details".
   gtk_show_about_dialog(app.window(), "program-name", Identity::kProductName, "version", Identity::kVersion, "comments",
-                        Identity::kDescription, "license-type", GTK_LICENSE_MIT_X11, logo ? "logo" : "logo-icon-name",
+                        Identity::kDescription, "license", Identity::kLicense, "wrap-license", TRUE, "window-position",
+                        GTK_WIN_POS_CENTER_ON_PARENT, logo ? "logo" : "logo-icon-name",
                         logo ? static_cast<gpointer>(logo) : const_cast<char*>(Identity::kIdentifier), nullptr);
 }
 

@@ -99,7 +99,9 @@ PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwne
   webkit_user_script_unref(script);
 
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
-  webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
+  // The web inspector is for the people who build the program: a user's
+  // context menu offers no "Inspect Element".
+  webkit_settings_set_enable_developer_extras(settings.get(), g_getenv("TOLVANE_INSPECTOR") != nullptr);
   // A page of text and chrome gains nothing from GL compositing: without it
   // the processes take some 90 MB less, and the first start builds no GL
   // shader cache.

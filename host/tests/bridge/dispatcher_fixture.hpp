@@ -75,6 +75,11 @@ struct RecordingHost : tolvane::bridge::Host {
     calls.push_back("automation.menuChecks");
     return Json::object();
   }
+  void watch_documents(const std::vector<std::string>& paths) override {
+    calls.push_back("watch_documents");
+    watched = paths;
+  }
+  std::vector<std::string> watched;
   void send_event(const std::string&, const Json&) override { calls.push_back("event.emit"); }
   Result<Json> served_paths() override {
     calls.push_back("automation.servedPaths");

@@ -1,5 +1,7 @@
 // The bridge's dispatcher: names outside its tables and malformed arguments
 // are refused before any host code runs; document commands reach real files.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,6 +96,9 @@ TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
   auto w = call("write_document", Json{{"path", path}, {"content", "x\ny"}, {"encoding", "utf-8"}, {"eol", "crlf"}});
   ASSERT_TRUE(w.ok()) << w.error();
   EXPECT_TRUE((*w)["mtimeMs"].is_number_integer());
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(*w, (Json{{"mtimeMs", (*w)["mtimeMs"]}, {"dev", st.st_dev}, {"ino", st.st_ino}, {"size", 4}}));
   auto r = call("read_document", Json{{"path", path}});
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, (Json{{"content", "x\ny"},
@@ -101,9 +106,43 @@ TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
                       {"eol", "crlf"},
                       {"size", 4},
                       {"mtimeMs", (*w)["mtimeMs"]},
+                      {"dev", st.st_dev},
+                      {"ino", st.st_ino},
                       {"writable", true}}));
   auto s = call("stat_document", Json{{"path", (dir / "none").string()}});
-  EXPECT_EQ(*s, (Json{{"exists", false}, {"mtimeMs", nullptr}, {"size", nullptr}}));
+  EXPECT_EQ(*s, (Json{{"exists", false}, {"mtimeMs", nullptr}, {"size", nullptr}, {"dev", nullptr}, {"ino", nullptr}}));
+  auto here = call("stat_document", Json{{"path", path}});
+  EXPECT_EQ((*here)["ino"], st.st_ino);
+}
+
+TEST_F(DispatcherTest, AWriteWithAnExpectationReplacesOnlyTheFileItNames) {
+  const std::string path = (dir / "a.txt").string();
+  const auto write = [&](const char* text, Json expected) {
+    Json args{{"path", path}, {"content", text}, {"encoding", "utf-8"}, {"eol", "lf"}};
+    if (!expected.is_discarded()) args["expected"] = expected;
+    return call("write_document", args);
+  };
+  const Json none = Json(Json::value_t::discarded);
+  const auto on_disk = [&] {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  // "absent": no file may be there.
+  auto first = write("one", "absent");
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(write("two", "absent").error(), "the file changed on disk since it was last read or written");
+  // The identity a write answered is the one the next write expects.
+  auto second = write("two", *first);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(write("three", *first).error(), "the file changed on disk since it was last read or written");
+  EXPECT_EQ(on_disk(), "two");
+  // Without one, anything is replaced (Save As, Overwrite).
+  ASSERT_TRUE(write("four", none).ok());
+  EXPECT_EQ(on_disk(), "four");
+  for (const Json& bad : {Json("x"), Json{{"dev", 1}}, Json{{"dev", 1}, {"ino", 2}, {"size", -3}, {"mtimeMs", 4}}})
+    EXPECT_EQ(write("five", bad).error(),
+              "expected must be \"absent\" or an object of the numbers dev, ino, size and mtimeMs");
+  EXPECT_EQ(on_disk(), "four");
 }
 
 // The question a save asks comes from this answer: why the encoding cannot

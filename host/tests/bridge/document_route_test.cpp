@@ -153,6 +153,39 @@ TEST_F(DocumentRoute, PostWritesTheTextInTheGivenFormAndAnswersTheNewTime) {
   EXPECT_EQ(asked_limit, tolvane::documents::kSizeLimit + 1);
 }
 
+// A read answers the file's identity; a write sent with it as its
+// expectation replaces only that file, and answers the new one's.
+TEST_F(DocumentRoute, AWriteExpectingTheFileReadReplacesOnlyThatFile) {
+  put("doc.txt", "old\n");
+  DocumentAnswer read = answer(from_page("GET", "doc.txt"), "");
+  ASSERT_EQ(read.status, 200) << read.body;
+  auto h = headers_of(read);
+  const auto expect = [&](std::map<std::string, std::string>& from) {
+    return from["Tolvane-Dev"] + ":" + from["Tolvane-Ino"] + ":" + from["Tolvane-Size"] + ":" + from["Tolvane-Mtime"];
+  };
+  DocumentRequest w = from_page("POST", "doc.txt");
+  w.encoding = "utf-8";
+  w.eol = "lf";
+  w.expected = expect(h);
+  DocumentAnswer first = answer(w, "mine\n");
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(on_disk("doc.txt"), "mine\n");
+  // The same expectation again: the file is the one just written, not that one.
+  DocumentAnswer stale = answer(w, "again\n");
+  EXPECT_EQ(stale.status, 422);
+  EXPECT_EQ(stale.body, "the file changed on disk since it was last read or written");
+  auto written = headers_of(first);
+  w.expected = expect(written);
+  EXPECT_EQ(answer(w, "again\n").status, 200);
+  EXPECT_EQ(on_disk("doc.txt"), "again\n");
+  for (const char* bad : {"", "1:2:3", "1:2:3:x", "present"}) {
+    w.expected = bad;
+    const DocumentAnswer refused = answer(w, "never\n");
+    EXPECT_EQ(refused.status, 400) << bad;
+  }
+  EXPECT_EQ(on_disk("doc.txt"), "again\n");
+}
+
 // A read that names an encoding reads the file in it; what a save would
 // change (a text that is not the file's bytes, mixed line breaks) is said in
 // headers that an ordinary file's answer does not carry.

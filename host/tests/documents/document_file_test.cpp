@@ -89,7 +89,10 @@ void give_to_nobody(const std::string& path) {
   }
 }
 
-std::string outcome(const tolvane::Result<std::int64_t>& r) { return r ? "ok" : r.error(); }
+template <class T>
+std::string outcome(const tolvane::Result<T>& r) {
+  return r ? "ok" : r.error();
+}
 
 // What a save should put on disk for a UTF-8 text, worked out whole and
 // apart from the writer: every break (CR LF, lone CR, lone LF) as the
@@ -341,7 +344,7 @@ TEST(WriteDocument, EveryEncodingAndStyleByteForByte) {
     const std::string path = dir / "out.txt";
     auto w = write_document(path, c.content, c.encoding, c.eol);
     ASSERT_TRUE(w) << w.error();
-    EXPECT_EQ(*w, stat_mtime(path));
+    EXPECT_EQ(w->mtime_ms, stat_mtime(path));
     EXPECT_EQ(show(get(path)), show(hex(c.bytes)));
 
     auto r = read_document(path);

@@ -1,9 +1,11 @@
 // Helpers for crash-recovery tests of the real editor under Xvfb: the editor
-// process killed outright, the snapshot slots read straight from prefs.json,
-// and the recovery question found right after a restart. Keys, typing, tabs
-// and toasts come from app.mjs.
+// process killed outright, the snapshot files read straight from the data
+// folder (and the older slots from prefs.json), and the recovery question
+// found right after a restart. Keys, typing, tabs and toasts come from app.mjs.
 import { execFileSync } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
+import { readdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { ChangeSet, Text } from '@codemirror/state';
 import { sleep, waitFor, windowsNamed, xdotool } from './app.mjs';
 
 export const SLOTS = 8;
@@ -56,15 +58,56 @@ export async function storeFile(sandbox) {
   }
 }
 
-/** The eight snapshot slots as stored; an absent key reads as null. */
+/** The eight slots of the older form in prefs.json; an absent key reads as null. */
 export async function snapshotSlots(sandbox) {
   const store = await storeFile(sandbox);
   return Array.from({ length: SLOTS }, (_, i) => store[`snap:${i}`] ?? null);
 }
 
-/** The stored snapshots, oldest first. */
+export const snapshotFolder = (sandbox) => path.join(sandbox.dataDir, 'snapshots');
+
+/**
+ * One snapshot file read as the next start reads it: its facts, its text,
+ * and its changes applied in order up to the first that does not fit.
+ */
+export function readSnapshotFile(bytes) {
+  const lines = bytes.split('\n');
+  lines.pop(); // what follows the last line break is a torn line, or nothing
+  if (lines.length < 2) return null;
+  let meta = JSON.parse(lines[0]);
+  let doc = Text.of(JSON.parse(lines[1]).split('\n'));
+  for (const line of lines.slice(2)) {
+    let entry;
+    try {
+      entry = JSON.parse(line);
+      if (entry.changes) doc = ChangeSet.fromJSON(entry.changes).apply(doc);
+    } catch {
+      break;
+    }
+    meta = entry.meta;
+  }
+  return { ...meta, text: doc.toString() };
+}
+
+/** The snapshot files in the data folder, each with its file name, oldest first. */
 export async function storedSnapshots(sandbox) {
-  return (await snapshotSlots(sandbox)).filter(Boolean).sort((a, b) => a.savedAt - b.savedAt);
+  let names;
+  try {
+    names = await readdir(snapshotFolder(sandbox));
+  } catch (err) {
+    if (err.code === 'ENOENT') return [];
+    throw err;
+  }
+  const snaps = [];
+  for (const file of names.filter((n) => n.endsWith('.snap') && !n.startsWith('.'))) {
+    try {
+      const snap = readSnapshotFile(await readFile(path.join(snapshotFolder(sandbox), file), 'utf8'));
+      if (snap) snaps.push({ file, ...snap });
+    } catch (err) {
+      if (err.code !== 'ENOENT') throw err; // removed meanwhile
+    }
+  }
+  return snaps.sort((a, b) => a.savedAt - b.savedAt);
 }
 
 /** Waits until the stored snapshots satisfy `check`, and gives them. */

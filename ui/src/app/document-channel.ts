@@ -4,7 +4,7 @@
 // The host answers exactly as read_document and write_document do; a
 // failure rejects with the host's text, as a failed bridge call does.
 import { isEncoding } from '../base/encodings';
-import type { Encoding, Eol, ReadResult, ReadWatch, WriteResult } from '../base/types';
+import type { Encoding, Eol, ExpectedFile, ReadResult, ReadWatch, WriteResult } from '../base/types';
 
 export interface DocumentRequest {
   method?: 'GET' | 'POST';
@@ -146,6 +146,9 @@ async function takeRead(response: Response, handover: Handover | null): Promise<
     size: numberHeader(response, 'Tolvane-Size'),
     mtimeMs: numberHeader(response, 'Tolvane-Mtime'),
   };
+  const dev = numberHeader(response, 'Tolvane-Dev');
+  const ino = numberHeader(response, 'Tolvane-Ino');
+  if (dev !== null && ino !== null) Object.assign(result, { dev, ino });
   const writable = response.headers.get('Tolvane-Writable');
   if (writable !== null) result.writable = writable === 'true';
   if (response.headers.get('Tolvane-Exact') === 'false') result.exact = false;
@@ -158,16 +161,27 @@ export async function writeThroughChannel(
   path: string,
   text: string,
   form: { encoding: Encoding; eol: Eol },
+  expected?: ExpectedFile,
 ): Promise<WriteResult> {
-  const response = await fetchDocument(path, {
-    method: 'POST',
-    body: text,
-    headers: { 'Tolvane-Encoding': form.encoding, 'Tolvane-Eol': form.eol },
-  });
+  const headers: Record<string, string> = { 'Tolvane-Encoding': form.encoding, 'Tolvane-Eol': form.eol };
+  if (expected !== undefined) {
+    headers['Tolvane-Expect'] =
+      expected === 'absent' ? 'absent' : `${expected.dev}:${expected.ino}:${expected.size}:${expected.mtimeMs}`;
+  }
+  const response = await fetchDocument(path, { method: 'POST', body: text, headers });
   if (!response.ok) return failure(response);
   const mtimeMs = numberHeader(response, 'Tolvane-Mtime');
   if (mtimeMs === null) throw new Error('the host did not say when the file was written');
-  return { mtimeMs };
+  const written: WriteResult = { mtimeMs };
+  for (const [key, name] of [
+    ['dev', 'Tolvane-Dev'],
+    ['ino', 'Tolvane-Ino'],
+    ['size', 'Tolvane-Size'],
+  ] as const) {
+    const value = numberHeader(response, name);
+    if (value !== null) written[key] = value;
+  }
+  return written;
 }
 
 /**

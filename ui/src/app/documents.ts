@@ -9,6 +9,7 @@ import type {
   EditorConfigFile,
   Encoding,
   Eol,
+  ExpectedFile,
   Indentation,
   Platform,
   ReadHead,
@@ -23,6 +24,8 @@ import { applySettings, settingsFor } from '../editor/editorconfig';
 import { addRecent, savePrefs } from './prefs';
 import { baseName, errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
+import { identityOf, isChangedOnDisk } from '../base/file-identity';
+import { createSeenFiles, DiskConflict, type SaveOptions } from './seen-files';
 
 export type { DocumentRecord } from '../base/types';
 
@@ -32,6 +35,8 @@ export const READ_ONLY_LIMIT = 52428800;
 export type UnsavedChoice = 'save' | 'discard' | 'cancel';
 export type CloseResult = 'closed' | 'cancelled';
 export type ExternalCheck = 'clean' | 'changed' | 'conflict';
+
+export { DiskConflict, type SaveOptions } from './seen-files';
 
 export interface DocumentDialogs {
   confirmUnsaved(name: string): Promise<UnsavedChoice> | UnsavedChoice;
@@ -72,12 +77,16 @@ const LARGE_TEXT = 4 * 1048576;
 
 export interface DocumentStore {
   open(path: string): Promise<DocumentRecord>;
+  /** A file or folder renamed on disk: the documents at or below `from` now live under `to`. */
+  renamePath?(from: string, to: string): void;
   openPicked(): Promise<DocumentRecord[]>;
   newUntitled(): DocumentRecord;
-  newRecovered(snapshot: SnapshotRecord): DocumentRecord;
+  newRecovered(snapshot: SnapshotRecord, at?: number): DocumentRecord;
   getActive(): DocumentRecord | null;
   getAll(): DocumentRecord[];
   setActive(id: string): void;
+  /** Puts a document's tab at another place in the tab order (clamped to the ends). */
+  move(id: string, index: number): void;
   /** A choice given beforehand answers the unsaved-changes question without asking it. */
   close(id: string, choice?: UnsavedChoice): Promise<CloseResult>;
   /**
@@ -87,8 +96,22 @@ export interface DocumentStore {
    * has its baseline.
    */
   applyEdit(id: string, text: string | (() => string), dirty: boolean): void;
-  save(id: string): Promise<void>;
+  /** Fails with a `DiskConflict` when another program changed the file since it was last read or written. */
+  save(id: string, options?: SaveOptions): Promise<void>;
   saveAs(id: string, path: string): Promise<void>;
+  /**
+   * The user has seen the file's state on disk (kept their text over it, or
+   * been told it was deleted): the next save may write over that state.
+   */
+  acknowledge(id: string, seen: ExpectedFile): void;
+  /** What a save of the document to its own path expects to find there. */
+  expectedFile(id: string): ExpectedFile | undefined;
+  /** Takes a new read of the document's file in place of its text as last read (a reload). */
+  takeReload(id: string, read: ReadResult): void;
+  /** The text is no longer on disk (its file went, or cannot be read): closing must ask. */
+  markUnsaved(id: string): void;
+  /** Reads a document's file again as it was first read (its chosen encoding, if any). */
+  readAgain(id: string): Promise<ReadResult>;
   overrideLanguage(id: string, languageId: string): void;
   /**
    * Reads a document's file again in another encoding, in place of its text
@@ -159,6 +182,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   const baselines = new Map<string, string>();
   const recoveredTexts = new Map<string, string>();
   const keptDiskTimes = new Map<string, number>();
+  const seen = createSeenFiles();
   // The form each document's file has on disk, to tell a conversion undone
   // from one still to be saved.
   const savedForms = new Map<string, string>();
@@ -194,6 +218,16 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   function setActive(id: string): void {
     if (id === activeId || !find(id)) return;
     activeId = id;
+    changed();
+  }
+
+  function move(id: string, index: number): void {
+    const from = docs.findIndex((d) => d.id === id);
+    if (from < 0 || !Number.isFinite(index)) return;
+    const to = Math.min(Math.max(Math.trunc(index), 0), docs.length - 1);
+    if (to === from) return;
+    const [doc] = docs.splice(from, 1);
+    docs.splice(to, 0, doc);
     changed();
   }
 
@@ -245,6 +279,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       size: head.size,
       imported: platform.isMobile,
       recoveredFrom: null,
+      identity: null,
       indentation: indentFor(head.content, languageId),
       opening: true,
     };
@@ -291,6 +326,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       eol: read.eol,
       mtimeMs: read.mtimeMs,
       size: read.size,
+      identity: identityOf(read),
       indentation: applySettings(seen, settings) ?? seen,
     };
     const doc: DocumentRecord = shown
@@ -359,6 +395,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       size: null,
       imported: false,
       recoveredFrom: null,
+      identity: null,
       indentation: indentFor('', 'markdown'),
     };
     append(doc);
@@ -366,26 +403,32 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     return doc;
   }
 
-  function newRecovered(snapshot: SnapshotRecord): DocumentRecord {
-    // The file's own encoding and line endings are not known here, so a
-    // recovered document is always written as UTF-8 with LF.
-    const languageId = snapshot.path === null ? 'markdown' : detect(snapshot.path, snapshot.text);
+  // A snapshot's document comes back as it was: at its own path, in its own
+  // form and language, dirty, at its place among the tabs. `at` is the tab
+  // position, clamped to the tabs open now.
+  function newRecovered(snapshot: SnapshotRecord, at?: number): DocumentRecord {
+    const { path, text } = snapshot;
+    const languageId = snapshot.languageId ?? (path === null ? 'markdown' : detect(path, text));
     const doc: DocumentRecord = {
       id: nextId(),
-      path: null,
-      name: strings.documents.recoveredName(snapshot.name),
+      path,
+      name: path === null ? snapshot.name : nameOf(path),
       languageId,
       dirty: true,
-      encoding: 'utf-8',
-      eol: 'lf',
+      encoding: snapshot.encoding,
+      eol: snapshot.eol,
       mtimeMs: snapshot.mtimeMs,
-      size: null,
+      size: snapshot.size,
       imported: false,
-      recoveredFrom: snapshot.path,
-      indentation: indentFor(snapshot.text, languageId),
+      recoveredFrom: null,
+      identity: snapshot.identity ?? null,
+      indentation: indentFor(text, languageId),
     };
-    append(doc);
-    recoveredTexts.set(doc.id, snapshot.text);
+    const place = at === undefined ? docs.length : Math.max(0, Math.min(at, docs.length));
+    docs.splice(place, 0, doc);
+    activeId = doc.id;
+    recoveredTexts.set(doc.id, text);
+    if (path !== null) savedForms.set(doc.id, formKey(doc));
     changed();
     return doc;
   }
@@ -408,19 +451,34 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     }
   }
 
-  async function writeTo(doc: DocumentRecord, target: string): Promise<void> {
+  function expectedFile(id: string): ExpectedFile | undefined {
+    const doc = find(id);
+    return doc ? seen.expected(doc) : undefined;
+  }
+
+  async function writeTo(doc: DocumentRecord, target: string, how: SaveOptions = {}): Promise<void> {
     // Its editor holds the first screen only.
     if (doc.opening) throw fail(strings.documents.stillOpening(doc.name));
     const text = getEditorText(doc.id);
     if (text === null) throw fail(strings.documents.noEditor(doc.name));
+    // Over its own file only when that is still the file it last read or
+    // wrote (or the state the user has seen since); another path was
+    // chosen in the save dialog, which asked about replacing.
+    const expected = target === doc.path && !how.overwrite ? expectedFile(doc.id) : undefined;
     let written;
     try {
       written = await tracked(strings.documents.saving(nameOf(target)), () =>
-        platform.writeDocument(target, text, { encoding: doc.encoding, eol: doc.eol }),
+        expected === undefined
+          ? platform.writeDocument(target, text, { encoding: doc.encoding, eol: doc.eol })
+          : platform.writeDocument(target, text, { encoding: doc.encoding, eol: doc.eol }, expected),
       );
     } catch (err) {
-      throw fail(strings.documents.saveFailed(nameOf(target), errorText(err)));
+      const message = strings.documents.saveFailed(nameOf(target), errorText(err));
+      if (isChangedOnDisk(err)) throw new DiskConflict(doc.id, message);
+      throw fail(message);
     }
+    doc.identity = identityOf(written);
+    seen.forget(doc.id);
     const moved = target !== doc.path;
     doc.path = target;
     doc.name = nameOf(target);
@@ -454,7 +512,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     }
   }
 
-  async function save(id: string): Promise<void> {
+  async function save(id: string, options?: SaveOptions): Promise<void> {
     const doc = find(id);
     if (!doc) return;
     if (doc.path === null) {
@@ -463,7 +521,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       await writeTo(doc, target);
       return;
     }
-    await writeTo(doc, doc.path);
+    await writeTo(doc, doc.path, options);
   }
 
   async function saveAs(id: string, path: string): Promise<void> {
@@ -501,6 +559,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     baselines.delete(id);
     recoveredTexts.delete(id);
     keptDiskTimes.delete(id);
+    seen.forget(id);
     savedForms.delete(id);
     if (activeId === id) {
       activeId = docs.length === 0 ? null : docs[Math.max(0, index - 1)].id;
@@ -532,8 +591,20 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     if (find(id) !== doc || doc.path !== path) return;
     doc.encoding = read.encoding;
     doc.eol = read.eol;
+    takeRead(doc, read);
+    prefs.encodings = { ...prefs.encodings, [path]: encoding };
+    void savePrefs(platform.prefs, prefs);
+    changed();
+  }
+
+  // A read of the document's own file, in place of what it had read before.
+  function takeRead(doc: DocumentRecord, read: ReadResult): void {
+    const id = doc.id;
+    doc.encoding = read.encoding;
+    doc.eol = read.eol;
     doc.mtimeMs = read.mtimeMs;
     doc.size = read.size;
+    doc.identity = identityOf(read);
     doc.dirty = false;
     if (read.writable === false) doc.writable = false;
     else delete doc.writable;
@@ -541,9 +612,31 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     baselines.set(id, read.content);
     recoveredTexts.delete(id);
     keptDiskTimes.delete(id);
-    prefs.encodings = { ...prefs.encodings, [path]: encoding };
-    void savePrefs(platform.prefs, prefs);
+    seen.forget(id);
+  }
+
+  function takeReload(id: string, read: ReadResult): void {
+    const doc = find(id);
+    if (!doc) return;
+    takeRead(doc, read);
     changed();
+  }
+
+  function markUnsaved(id: string): void {
+    const doc = find(id);
+    if (!doc) return;
+    baselines.delete(id);
+    if (!doc.dirty) {
+      doc.dirty = true;
+      changed();
+    }
+  }
+
+  function readAgain(id: string): Promise<ReadResult> {
+    const doc = find(id);
+    if (!doc || doc.path === null) return Promise.reject(fail(strings.commands.notOnDisk(doc?.name ?? '')));
+    const chosen = platform.legacyEncodings ? prefs.encodings?.[doc.path] : undefined;
+    return readIn(doc.path, chosen);
   }
 
   function setForm(id: string, form: { encoding: Encoding; eol: Eol; mixed: boolean }): void {
@@ -591,14 +684,27 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     return baselines.get(id) ?? recoveredTexts.get(id) ?? null;
   }
 
+  function renamePath(from: string, to: string): void {
+    let moved = false;
+    for (const doc of docs) {
+      if (doc.path === null || (doc.path !== from && !doc.path.startsWith(`${from}/`))) continue;
+      doc.path = to + doc.path.slice(from.length);
+      doc.name = baseName(doc.path);
+      moved = true;
+    }
+    if (moved) changed();
+  }
+
   return {
     open,
+    renamePath,
     openPicked,
     newUntitled,
     newRecovered,
     getActive: () => (activeId === null ? null : (find(activeId) ?? null)),
     getAll: () => docs.slice(),
     setActive,
+    move,
     close,
     applyEdit,
     save,
@@ -611,5 +717,12 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     registerExternalCheck,
     keepExternal,
     loadedText,
+    acknowledge: (id, state) => {
+      if (find(id)) seen.acknowledge(id, state);
+    },
+    expectedFile,
+    takeReload,
+    markUnsaved,
+    readAgain,
   };
 }

@@ -10,17 +10,18 @@ import { windowConfirm, type HostBridge } from './bridge';
 import type { DocumentStore, UnsavedChoice } from './documents';
 import { createEditFollowUp } from './flows/edit-follow-up';
 import { createClosing, createUnsavedQuestion } from './flows/close';
-import { createDiskChanges, type ConflictChoice } from './flows/disk-changes';
+import { createDiskChanges } from './flows/disk-changes';
 import { createEncodingFlows } from './flows/encoding';
-import { createOpening } from './flows/open';
+import { createOpening, type OpeningOptions } from './flows/open';
 import { createQuit } from './flows/quit';
 import { createQuitQuestion } from './flows/quit-question';
 import { createSaving } from './flows/save';
 import type { Prefs } from './prefs';
+import type { EditorState } from '@codemirror/state';
 import type { SnapshotStore } from './snapshots';
+import type { Notice } from '../chrome/notice-bar';
 
 export { AUTOSAVE_DELAY_MS, GUESS_INTERVAL_MS } from './flows/edit-follow-up';
-export type { ConflictChoice } from './flows/disk-changes';
 
 export interface FlowsOptions {
   platform: Platform;
@@ -32,10 +33,18 @@ export interface FlowsOptions {
     checkLiveSize(doc: DocumentRecord): void;
     /** The mounted editor's text, or null when the document has none. */
     editorText(id: string): string | null;
+    /** The mounted editor's state, or null when the document has none. */
+    editorState(id: string): EditorState | null;
     replaceEditor(id: string): void;
     convertActive(change: { encoding?: Encoding; eol?: Eol }): boolean;
+    reloadText(doc: DocumentRecord, text: string): void;
+    forgetSaved(id: string): void;
   };
+  /** Shows the active document's notice about its file. */
+  showNotice?(notice: Notice | null): void;
   shell: { resumeEditor(): void };
+  /** Where folders open (the side panel); without it a folder is refused like any unreadable file. */
+  folder?: OpeningOptions['folder'];
   snapshots: Pick<SnapshotStore, 'schedule' | 'flush' | 'clear'>;
   /** The host's bridge, or null in a plain browser (dialogs fall back to the page's own). */
   bridge: HostBridge | null;
@@ -61,11 +70,14 @@ export interface Flows {
   closeDocument(id: string): Promise<void>;
   shareActive(): Promise<void>;
   confirmUnsaved(name: string): Promise<UnsavedChoice>;
-  conflictPrompt(name: string): Promise<ConflictChoice>;
   afterEdit(id: string): void;
   scheduleAutosave(id: string): void;
   runAutosave(id: string): Promise<void>;
   checkExternalChange(): Promise<void>;
+  /** The host saw a watched file change. */
+  fileChanged(path: string): Promise<void>;
+  /** Shows the active document's notice; after every change of the store. */
+  refreshNotice(): void;
   reloadFromDisk(doc: DocumentRecord): Promise<void>;
   requestQuit(): Promise<void>;
   reopenWithEncoding(encoding: Encoding): Promise<void>;
@@ -85,7 +97,7 @@ export function createFlows(options: FlowsOptions): Flows {
   const confirm = options.confirm ?? windowConfirm;
   const report = (err: unknown) => toast(errorText(err));
 
-  const opening = createOpening({ platform, docs, workspace, shell, report });
+  const opening = createOpening({ platform, docs, workspace, shell, report, folder: options.folder });
   const encoding = createEncodingFlows({
     docs,
     workspace,
@@ -95,23 +107,44 @@ export function createFlows(options: FlowsOptions): Flows {
     toast,
     report,
   });
-  const saving = createSaving({ platform, docs, toast, report, offerEncodings: encoding.offerEncodings });
+  const saving = createSaving({
+    platform,
+    docs,
+    toast,
+    report,
+    offerEncodings: encoding.offerEncodings,
+    changedOnDisk: (doc) => disk.saveRefused(doc),
+  });
   const closing = createClosing(docs, report);
   const edits = createEditFollowUp({
     prefs,
-    platform,
     docs,
     workspace,
     snapshots,
     report,
     // The question is about the shown document; another one is asked about
     // when it is shown and the window comes back.
-    changedOnDisk: (id) => {
-      if (docs.getActive()?.id === id) void disk.checkExternalChange();
+    changedOnDisk: async (id) => {
+      const doc = docs.getAll().find((d) => d.id === id);
+      return doc ? disk.autosaveRefused(doc) : false;
     },
     now: options.now ?? (() => Date.now()),
   });
-  const disk = createDiskChanges({ platform, docs, workspace, bridge, confirm, report, openPath: opening.openPath });
+  const disk = createDiskChanges({
+    platform,
+    docs,
+    workspace,
+    showNotice: (notice) => options.showNotice?.(notice),
+    bridge,
+    confirm,
+    report,
+    save: (doc) => saving.saveDocument(doc),
+    saveAs: async (doc) => {
+      if (docs.getActive() === doc) await saving.saveActiveAs();
+    },
+    close: (doc) => closing.closeDocument(doc.id),
+    unsaved: (doc) => edits.afterEdit(doc.id),
+  });
   const requestQuit = createQuit({
     docs,
     askAboutUnsaved: createQuitQuestion({ bridge, confirm }),
@@ -127,17 +160,21 @@ export function createFlows(options: FlowsOptions): Flows {
     ...saving,
     ...closing,
     confirmUnsaved: createUnsavedQuestion({ bridge, confirm }),
-    conflictPrompt: disk.conflictPrompt,
     afterEdit: edits.afterEdit,
     scheduleAutosave: edits.scheduleAutosave,
     runAutosave: edits.runAutosave,
     checkExternalChange: disk.checkExternalChange,
+    fileChanged: disk.fileChanged,
+    refreshNotice: disk.refreshNotice,
     reloadFromDisk: disk.reloadFromDisk,
     requestQuit,
     reopenWithEncoding: encoding.reopenWithEncoding,
     convertForm: encoding.convertForm,
     saveWithEncoding: encoding.saveWithEncoding,
-    documentSaved: edits.documentSaved,
+    documentSaved: (id) => {
+      disk.saved(id);
+      edits.documentSaved(id);
+    },
     documentClosed: edits.documentClosed,
   };
 }

@@ -7,12 +7,15 @@ import { channelCarries, readThroughChannel, writeThroughChannel } from './docum
 import { writeHostClipboard } from './host-clipboard';
 import { documentsFolder, importIntoDocuments, uniquePathIn } from './documents-folder';
 import { pickedDisplayName } from './picked-name';
+import { createHostFolders } from './host-folders';
 import { createDamageReports } from './store-damage';
 import { strings } from '../base/strings';
 import type {
   EditorConfigFile,
   Encoding,
   Eol,
+  ExpectedFile,
+  FileChange,
   KeyValueStore,
   Platform,
   ReadResult,
@@ -82,9 +85,12 @@ function textAndCodeFilter() {
   return [{ name: strings.app.textAndCodeFiles, extensions: [...openableExtensions] }];
 }
 
-/** The open dialog's filters: text and code files first, any file beside them. */
+/**
+ * The open dialog's filters: every file first (a log or a file without an
+ * extension opens as well), text and code files as the second choice.
+ */
 function openFilters() {
-  return [...textAndCodeFilter(), { name: strings.app.allFiles, extensions: ['*'] }];
+  return [{ name: strings.app.allFiles, extensions: ['*'] }, ...textAndCodeFilter()];
 }
 
 function asPathList(result: unknown): string[] {
@@ -180,11 +186,14 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
         throw new Error(`the file's encoding (${read.encoding}) is not one Tolvane writes`);
       return read;
     },
-    async writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }) {
+    async writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }, expected?: ExpectedFile) {
       const channel = bridge().fetchDocument;
-      if (!channel || !channelCarries(text))
-        return invoke<WriteResult>('write_document', { path, content: text, encoding: form.encoding, eol: form.eol });
-      const written = writeThroughChannel(channel, path, text, form);
+      if (!channel || !channelCarries(text)) {
+        const args: Record<string, unknown> = { path, content: text, encoding: form.encoding, eol: form.eol };
+        if (expected !== undefined) args.expected = expected;
+        return invoke<WriteResult>('write_document', args);
+      }
+      const written = writeThroughChannel(channel, path, text, form, expected);
       const settled = written.catch(() => {});
       writing = Promise.all([writing, settled]);
       return written;
@@ -230,6 +239,17 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
       return asPathList(await invoke<unknown>('take_open_paths'));
     },
     onResume: (handler) => listenHost('ne:resume', () => handler(), bridgeSource()),
+    async watchDocuments(paths) {
+      await invoke('watch_documents', { paths });
+    },
+    onFileChanged: (handler) =>
+      listenHost<FileChange>(
+        'ne:file-changed',
+        (change) => {
+          if (change && typeof change.path === 'string') handler(change);
+        },
+        bridgeSource(),
+      ),
     async setWindowBackground(color) {
       // Both are attempted; a window painted in one colour and a view in the
       // other is still better than neither.
@@ -257,6 +277,7 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     // A phone-sized page keeps its files in the documents folder and starts
     // on the recents screen; only the desktop reopens paths at start.
     keepsSession: !mobile,
+    folders: mobile ? undefined : createHostFolders(invoke, listenHost, bridgeSource),
   };
   return platform;
 }

@@ -16,8 +16,8 @@ import { storedObject } from './stored-object';
 export const SESSION_KEY = 'session';
 /**
  * How long changes gather before the record is written: each write rewrites
- * the whole store file (snapshots included), so a moving cursor writes at
- * most this often, and a killed editor loses at most this much.
+ * the whole store file, so a moving cursor writes at most this often, and a
+ * killed editor loses at most this much.
  */
 export const SESSION_WRITE_DELAY_MS = 2000;
 

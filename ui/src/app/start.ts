@@ -19,6 +19,7 @@ import { commandEntries } from './palette-entries';
 import { runLineEdit } from './line-edits';
 import { createMenuChecks } from './menu-checks';
 import { createShell } from '../chrome/shell';
+import { createNoticeBar } from '../chrome/notice-bar';
 import { trackKeyboardInset } from '../chrome/shell/keyboard-inset';
 import { createNotices } from '../chrome/notices';
 import { showToast } from '../chrome/toast';
@@ -37,9 +38,12 @@ import { installReadFindKey, openEditorSearch } from './find-while-reading';
 import { createFlows } from './flows';
 import { createUnsavedQuestion } from './flows/close';
 import { installDropTarget } from './drop-target';
+import { watchOpenFiles as watchFiles } from './file-watch';
 import { subscribeHostEvents } from './host-events';
 import { platform as chosenPlatform } from './platform';
+import { wireFolders } from './folder-wiring';
 import {
+  addRecent,
   changeFontSize,
   createPreferenceActions,
   defaultPrefs,
@@ -50,14 +54,17 @@ import {
 import { trimFontStacks } from './font-stacks';
 import { installPrintLayout } from './print-layout';
 import { installTestHook } from './test-hook';
-import { offerRecovery } from './recovery';
+import { editorEdits, offerRecovery } from './recovery';
 import { createSession } from './session';
 import { createSnapshotStore } from './snapshots';
+import { createHostVault, createKvVault } from './snapshot-vault';
 import { damageNotice } from './store-damage';
+import { createProtectionNotice } from './protection-notice';
 import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
 import { setEditorFontFamily, setEditorFontSize } from '../editor/font-size';
 import { createUnsavedWorkReport } from './unsaved-work';
 import { createWorkspace, folderOf } from './workspace';
+import { goalEntries, numberEntry, writingModesOf } from './writing';
 import { buildEditorArea, required } from './editor-area';
 import { createPreferencesPanel } from './preferences-panel';
 
@@ -95,6 +102,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   ]);
 
   const toast = (text: string) => showToast(text);
+  const writingModes = () => writingModesOf(prefs);
   // A damaged store file was found while the preferences loaded (or is, at a
   // later save): said once, until dismissed.
   const notices = createNotices();
@@ -117,6 +125,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           for (const editor of workspace.allEditors()) editor.setSpelling(prefs.spelling);
         },
         applyReadOutline: () => readView.setOutline(prefs.readOutline),
+        applyWritingModes: () => {
+          for (const editor of workspace.allEditors()) editor.setWritingModes(writingModes());
+        },
+        applyGoal: () => workspace.updateStatus(),
         applyFontFamily: () => setEditorFontFamily(editorArea.area, prefs.fontFamily, workspace.allEditors()),
         applyMath: () => void readView.refreshReadView(false),
       },
@@ -128,9 +140,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // Documents: snapshots of unsaved text, the store, the report of unsaved work to the host.
   const snapshots = createSnapshotStore({
-    kv: platform.prefs,
-    stat: (path) => platform.statDocument(path),
-    onSkip: (_id, name) => toast(strings.snapshots.tooLarge(name)),
+    vault: bridge ? createHostVault((name, args) => bridge.invoke(name, args)) : createKvVault(platform.prefs),
+    legacy: { kv: platform.prefs, stat: (path) => platform.statDocument(path) },
+    onProtection: createProtectionNotice(notices),
   });
   const reportUnsavedWork = createUnsavedWorkReport(bridge);
   const docs = createDocumentStore({
@@ -146,6 +158,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     onClosed: (id) => flows.documentClosed(id),
     onChanged: () => {
       workspace.refreshWorkspace();
+      flows.refreshNotice();
+      watchOpenFiles();
+      folderParts.control?.activeChanged();
       reportUnsavedWork(docs.getAll());
       session.changed();
     },
@@ -198,7 +213,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       return doc?.languageId === 'markdown' && editor ? outlineOf(editor.view.state, true) : [];
     },
     pickHeading: (line) => goToOutlineLine(line),
-    openExternal: (url) => platform.openExternal(url),
+    openExternal: (url) => folderParts.followLink(url),
     setPrintTarget: (target) => shell.setPrintTarget(target),
     showFailure: (err) => toast(errorText(err)),
     busy: (doc, share) =>
@@ -212,7 +227,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const workspace = createWorkspace({
     docs,
     prefs,
-    platform,
+    // A Ctrl+click in Live follows links to other notes as a click in Read does.
+    platform: { openExternal: (url) => folderParts.followLink(url) },
     chrome: shell,
     editorArea: editorArea.area,
     readScroller: editorArea.readScroller,
@@ -222,8 +238,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     wordCounter: createWordCounter(),
     resolvedTheme: () => theme.resolvedTheme(),
     afterEdit: (id) => flows.afterEdit(id),
+    onDocChanges: (id, before, changes, after) => snapshots.edited(id, before, changes, after),
     onViewChange: () => session.changed(),
     commandKeymap: () => keymap,
+    writingModes: () => writingModes(),
     readView,
     imageUrl: (url) => localImageUrl(url, bridge !== null),
   });
@@ -258,8 +276,44 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     { capture: true, passive: true },
   );
 
+  // The folder in the side panel, quick open and links between notes.
+  const folderParts = wireFolders({
+    platform,
+    bridge,
+    body: root.querySelector<HTMLElement>('.ne-body') ?? root,
+    docs,
+    recentFiles: () => prefs.recentFiles,
+    addRecent: (path) => addRecent(platform.prefs, prefs, path),
+    // The commands with their settings' states; quick open adds the files.
+    commands: () => commandEntries({ commands: table.commands, openDocuments: [], recentFiles: [] }),
+    openPath: (path) => flows.openPath(path),
+    recheckFile: (path) => void flows.fileChanged(path).catch(() => {}),
+    focusEditor: () => workspace.activeEditor()?.focus(),
+    goToLine: (line) => goToOutlineLine(line),
+    toast,
+    filesUpdated: () => palette.refresh(),
+  });
+
   // What the user does with files: open, save, close, autosave, changes on disk, quit.
-  const flows = createFlows({ platform, prefs, docs, workspace, shell, snapshots, bridge, toast, session });
+  const noticeBar = createNoticeBar(editorArea.area, strings.documents.noticeLabel);
+  const flows = createFlows({
+    platform,
+    prefs,
+    docs,
+    workspace,
+    shell,
+    snapshots,
+    bridge,
+    toast,
+    session,
+    folder: folderParts.control ?? undefined,
+    showNotice: (notice) => noticeBar.show(notice),
+  });
+  const watchOpenFiles = watchFiles({
+    platform,
+    documents: () => docs.getAll(),
+    fileChanged: (path) => flows.fileChanged(path),
+  });
 
   // Commands, their keys and the palette.
   let paletteKind: PaletteKind = 'commands';
@@ -280,6 +334,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     convertForm: (change) => flows.convertForm(change),
     saveWithEncoding: (encoding) => flows.saveWithEncoding(encoding),
     setMode: (mode) => workspace.setMode(mode),
+    viewMode: () => workspace.effectiveMode(),
     remountEditor: () => workspace.remountEditor(),
     activeEditor: () => workspace.activeEditor(),
     activeText: () => readView?.activeText() ?? null,
@@ -293,6 +348,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           effectiveMode: () => workspace.effectiveMode(),
           setMode: (mode) => workspace.setMode(mode),
           activeView: () => workspace.activeEditor()?.view ?? null,
+          toast,
         },
         id,
       ),
@@ -311,6 +367,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     goToOutlineLine: (line) => goToOutlineLine(line),
     togglePalette: () => {
       paletteKind = 'commands';
+      folderParts.quickOpen.prepare();
       palette.toggle();
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
@@ -327,6 +384,14 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
     toast,
     busy: (text) => shell.trackBusy(text),
+    folder: folderParts.control
+      ? {
+          openFolder: () => folderParts.control?.pick(),
+          toggleSidePanel: () => folderParts.control?.toggleVisible(),
+          toggleHidden: () => folderParts.control?.toggleHidden(),
+          openAt: (arg) => folderParts.openAt(arg),
+        }
+      : undefined,
   });
   const runCommand = createRunCommand(table);
   const keymap = commandKeymap(table.commands, runCommand);
@@ -346,13 +411,16 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           ? table.indentationCommands
           : paletteKind === 'outline'
             ? outlineEntries()
-            : commandEntries({
-                commands: table.commands,
-                openDocuments: docs.getAll(),
-                recentFiles: prefs.recentFiles,
-              });
+            : paletteKind === 'goal'
+              ? goalEntries(table.goalCommands, prefs.sessionGoal)
+              : commandEntries({
+                  commands: table.commands,
+                  openDocuments: docs.getAll(),
+                  recentFiles: prefs.recentFiles,
+                });
     },
     onRun: send,
+    numberEntry: (n) => numberEntry(paletteKind === 'goal', n),
     formatKeys: (keys) => formatKeys(keys, macKeys),
     placeholder: () => {
       const p = strings.commands.formPlaceholders;
@@ -361,9 +429,14 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       if (paletteKind === 'saveEncoding') return p.save(name);
       if (paletteKind === 'eol') return p.eol(name);
       if (paletteKind === 'encodingActions') return p.actions;
+      if (paletteKind === 'goal') return strings.commands.goalPlaceholder;
       return null;
     },
-    startOn: () => formEntries(paletteKind)?.find((e) => e.hint === strings.commands.current)?.id ?? null,
+    startOn: () =>
+      (
+        formEntries(paletteKind) ?? (paletteKind === 'goal' ? goalEntries(table.goalCommands, prefs.sessionGoal) : null)
+      )?.find((e) => e.hint === strings.commands.current)?.id ?? null,
+    search: (query) => (paletteKind === 'commands' ? folderParts.quickOpen.search(query) : null),
   });
 
   const shortcuts = createShortcutsSheet({
@@ -436,6 +509,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       .then(async (paths) => {
         if (paths.length > 0) return flows.importAndOpen(paths);
         if (!canRestore) return;
+        if (prefs.reopenSession) await folderParts.control?.restore();
         const waiting = await snapshots.listStale().catch(() => []);
         await session.restore(new Set(waiting.flatMap((snap) => (snap.path === null ? [] : [snap.path]))));
       })
@@ -467,7 +541,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   installReadFindKey(readView, workspace);
   installPrintLayout(document.documentElement);
-  installTestHook(window, platform);
+  installTestHook(window, platform, snapshots);
 
   // Font size and theme; pinch and Ctrl with the wheel change the size (not in Read).
   setEditorFontSize(editorArea.area, prefs.fontSize);
@@ -491,12 +565,17 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   if (platform.showWindow) platform.showWindow().catch(() => {});
   theme.watchSystemTheme();
   void subscribeHostEvents({ bridge, isMobile: platform.isMobile, requestQuit: () => flows.requestQuit(), runCommand });
-  void offerRecovery({ snapshots, newRecovered: (snap) => docs.newRecovered(snap), showToast: toast }).then(
-    (answer) => {
-      // Declined: the files stay as they are on disk, and open as the session had them.
-      if (answer === 'discard') void session.reopenSkipped();
-    },
-  );
+  void offerRecovery({
+    snapshots,
+    docs,
+    stat: (path) => platform.statDocument(path),
+    read: (path) => platform.readDocument(path),
+    ...editorEdits((id) => workspace.editorFor(id)),
+    showToast: toast,
+  }).then((answer) => {
+    // Declined: the files stay as they are on disk, and open as the session had them.
+    if (answer === 'discard') void session.reopenSkipped();
+  });
 
   if (prefsFailure !== null) notices.show({ title: s.prefsUnreadable(errorText(prefsFailure)) });
   document.documentElement.dataset.ready = 'true';

@@ -17,6 +17,8 @@ export interface TestHook {
    */
   readDocument?: DocumentFiles['readDocument'];
   writeDocument?: DocumentFiles['writeDocument'];
+  /** Stops and starts the crash-recovery snapshots, for a benchmark's figure without them. */
+  pauseSnapshots?(paused: boolean): void;
 }
 
 declare global {
@@ -25,7 +27,11 @@ declare global {
   }
 }
 
-export function installTestHook(target: Window = window, files?: DocumentFiles): void {
+export function installTestHook(
+  target: Window = window,
+  files?: DocumentFiles,
+  snapshots?: { setPaused(paused: boolean): void },
+): void {
   if (target.navigator.webdriver !== true) return;
   target.__tolvaneTest = {
     editorView: (element) => (element instanceof HTMLElement ? EditorView.findFromDOM(element) : null),
@@ -33,5 +39,6 @@ export function installTestHook(target: Window = window, files?: DocumentFiles):
       readDocument: (path, encoding) => files.readDocument(path, encoding),
       writeDocument: (path, text, form) => files.writeDocument(path, text, form),
     }),
+    ...(snapshots && { pauseSnapshots: (paused: boolean) => snapshots.setPaused(paused) }),
   };
 }

@@ -4,7 +4,19 @@
 // of the document store by comparing with what it showed last, so running it
 // often is cheap.
 
-import { EditorSelection, Prec, StateEffect, type Extension, type Text } from '@codemirror/state';
+import {
+  EditorSelection,
+  Prec,
+  StateEffect,
+  Transaction,
+  type ChangeDesc,
+  type ChangeSet,
+  type EditorState,
+  type Extension,
+  type SelectionRange,
+  type Text,
+} from '@codemirror/state';
+import { isolateHistory } from '@codemirror/commands';
 import { EditorView } from '@codemirror/view';
 import type { DocumentRecord, Platform, ViewMode } from '../base/types';
 import type { ThemeId } from '../editor/themes';
@@ -14,7 +26,7 @@ import { isLocked, isReadOnly } from './documents';
 import { windowTitle } from './window-title';
 import { errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
-import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
+import { createEditor, type EditorHandle, type LivePreviewOptions, type WritingModes } from '../editor/editor';
 import { languageById } from '../editor/language-detection';
 import { encodingLabel, eolLabel, type StatusRecord } from '../chrome/shell/status-bar';
 import { convertForm, documentForm, formOf, settleForm, sameForm, type DocumentForm } from '../editor/document-form';
@@ -22,6 +34,8 @@ import type { TabRecord } from '../chrome/shell/tabs';
 import { wordCountDelta } from '../editor/word-counter';
 import { DEFAULT_INDENTATION, indentationLabel, sameIndentation } from '../editor/indentation';
 import { LIVE_PREVIEW_LIMIT } from '../editor/live-preview/limit';
+import { writingCounts } from './writing';
+import { lineChanges } from '../editor/line-diff';
 
 /** How long a notice about a file's form stays: long enough to read a sentence. */
 const NOTICE_MS = 6000;
@@ -50,8 +64,10 @@ export interface WorkspaceReadView {
 }
 
 export interface WorkspaceWordCounter {
-  wordsFor(docId: string, text: () => string | Text, version?: object): number;
-  edited(docId: string, before: object, after: object, delta: () => number): void;
+  wordsFor(docId: string, text: () => string | Text, version?: object, markdown?: boolean): number;
+  edited(docId: string, before: object, after: object, delta: () => number, changes?: ChangeDesc): void;
+  selectionWords?(docId: string, doc: Text, ranges: readonly SelectionRange[], markdown?: boolean): number;
+  sessionWords?(docId: string): number;
   forget(docId: string): void;
 }
 
@@ -77,8 +93,12 @@ export interface WorkspaceOptions {
   onViewChange?(): void;
   /** Edit reactions, after the store has taken the new text. */
   afterEdit?(docId: string): void;
+  /** Every change of an editor's text, with the texts before and after it. */
+  onDocChanges?(docId: string, before: Text, changes: ChangeSet, after: Text): void;
   /** The application's command keymap, appended to every editor at high precedence. */
   commandKeymap?(): Extension;
+  /** Focus and typewriter modes for every editor. */
+  writingModes?(): WritingModes;
   /** Where Live loads a resolved image address from (the host's image route on the desktop). */
   imageUrl?(resolved: string): string;
   /** Absent until the reading view exists; Read then shows an empty scroller. */
@@ -104,14 +124,25 @@ export interface Workspace {
   editorFor(docId: string): EditorHandle | null;
   /** A document's editor text, or null without an editor (the store's text source). */
   editorText(docId: string): string | null;
+  /** A document's editor state, or null without an editor. */
+  editorState(docId: string): EditorState | null;
   /** Whether a document's editor holds the text last read or saved. */
   textSaved(docId: string): boolean;
+  /** The text last read or saved is no longer on disk: no text counts as saved until the next save. */
+  forgetSaved(docId: string): void;
   /** Every mounted editor, for theme changes. */
   allEditors(): EditorHandle[];
   /** Builds a document's editor again from the store's text (after a read in another encoding). */
   replaceEditor(docId: string): void;
   /** Takes the form a save wrote into the document's editor, outside its undo history. */
   formSaved(doc: DocumentRecord): void;
+  /**
+   * Puts a document's text as read again from disk into its editor: one
+   * undo step, only the part that differs replaced, so the cursor and the
+   * scroll stay where they were. Nothing without an editor (it is built
+   * from the store's text when shown).
+   */
+  reloadText(doc: DocumentRecord, text: string): void;
   /** Converts the active document's form as one undo step; false when nothing changed. */
   convertActive(change: { encoding?: DocumentForm['encoding']; eol?: DocumentForm['eol'] }): boolean;
 }
@@ -245,13 +276,17 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     const state = editor.view.state;
     const head = state.selection.main.head;
     const line = state.doc.lineAt(head);
+    const markdown = isMarkdown(doc);
+    const selected = state.selection.ranges.filter((r) => !r.empty);
+    // A file still opening has only its first screen here: no count rather than a wrong one.
+    const words = doc.opening ? 0 : wordCounter.wordsFor(doc.id, () => state.doc, state.doc, markdown);
     chrome.setStatus({
+      ...writingCounts(wordCounter, prefs.sessionGoal, doc, state.doc, selected, markdown),
       name: doc.name,
       language: languageById(doc.languageId)?.name ?? text.plainText,
       line: line.number,
       col: head - line.from + 1,
-      // A file still opening has only its first screen here: no count rather than a wrong one.
-      words: doc.opening ? 0 : wordCounter.wordsFor(doc.id, () => state.doc, state.doc),
+      words,
       encoding: encodingLabel(doc.encoding),
       eol: eolLabel(doc.eol, doc.mixedEol === true),
       indentation: indentationLabel(doc.indentation ?? DEFAULT_INDENTATION),
@@ -351,8 +386,13 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
           if (before && form && !sameForm(before, form)) docs.setForm?.(doc.id, form);
           if (update.docChanged) {
             const { startState, state, changes } = update;
-            wordCounter.edited(doc.id, startState.doc, state.doc, () =>
-              wordCountDelta(startState.doc, state.doc, changes),
+            options.onDocChanges?.(doc.id, startState.doc, changes, state.doc);
+            wordCounter.edited(
+              doc.id,
+              startState.doc,
+              state.doc,
+              () => wordCountDelta(startState.doc, state.doc, changes),
+              changes,
             );
           }
           if (update.docChanged || update.selectionSet) {
@@ -362,6 +402,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
         }),
       ]),
     });
+    const writing = options.writingModes?.();
+    if (writing) editor.setWritingModes(writing);
     editors.set(doc.id, editor);
     builtWith.set(doc.id, layoutKey());
     if (doc.opening) firstScreens.add(doc.id);
@@ -416,11 +458,14 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     }
 
     const active = docs.getActive();
-    const signature = all.map((d) => `${d.id}:${d.name}:${d.dirty ? 1 : 0}`).join('|') + '#' + (active?.id ?? '');
+    const signature =
+      all.map((d) => `${d.id}:${d.name}:${d.dirty ? 1 : 0}${d.missing ? 'x' : ''}`).join('|') +
+      '#' +
+      (active?.id ?? '');
     if (signature !== tabSignature) {
       tabSignature = signature;
       chrome.setTabs(
-        all.map(({ id, name, dirty }) => ({ id, name, dirty })),
+        all.map(({ id, name, dirty, missing }) => (missing ? { id, name, dirty, missing } : { id, name, dirty })),
         active?.id ?? null,
       );
     }
@@ -522,6 +567,25 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     if (editor) settleForm(editor.view, recordForm(doc));
   }
 
+  function reloadText(doc: DocumentRecord, next: string): void {
+    const editor = editors.get(doc.id);
+    if (!editor) return;
+    const { view } = editor;
+    const start = performance.now();
+    const changes = lineChanges(view.state.doc.toString(), next);
+    if (changes.length > 0) {
+      view.dispatch({
+        changes,
+        annotations: [isolateHistory.of('full'), Transaction.userEvent.of('reload')],
+      });
+    }
+    settleForm(view, recordForm(doc));
+    // The disk's text is the saved one now: an undo back to the old text is unsaved.
+    savedDocs.set(doc.id, view.state.doc);
+    // Read by the reload benchmark.
+    performance.measure('tolvane:reload-in-place', { start });
+  }
+
   return {
     globalMode: () => mode,
     effectiveMode,
@@ -542,10 +606,13 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     activeEditor,
     editorFor: (id) => editors.get(id) ?? null,
     editorText: (id) => editors.get(id)?.getText() ?? null,
+    editorState: (id) => editors.get(id)?.view.state ?? null,
     textSaved,
+    forgetSaved: (id) => void savedDocs.delete(id),
     allEditors: () => [...editors.values()],
     replaceEditor,
     formSaved,
+    reloadText,
     convertActive: (change) => {
       const editor = activeEditor();
       return editor ? convertForm(editor.view, change) : false;

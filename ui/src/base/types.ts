@@ -7,12 +7,28 @@ export type { Encoding } from './encodings';
 export type Eol = 'lf' | 'crlf';
 export type ViewMode = 'source' | 'live' | 'read';
 
+/** Which file a path named when it was last read or written (the desktop host's device and inode numbers). */
+export interface FileIdentity {
+  dev: number;
+  ino: number;
+  size: number;
+  mtimeMs: number;
+}
+
+/**
+ * What a save expects to find at its path: the file as last read or
+ * written, or no file at all (the user has seen it deleted).
+ */
+export type ExpectedFile = FileIdentity | 'absent';
+
 export interface ReadResult {
   content: string;
   encoding: Encoding;
   eol: Eol;
   size: number | null;
   mtimeMs: number | null;
+  dev?: number;
+  ino?: number;
   /** False when the desktop host finds that the user may not write the file. */
   writable?: boolean;
   /** False when the text is not the file's bytes read exactly: it must not be saved over them. */
@@ -23,12 +39,23 @@ export interface ReadResult {
 
 export interface WriteResult {
   mtimeMs: number;
+  dev?: number;
+  ino?: number;
+  size?: number;
 }
 
 export interface StatResult {
   exists: boolean;
   mtimeMs: number | null;
   size: number | null;
+  dev?: number | null;
+  ino?: number | null;
+}
+
+/** Another program changed an open document's file: something is there now, or nothing is. */
+export interface FileChange {
+  path: string;
+  change: 'changed' | 'deleted';
 }
 
 /** How a document indents: tabs or spaces, columns per level, columns per tab. */
@@ -84,7 +111,45 @@ export interface ReadWatch {
   head(head: ReadHead): Promise<void>;
 }
 
+/** An entry of a folder as the tree shows it. */
+export interface FolderEntry {
+  name: string;
+  folder: boolean;
+  /** Named by an ignore file (or inside a folder that is). */
+  ignored?: boolean;
+  /** The name begins with a dot. */
+  hidden?: boolean;
+}
+
+/** The files below a folder that no ignore file names, relative to it. */
+export interface FolderFiles {
+  files: string[];
+  /** The walk stopped at its limit. */
+  truncated: boolean;
+}
+
+/** Folders on disk: listed, followed and changed by the host. */
+export interface FolderAccess {
+  isFolder(path: string): Promise<boolean>;
+  pickFolder(): Promise<string | null>;
+  /** The entries of `root/dir` (dir relative to root, '' for root), folders first, in natural order. */
+  list(root: string, dir: string): Promise<FolderEntry[]>;
+  files(root: string): Promise<FolderFiles>;
+  watch(path: string): Promise<void>;
+  unwatch(path: string): Promise<void>;
+  unwatchAll(): Promise<void>;
+  /** Called with a watched folder's path a moment after entries in it came, went or were renamed. */
+  onChanged(handler: (path: string) => void): () => void;
+  createFile(path: string): Promise<void>;
+  createFolder(path: string): Promise<void>;
+  rename(from: string, to: string): Promise<void>;
+  trash(path: string): Promise<void>;
+  reveal(path: string): Promise<void>;
+}
+
 export interface Platform {
+  /** Folders on disk; absent where the page reaches no file system (a browser, a phone). */
+  folders?: FolderAccess;
   pickOpen(): Promise<string[]>;
   /**
    * `kind` chooses the dialog's file-type filter: text and code files unless
@@ -98,7 +163,16 @@ export interface Platform {
    * rest where the platform can give them.
    */
   readDocument(path: string, encoding?: Encoding, watch?: ReadWatch): Promise<ReadResult>;
-  writeDocument(path: string, text: string, form: { encoding: Encoding; eol: Eol }): Promise<WriteResult>;
+  /**
+   * Writes a file. With `expected`, the platform refuses to write over
+   * anything else at the path (`CHANGED_ON_DISK` in the failure's text).
+   */
+  writeDocument(
+    path: string,
+    text: string,
+    form: { encoding: Encoding; eol: Eol },
+    expected?: ExpectedFile,
+  ): Promise<WriteResult>;
   statDocument(path: string): Promise<StatResult>;
   /**
    * The `.editorconfig` files that may apply to a file, nearest folder
@@ -120,6 +194,10 @@ export interface Platform {
   onOpenWithFiles(handler: (paths: string[]) => void): () => void;
   takeOpenWithFiles?: () => Promise<string[]>;
   onResume(handler: () => void): () => void;
+  /** Watches exactly these files of open documents; absent where nothing is watched (a browser). */
+  watchDocuments?(paths: string[]): Promise<void>;
+  /** Another program's change to a watched file. */
+  onFileChanged?(handler: (change: FileChange) => void): () => void;
   setWindowBackground?: (color: string) => Promise<void>;
   /**
    * The font families among `families` that the page's web view would take,
@@ -156,6 +234,8 @@ export interface DocumentRecord {
   size: number | null;
   imported: boolean;
   recoveredFrom: string | null;
+  /** The file as last read or written; null without a file, or where the platform cannot tell. */
+  identity: FileIdentity | null;
   /** False while the file is known to refuse writing (Save As still works). */
   writable?: boolean;
   /** Read from the file when it opened, or chosen by the user; four spaces when absent. */
@@ -166,13 +246,39 @@ export interface DocumentRecord {
   mixedEol?: boolean;
   /** True while only a large file's first screen is in: shown read-only, never written. */
   opening?: boolean;
+  /** True while its file is known to be deleted or moved away on disk. */
+  missing?: boolean;
 }
 
+/** Which file a path named when it was last read or written; another file, or this one changed, differs. */
+export interface FileIdentity {
+  dev: number;
+  ino: number;
+  size: number;
+  mtimeMs: number;
+}
+
+/** A document's unsaved text as a snapshot keeps it, with what is needed to put it back in place. */
 export interface SnapshotRecord {
+  /** Where it is stored, for its removal once it has been dealt with. */
+  key: string;
+  /** The document's id in the run that wrote it. */
   id: string;
   path: string | null;
   name: string;
   text: string;
+  encoding: Encoding;
+  eol: Eol;
+  /** Null where the snapshot does not say (one of an older form). */
+  languageId: string | null;
+  /** The file it was based on, as last read or written; null when unknown. */
+  identity: FileIdentity | null;
   mtimeMs: number | null;
+  size: number | null;
+  /** The main selection, as offsets into the text. */
+  anchor: number;
+  head: number;
+  /** Its place among the tabs, from 0; null when unknown. */
+  tab: number | null;
   savedAt: number;
 }

@@ -20,6 +20,8 @@ import type { LineEdit } from '../editor/keymaps';
 import type { Encoding, Eol, Indentation } from '../base/types';
 import { ENCODINGS, UTF_ENCODINGS, isEncoding } from '../base/encodings';
 import { afterPaint } from '../base/paint';
+import { TABLE_COMMANDS, type TableCommandId } from '../editor/markdown-table/table-commands';
+import { pdfTitle } from './pdf-title';
 
 export { formatKeys, usesMacLabels } from './key-labels';
 
@@ -39,16 +41,26 @@ export interface CommandRecord {
 }
 
 /** The settings that a command turns on and off. */
-export type ToggleSetting = 'wrap' | 'lineNumbers' | 'spelling' | 'readOutline' | 'reopenSession';
+export type ToggleSetting =
+  'wrap' | 'lineNumbers' | 'spelling' | 'readOutline' | 'reopenSession' | 'focus' | 'focusSentence' | 'typewriter';
 
 export type PaletteKind =
-  'commands' | 'languages' | 'indentation' | 'outline' | 'encodingActions' | 'reopenEncoding' | 'saveEncoding' | 'eol';
+  | 'commands'
+  | 'languages'
+  | 'indentation'
+  | 'outline'
+  | 'encodingActions'
+  | 'reopenEncoding'
+  | 'saveEncoding'
+  | 'eol'
+  | 'goal';
 
 /** What the commands do with the open documents. */
 export interface CommandDocuments {
   getActive(): DocumentRecord | null;
   getAll(): readonly DocumentRecord[];
   setActive(id: string): void;
+  move(id: string, index: number): void;
   newUntitled(): unknown;
   overrideLanguage(id: string, languageId: string): void;
   setIndentation(id: string, indentation: Indentation): void;
@@ -68,10 +80,26 @@ export interface PreferenceActions {
   /** Switches to the explicit opposite of the theme on screen. */
   cycleTheme(): void;
   setTheme(theme: ThemePref): void;
+  /** Focus mode on or off, and what it keeps bright (the paragraph or the sentence). */
+  toggleFocus?(): void;
+  toggleFocusSentence?(): void;
+  toggleTypewriter?(): void;
+  /** The words to write in a session; 0 for none. */
+  setGoal?(words: number): void;
+}
+
+/** The folder commands; absent where no folder can be opened. */
+export interface FolderCommands {
+  openFolder(): unknown;
+  toggleSidePanel(): void;
+  toggleHidden(): void;
+  /** A file from quick open: "LINE:PATH", the line empty for none. */
+  openAt(arg: string): unknown;
 }
 
 /** What the commands reach; built once at start-up. */
 export interface CommandContext {
+  folder?: FolderCommands;
   platform: Pick<
     Platform,
     | 'isMobile'
@@ -108,6 +136,8 @@ export interface CommandContext {
   saveWithEncoding?(encoding: Encoding): Promise<void> | void;
   /** Request a view mode; the workspace may refuse it with a toast. */
   setMode(mode: ViewMode): void;
+  /** The view mode shown now. */
+  viewMode?(): ViewMode;
   remountEditor(): void;
   activeEditor(): Pick<EditorHandle, 'view' | 'focus'> | null;
   /** The active document's text, or null without one. */
@@ -164,6 +194,8 @@ export interface CommandTable {
   saveEncodingCommands: readonly CommandRecord[];
   /** LF and CRLF. */
   eolCommands: readonly CommandRecord[];
+  /** No session goal, and the goals offered. */
+  goalCommands: readonly CommandRecord[];
   /** A table command, a language command or a route with its argument; unknown ids give undefined. */
   find(id: string): CommandRecord | undefined;
   /** Runs a known command and waits for it; false for an unknown id. */
@@ -183,10 +215,12 @@ export function pdfSaveName(saveName: string | null): string {
 }
 
 /** The formatting commands work only in Markdown; elsewhere they say so. */
-function runFormatCommand(ctx: Pick<CommandContext, 'docs' | 'format' | 'toast'>, id: string): void {
+function runFormatCommand(ctx: Pick<CommandContext, 'docs' | 'format' | 'toast' | 'folder'>, id: string): void {
   const doc = ctx.docs.getActive();
   if (!doc) return;
   if (doc.languageId !== 'markdown') {
+    // Ctrl+B is bold in Markdown and the side panel's toggle everywhere else.
+    if (id === 'bold' && ctx.folder) return ctx.folder.toggleSidePanel();
     ctx.toast(t.markdownOnly);
     return;
   }
@@ -230,12 +264,20 @@ async function exportPdf(ctx: CommandContext): Promise<void> {
     name = baseName(path);
     // An export can take a while (a long article is built whole first).
     const working = ctx.busy?.(t.exporting(name));
+    const mode = ctx.viewMode?.();
+    // The PDF's Title is the page's title while it is made.
+    const page = globalThis.document;
+    const title = page?.title;
     try {
       await working?.paint?.();
       await ctx.preparePrint();
+      if (page && doc) page.title = pdfTitle(doc.name, doc.languageId, ctx.activeText());
       await ctx.platform.exportPdf(path);
     } finally {
+      if (page && title !== undefined) page.title = title;
       working?.();
+      // Made from Source or Live, the document is shown as it was.
+      if (mode && mode !== 'read' && ctx.viewMode?.() === 'read') ctx.setMode(mode);
     }
     // Only a write the host confirmed is reported as exported.
     ctx.toast(t.exported(name));
@@ -265,6 +307,8 @@ async function copyHtml(ctx: CommandContext): Promise<void> {
 
 type Action = (ctx: CommandContext) => unknown;
 
+const TABLE_COMMAND_IDS = Object.keys(TABLE_COMMANDS) as TableCommandId[];
+
 /** Moves to the tab `step` places along, wrapping around at either end. */
 const cycleTab =
   (step: number): Action =>
@@ -276,6 +320,12 @@ const cycleTab =
     ctx.docs.setActive(all[(at + step + all.length) % all.length].id);
   };
 
+function moveTab(ctx: CommandContext, arg: string): void {
+  const at = arg.lastIndexOf('@');
+  if (at <= 0) return;
+  ctx.docs.move(arg.slice(0, at), Number(arg.slice(at + 1)));
+}
+
 /** The n-th tab from the left, when there are that many. */
 const pickTab =
   (n: number): Action =>
@@ -286,6 +336,9 @@ const pickTab =
 
 const TAB_NUMBERS = [1, 2, 3, 4, 5, 6, 7, 8, 9] as const;
 
+/** The session goals the palette offers, in words; any other is reached by its id. */
+export const SESSION_GOALS = [250, 500, 1000, 1500, 2000, 3000] as const;
+
 const format =
   (id: string): Action =>
   (ctx) =>
@@ -294,6 +347,8 @@ const mode =
   (m: ViewMode): Action =>
   (ctx) =>
     ctx.setMode(m);
+
+const FOLDER_COMMANDS = new Set<string>(['file.openFolder', 'view.sidePanel', 'view.hiddenFiles']);
 
 /** The whole table before the platform adjustments, in its order. */
 interface TableRow {
@@ -312,6 +367,7 @@ const lines =
 
 const TABLE: ReadonlyArray<TableRow> = [
   { id: 'file.open', keys: 'Mod-o', action: (ctx) => ctx.openFiles() },
+  { id: 'file.openFolder', action: (ctx) => ctx.folder?.openFolder() },
   { id: 'file.new', keys: 'Mod-n', action: (ctx) => void ctx.docs.newUntitled() },
   { id: 'file.save', keys: 'Mod-s', action: (ctx) => ctx.saveActive() },
   { id: 'file.saveAs', keys: 'Mod-Shift-s', action: (ctx) => ctx.saveActiveAs() },
@@ -326,12 +382,17 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'format.strike', keys: 'Mod-Shift-x', action: format('strike') },
   { id: 'format.code', keys: 'Mod-e', action: format('code') },
   { id: 'format.link', keys: 'Mod-Shift-k', action: format('link') },
+  ...TABLE_COMMAND_IDS.map((id) => ({ id, action: format(id) })),
   { id: 'read.copyHtml', action: copyHtml },
   { id: 'view.wrap', state: 'wrap', action: (ctx) => ctx.preferences.toggleWrap() },
   { id: 'view.lineNumbers', state: 'lineNumbers', action: (ctx) => ctx.preferences.toggleLineNumbers() },
   { id: 'view.theme', action: (ctx) => ctx.preferences.cycleTheme() },
   { id: 'view.spelling', state: 'spelling', action: (ctx) => ctx.preferences.toggleSpelling() },
   { id: 'view.outline', state: 'readOutline', action: (ctx) => ctx.preferences.toggleReadOutline() },
+  { id: 'view.focus', state: 'focus', action: (ctx) => ctx.preferences.toggleFocus?.() },
+  { id: 'view.focusSentence', state: 'focusSentence', action: (ctx) => ctx.preferences.toggleFocusSentence?.() },
+  { id: 'view.typewriter', state: 'typewriter', action: (ctx) => ctx.preferences.toggleTypewriter?.() },
+  { id: 'view.goal', action: (ctx) => ctx.openPalette('goal') },
   { id: 'file.reopenSession', state: 'reopenSession', action: (ctx) => ctx.preferences.toggleReopenSession() },
   { id: 'view.preferences', keys: 'Mod-,', anywhere: true, action: (ctx) => ctx.openPreferences?.() },
   // Mod-+ is Ctrl with Shift and = on most layouts, and the keypad's plus.
@@ -358,6 +419,9 @@ const TABLE: ReadonlyArray<TableRow> = [
     anywhere: true,
     action: (ctx) => ctx.togglePalette(),
   },
+  // Where an editor takes the key first, Ctrl+B goes through the bold command (above).
+  { id: 'view.sidePanel', keys: 'Mod-b', anywhere: true, action: (ctx) => ctx.folder?.toggleSidePanel() },
+  { id: 'view.hiddenFiles', action: (ctx) => ctx.folder?.toggleHidden() },
   { id: 'edit.find', keys: 'Mod-f', action: (ctx) => ctx.openSearch?.(false) },
   { id: 'edit.replace', keys: 'Mod-h', action: (ctx) => ctx.openSearch?.(true) },
   // The editor's own line keys, as commands of the Edit menu and the palette.
@@ -413,7 +477,10 @@ const ROUTES: ReadonlyArray<RouteRow> = [
     },
   },
   { id: 'file.openRecent:', action: (ctx, path) => ctx.openRecentFile(path) },
+  { id: 'file.openAt:', action: (ctx, arg) => ctx.folder?.openAt(arg) },
   { id: 'tab.select:', action: (ctx, id) => ctx.docs.setActive(id) },
+  // "doc-3@0": the document's tab goes first.
+  { id: 'tab.move:', action: (ctx, arg) => moveTab(ctx, arg) },
   { id: 'file.close:', action: (ctx, id) => reported(ctx, () => ctx.docs.close(id)) },
   { id: 'go.line:', action: (ctx, arg) => goToLine(ctx.activeEditor(), arg) },
   { id: 'indent.set:', action: (ctx, arg) => setIndentation(ctx, arg) },
@@ -439,6 +506,12 @@ const ROUTES: ReadonlyArray<RouteRow> = [
     id: 'eol.set:',
     action: (ctx, eol) => {
       if (eol === 'lf' || eol === 'crlf') ctx.convertForm?.({ eol });
+    },
+  },
+  {
+    id: 'goal.set:',
+    action: (ctx, arg) => {
+      if (/^(0|[1-9][0-9]{0,5})$/.test(arg)) ctx.preferences.setGoal?.(Number(arg));
     },
   },
   {
@@ -487,7 +560,8 @@ export function createCommandTable(
       !(isMobile && c.id === 'read.print') &&
       !(!canExportPdf && c.id === 'file.exportPdf') &&
       !(!legacyEncodings && c.id === 'enc.reopen') &&
-      !(!keepsSession && c.id === 'file.reopenSession'),
+      !(!keepsSession && c.id === 'file.reopenSession') &&
+      !(!ctx.folder && FOLDER_COMMANDS.has(c.id)),
   ).map((c) => record(ctx, { ...c, title: t.titles[c.id] }));
   // Alt+1 to Alt+9 pick a tab by its place, as in most tabbed programs here.
   for (const n of TAB_NUMBERS) {
@@ -527,6 +601,12 @@ export function createCommandTable(
     run: () => find(`eol.set:${eol}`)?.run(),
   }));
 
+  const goalCommands: CommandRecord[] = [0, ...SESSION_GOALS].map((words) => ({
+    id: `goal.set:${words}`,
+    title: words === 0 ? t.noGoal : t.goalWords(words),
+    run: () => find(`goal.set:${words}`)?.run(),
+  }));
+
   const byId = new Map<string, CommandRecord>();
   for (const command of [...commands, ...languageCommands]) byId.set(command.id, command);
   const routed = (row: RouteRow, id: string, arg: string): CommandRecord => ({
@@ -552,6 +632,7 @@ export function createCommandTable(
     reopenEncodingCommands,
     saveEncodingCommands,
     eolCommands,
+    goalCommands,
     find,
     async run(id) {
       const command = find(id);

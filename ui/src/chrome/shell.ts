@@ -117,8 +117,8 @@ export function createShell(options: ShellOptions): Shell {
     const activeTab = tabStrip.render(list, activeId);
     if (list.length > 0) shell.dataset.view = 'editor';
     updateBack();
-    // A tab opened far right should not stay out of sight.
-    activeTab?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    // A tab opened far right, or reached with Ctrl+Tab, should not stay out of sight.
+    if (activeTab) tabStrip.reveal(activeTab);
   }
 
   function setStatus(record: StatusRecord): void {

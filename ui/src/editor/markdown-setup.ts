@@ -8,6 +8,7 @@ import { GFM } from '@lezer/markdown';
 import { codeLanguageResolver } from './language-support';
 import { longParagraphs } from './markdown-long-paragraphs';
 import { SectionParser } from './markdown-sections';
+import { tableEditing } from './markdown-table/table-editing';
 
 /**
  * What the language slot of a Markdown editor holds: CommonMark (the loaded
@@ -15,7 +16,7 @@ import { SectionParser } from './markdown-sections';
  * fenced code highlighted in its own language, parsed section by section
  * (a very long paragraph in parts, and long inline text piece by piece).
  * The package's keymap (list continuation, markup-aware Backspace) and link
- * pasting stay on.
+ * pasting stay on; tables edit cell by cell.
  */
 export function mdExtensions(support: LanguageSupport): Extension {
   const configured = markdown({
@@ -25,5 +26,5 @@ export function mdExtensions(support: LanguageSupport): Extension {
   });
   const { language } = configured;
   const sectioned = new Language(language.data, new SectionParser(language.parser), [], language.name);
-  return new LanguageSupport(sectioned, configured.support);
+  return new LanguageSupport(sectioned, [configured.support, tableEditing()]);
 }

@@ -8,6 +8,7 @@ import type { Extension, Range } from '@codemirror/state';
 import { syntaxTree } from '@codemirror/language';
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { languageById } from './language-detection';
+import { existingWordsChecked } from './spelling-walk';
 
 /** Markdown and plain text (any document without a known code language). */
 export function isProse(languageId: string): boolean {
@@ -51,8 +52,29 @@ const codeLeftAlone = ViewPlugin.fromClass(
   { decorations: (plugin) => plugin.decorations },
 );
 
+// The web view's context menu learns or ignores the selected word, and on
+// this platform a right click only puts the caret in a word: the word under
+// the pointer is selected first, as the menu is being built, unless the
+// click lands in a selection already made.
+const wordUnderRightClick = EditorView.domEventHandlers({
+  contextmenu(event, view) {
+    const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+    if (pos === null) return false;
+    const { main } = view.state.selection;
+    if (!main.empty && pos >= main.from && pos <= main.to) return false;
+    const word = view.state.wordAt(pos);
+    if (word) view.dispatch({ selection: { anchor: word.from, head: word.to } });
+    return false;
+  },
+});
+
 /** The spell check of one editor: on for prose when wanted, off otherwise (the editor's default). */
 export function spellingExtension(wanted: boolean, languageId: string): Extension {
   if (!wanted || !isProse(languageId)) return [];
-  return [EditorView.contentAttributes.of({ spellcheck: 'true' }), codeLeftAlone];
+  return [
+    EditorView.contentAttributes.of({ spellcheck: 'true' }),
+    codeLeftAlone,
+    wordUnderRightClick,
+    existingWordsChecked,
+  ];
 }

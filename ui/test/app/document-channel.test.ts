@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readThroughChannel } from '../../src/app/document-channel';
+import { readThroughChannel, writeThroughChannel } from '../../src/app/document-channel';
 
 const headers = { 'Tolvane-Encoding': 'utf-16le', 'Tolvane-Eol': 'lf', 'Tolvane-Size': '6', 'Tolvane-Mtime': '1' };
 
@@ -63,6 +63,7 @@ describe('the file facts of a channel read', () => {
     ],
     ['a text not read exactly', { 'Tolvane-Encoding': 'shift_jis', 'Tolvane-Exact': 'false' }, { exact: false }],
     ['mixed line breaks', { 'Tolvane-Eol': 'crlf', 'Tolvane-Mixed-Eol': 'true' }, { eol: 'crlf', mixedEol: true }],
+    ['the file it was', { 'Tolvane-Dev': '2049', 'Tolvane-Ino': '77' }, { dev: 2049, ino: 77, size: 6, mtimeMs: 1 }],
   ])('%s', async (_name, facts, expected) => {
     expect(await read(facts).result).toMatchObject(expected);
   });
@@ -147,5 +148,36 @@ describe('a large file read first screen first', () => {
     });
     await expect(read).rejects.toBe('file is not valid UTF-8 or UTF-16 text');
     expect(heads).toHaveLength(1);
+  });
+});
+
+describe('writing through the document channel', () => {
+  const write = (expected?: Parameters<typeof writeThroughChannel>[4]) => {
+    const sent: Array<Record<string, string> | undefined> = [];
+    const result = writeThroughChannel(
+      (_path, init) => {
+        sent.push(init?.headers);
+        return Promise.resolve(
+          new Response('', {
+            headers: { 'Tolvane-Mtime': '9', 'Tolvane-Dev': '2049', 'Tolvane-Ino': '78', 'Tolvane-Size': '3' },
+          }),
+        );
+      },
+      '/x',
+      'new',
+      { encoding: 'utf-8', eol: 'lf' },
+      expected,
+    );
+    return { result, sent };
+  };
+
+  it.each([
+    ['nothing to expect', undefined, undefined],
+    ['no file', 'absent' as const, 'absent'],
+    ['the file read', { dev: 2049, ino: 77, size: 6, mtimeMs: 1 }, '2049:77:6:1'],
+  ])('sends what it expects to find: %s, and answers the file it made', async (_name, expected, header) => {
+    const { result, sent } = write(expected);
+    expect(await result).toEqual({ mtimeMs: 9, dev: 2049, ino: 78, size: 3 });
+    expect(sent[0]?.['Tolvane-Expect']).toBe(header);
   });
 });

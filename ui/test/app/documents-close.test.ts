@@ -1,7 +1,7 @@
 /// <reference types="node" />
 import { promises as fs } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { UnsavedChoice } from '../../src/app/documents';
+import { DiskConflict, type UnsavedChoice } from '../../src/app/documents';
 import type { DocumentRecord } from '../../src/base/types';
 import { createHarness, type Harness } from '../support/document-harness';
 
@@ -72,6 +72,34 @@ describe('setActive', () => {
   });
 });
 
+describe('move', () => {
+  it.each([
+    ['the first tab to the end', 0, 2, [1, 2, 0]],
+    ['the last tab to the front', 2, 0, [2, 0, 1]],
+    ['a tab one place right', 0, 1, [1, 0, 2]],
+    ['past the end, clamped to it', 0, 9, [1, 2, 0]],
+    ['before the front, clamped to it', 2, -4, [2, 0, 1]],
+  ])('moves %s and keeps the active one', async (_case, from, to, order) => {
+    const docs = await openThree();
+    h.store.setActive(docs[1].id);
+    h.events.length = 0;
+    h.store.move(docs[from].id, to);
+    expect(h.store.getAll()).toEqual(order.map((i) => docs[i]));
+    expect(h.store.getActive()).toBe(docs[1]);
+    expect(h.events).toEqual(['changed']);
+  });
+
+  it('announces nothing for a move to the same place, an unknown id or no number', async () => {
+    const docs = await openThree();
+    h.events.length = 0;
+    h.store.move(docs[1].id, 1);
+    h.store.move('doc-42', 0);
+    h.store.move(docs[0].id, NaN);
+    expect(h.store.getAll()).toEqual(docs);
+    expect(h.events).toEqual([]);
+  });
+});
+
 describe('closing with unsaved changes', () => {
   async function dirtyDoc(name = 'a.md'): Promise<DocumentRecord> {
     const doc = await h.store.open(await h.write(name, 'saved'));
@@ -125,6 +153,8 @@ describe('closing with unsaved changes', () => {
     h.mount(doc);
     h.type(doc, 'edited');
     await fs.rm(dir, { recursive: true });
+    // Told that the file is gone, the user chose to save it anyway.
+    h.store.acknowledge(doc.id, 'absent');
     h.answers.push('save');
     await expect(h.store.close(doc.id)).rejects.toThrow(/^Could not save a\.md: file error: /);
     expect(h.store.getAll()).toEqual([doc]);
@@ -195,7 +225,9 @@ describe('changes on disk', () => {
     const old = doc.mtimeMs!;
     const earlier = Math.floor(old / 1000) * 1000 - 60000;
     await fs.utimes(path, new Date(earlier), new Date(earlier));
-    await h.store.save(doc.id);
+    // Another program moved the time: only an overwrite writes now.
+    await expect(h.store.save(doc.id)).rejects.toBeInstanceOf(DiskConflict);
+    await h.store.save(doc.id, { overwrite: true });
     const disk = (await h.platform.statDocument(path)).mtimeMs!;
     expect(doc.mtimeMs).toBe(disk);
     expect(h.store.registerExternalCheck(doc.id, disk)).toBe('clean');

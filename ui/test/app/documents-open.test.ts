@@ -30,6 +30,7 @@ describe('opening a path', () => {
       size: stat.size,
       imported: false,
       recoveredFrom: null,
+      identity: { dev: stat.dev, ino: stat.ino, size: stat.size, mtimeMs: Math.trunc(stat.mtimeMs) },
       indentation: { style: 'space', size: 4, tabWidth: 4 },
     });
     expect(h.store.getActive()).toBe(doc);

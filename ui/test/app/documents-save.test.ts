@@ -14,7 +14,24 @@ afterEach(async () => {
 });
 
 function snapshot(over: Partial<SnapshotRecord>): SnapshotRecord {
-  return { id: 'doc-4', path: null, name: 'Untitled', text: '', mtimeMs: null, savedAt: 1, ...over };
+  return {
+    key: 'k',
+    id: 'doc-4',
+    path: null,
+    name: 'Untitled',
+    text: '',
+    encoding: 'utf-8',
+    eol: 'lf',
+    languageId: null,
+    identity: null,
+    mtimeMs: null,
+    size: null,
+    anchor: 0,
+    head: 0,
+    tab: null,
+    savedAt: 1,
+    ...over,
+  };
 }
 
 describe('dirty flag and baseline', () => {
@@ -193,45 +210,55 @@ describe('saving', () => {
 });
 
 describe('recovered documents', () => {
-  it('start dirty from the snapshot and are written as UTF-8 with LF under the suggested name', async () => {
-    // The original was UTF-16 with CRLF; that form is not carried over.
+  it('come back in place, dirty, and a save writes their own encoding and line endings', async () => {
     const original = await h.write(
       'notes.txt',
       Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('old\r\n', 'utf16le')]),
     );
+    const first = await h.store.open(await h.write('a.md', 'a'));
+    await h.store.open(await h.write('b.md', 'b'));
     const doc = h.store.newRecovered(
-      snapshot({ path: original, name: 'notes.txt', text: 'new\ntext\n', mtimeMs: 1234 }),
+      snapshot({
+        path: original,
+        name: 'notes.txt',
+        text: 'new\ntext\n',
+        encoding: 'utf-16le',
+        eol: 'crlf',
+        mtimeMs: 1234,
+      }),
+      1,
     );
     expect(doc).toMatchObject({
-      path: null,
-      name: 'notes.txt (recovered)',
+      path: original,
+      name: 'notes.txt',
       dirty: true,
-      encoding: 'utf-8',
-      eol: 'lf',
+      encoding: 'utf-16le',
+      eol: 'crlf',
       mtimeMs: 1234,
-      size: null,
-      imported: false,
-      recoveredFrom: original,
+      recoveredFrom: null,
     });
+    expect(h.store.getAll().map((d) => d.name)).toEqual([first.name, 'notes.txt', 'b.md']);
     expect(h.store.getActive()).toBe(doc);
     expect(h.store.loadedText(doc.id)).toBe('new\ntext\n');
     h.mount(doc);
     expect(doc.dirty).toBe(true);
 
-    h.platform.saveAnswers.push(original);
     await h.store.save(doc.id);
-    expect(h.platform.saveSuggestions).toEqual(['notes.txt']);
-    expect(await fs.readFile(original)).toEqual(Buffer.from('new\ntext\n', 'utf8'));
-    expect(doc).toMatchObject({ path: original, name: 'notes.txt', dirty: false, recoveredFrom: null });
-    expect(h.prefs.recentFiles).toEqual([original]);
+    expect(h.platform.saveSuggestions).toEqual([]);
+    expect(await fs.readFile(original)).toEqual(
+      Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('new\r\ntext\r\n', 'utf16le')]),
+    );
+    expect(doc).toMatchObject({ path: original, name: 'notes.txt', dirty: false });
   });
 
-  it('take their language from the snapshot path, or Markdown without one', () => {
+  it('keep the language the snapshot names, else detect it from the path, or Markdown without one', () => {
+    const named = h.store.newRecovered(snapshot({ path: '/work/x.txt', name: 'x.txt', text: 'x', languageId: 'rust' }));
     const withPath = h.store.newRecovered(snapshot({ path: '/work/tool.py', name: 'tool.py', text: 'x = 1' }));
     const without = h.store.newRecovered(snapshot({ text: 'import os\ndef f(): pass' }));
+    expect(named.languageId).toBe('rust');
     expect(withPath.languageId).toBe('python');
-    expect(without).toMatchObject({ languageId: 'markdown', name: 'Untitled (recovered)', recoveredFrom: null });
-    expect(h.changes()).toBe(2);
+    expect(without).toMatchObject({ languageId: 'markdown', name: 'Untitled', path: null });
+    expect(h.changes()).toBe(3);
   });
 });
 
@@ -248,6 +275,7 @@ describe('suggested file names', () => {
     size: null,
     imported: false,
     recoveredFrom: null,
+    identity: null,
   };
   it.each([
     ['a new document', {}, 'Untitled.md'],
@@ -258,7 +286,6 @@ describe('suggested file names', () => {
     ['a document with a path', { path: '/a/README', name: 'README' }, 'README'],
     ['a recovered document', { name: 'notes.txt (recovered)', recoveredFrom: '/a/notes.txt' }, 'notes.txt'],
     ['a recovered document whose path has no name', { name: 'x (recovered)', recoveredFrom: '/' }, 'x (recovered)'],
-    ['a recovered untitled document', { name: 'Untitled (recovered)' }, 'Untitled (recovered).md'],
   ])('%s', (_case, over, expected) => {
     expect(suggestedSaveName({ ...base, ...over })).toBe(expected);
   });

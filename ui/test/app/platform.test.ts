@@ -31,7 +31,7 @@ const fail =
   };
 
 describe('hostPlatform', () => {
-  it('picks one text or code file through the shell dialog', async () => {
+  it('picks one file through the shell dialog, showing every file by default', async () => {
     const host = scriptedHost({ 'dialog.open': () => '/home/me/Makefile' });
     const platform = createHostPlatform(() => host.bridge, false);
     expect(await platform.pickOpen()).toEqual(['/home/me/Makefile']);
@@ -40,8 +40,8 @@ describe('hostPlatform', () => {
         'dialog.open',
         {
           filters: [
-            { name: 'Text and code files', extensions: [...openableExtensions] },
             { name: 'All files', extensions: ['*'] },
+            { name: 'Text and code files', extensions: [...openableExtensions] },
           ],
           multiple: false,
           directory: false,
@@ -77,6 +77,7 @@ describe('hostPlatform', () => {
       read_document: () => ({ content: 'a', encoding: 'utf-8', eol: 'lf', size: 1, mtimeMs: 5 }),
       write_document: () => ({ mtimeMs: 9 }),
       stat_document: () => ({ exists: true, mtimeMs: 9, size: 2 }),
+      watch_documents: () => null,
       export_pdf: () => null,
       take_open_paths: () => ['/a.md'],
       'opener.openUrl': () => null,
@@ -86,7 +87,9 @@ describe('hostPlatform', () => {
     expect(await platform.writeDocument('/d/a.md', 'x\ny', { encoding: 'utf-16le', eol: 'crlf' })).toEqual({
       mtimeMs: 9,
     });
+    await platform.writeDocument('/d/a.md', 'z', { encoding: 'utf-8', eol: 'lf' }, 'absent');
     await platform.statDocument('/d/a.md');
+    await platform.watchDocuments!(['/d/a.md']);
     await platform.exportPdf('/d/a.pdf');
     expect(await platform.takeOpenWithFiles!()).toEqual(['/a.md']);
     await platform.openExternal('https://example.org');
@@ -94,7 +97,9 @@ describe('hostPlatform', () => {
     expect(host.calls).toEqual([
       ['read_document', { path: '/d/a.md' }],
       ['write_document', { path: '/d/a.md', content: 'x\ny', encoding: 'utf-16le', eol: 'crlf' }],
+      ['write_document', { path: '/d/a.md', content: 'z', encoding: 'utf-8', eol: 'lf', expected: 'absent' }],
       ['stat_document', { path: '/d/a.md' }],
+      ['watch_documents', { paths: ['/d/a.md'] }],
       ['export_pdf', { path: '/d/a.pdf' }],
       ['take_open_paths', undefined],
       ['opener.openUrl', { url: 'https://example.org' }],

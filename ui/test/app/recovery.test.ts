@@ -1,10 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { offerRecovery, recoveryPrompt } from '../../src/app/recovery';
-import { createSnapshotStore, type SnapshotStore } from '../../src/app/snapshots';
+import { editorEdits, offerRecovery, recoveryPrompt } from '../../src/app/recovery';
+import { promises as fs } from 'node:fs';
 import type { HostBridge } from '../../src/app/bridge';
-import type { SnapshotRecord } from '../../src/base/types';
-import { createFlowsFixture } from '../support/flows-fixture';
-import { MemoryStore, record } from '../support/snapshots-memory-store';
+import { createKvVault, type SnapshotMeta } from '../../src/app/snapshot-vault';
+import { Text } from '@codemirror/state';
+import { createFlowsFixture, type FlowsFixture } from '../support/flows-fixture';
+import { record, storedSnapshots } from '../support/snapshots-memory-store';
 
 const ONE =
   'Unsaved changes to gone.md were found after an unexpected exit. Restore them? Discard deletes the recovered text.';
@@ -48,143 +49,154 @@ describe('recoveryPrompt', () => {
   });
 });
 
-// A document store stand-in that behaves as the workspace does for a
-// recovered document: new ids from doc-1 on, and the new editor schedules
-// the document's snapshot at once.
-function recoveringWorkspace(snapshots: () => SnapshotStore) {
-  let counter = 0;
-  const opened: Array<{ id: string; name: string; from: string }> = [];
-  const newRecovered = (snap: SnapshotRecord) => {
-    const id = `doc-${++counter}`;
-    const name = `${snap.name} (recovered)`;
-    opened.push({ id, name, from: snap.id });
-    snapshots().schedule(id, { path: null, name, text: snap.text, mtimeMs: snap.mtimeMs });
-    return { id };
+let fx: FlowsFixture;
+afterEach(async () => {
+  await fx?.dispose();
+});
+
+/** What a run that was killed left behind, through the same vault the page writes with. */
+async function leaveBehind(meta: Partial<SnapshotMeta> & { id: string; name: string }, text: string) {
+  const full: SnapshotMeta = {
+    path: null,
+    encoding: 'utf-8',
+    eol: 'lf',
+    languageId: null,
+    identity: null,
+    mtimeMs: null,
+    size: null,
+    anchor: 0,
+    head: 0,
+    tab: null,
+    savedAt: 100,
+    ...meta,
   };
-  return { opened, newRecovered };
+  await createKvVault(fx.kv, 'killed').write(meta.id, full, Text.of(text.split('\n')));
 }
 
-async function leftOver(): Promise<MemoryStore> {
-  const kv = new MemoryStore();
-  kv.put('snap:0', record('doc-2', 200, { path: '/gone.md', name: 'gone.md', text: 'lost work', mtimeMs: 150 }));
-  kv.put('snap:6', record('doc-1', 100, { name: 'Untitled', text: '# draft' }));
-  return kv;
+function recover() {
+  const toasts: string[] = [];
+  const run = offerRecovery({
+    snapshots: fx.snapshots,
+    docs: fx.docs,
+    stat: (path) => fx.platform.statDocument(path),
+    read: (path) => fx.platform.readDocument(path),
+    ...editorEdits((id) => fx.ws.editorFor(id)),
+    showToast: (t) => toasts.push(t),
+    bridge: null,
+  });
+  return { run, toasts };
 }
+
+const tabsOf = () => fx.docs.getAll().map((d) => [d.name, fx.text(d), d.dirty, d.encoding, d.eol]);
 
 describe('offerRecovery', () => {
-  it('restores oldest first, removes the old snapshots before, and leaves only the fresh ones', async () => {
-    const kv = await leftOver();
+  it('restores each document in place, in its tab, form and cursor, and only then removes the old snapshots', async () => {
+    fx = await createFlowsFixture({ browser: true });
+    const crlf = await fx.write('crlf.txt', 'one\r\ntwo\r\n');
+    const mtimeMs = (await fx.platform.statDocument(crlf)).mtimeMs;
+    await fx.open('open.md', 'kept\n'); // reopened by the session meanwhile
+    await leaveBehind(
+      { id: 'doc-1', name: 'crlf.txt', path: crlf, eol: 'crlf', mtimeMs, tab: 0, anchor: 3, head: 3 },
+      'one!\ntwo\n',
+    );
+    await leaveBehind({ id: 'doc-2', name: 'Untitled', tab: 2, languageId: 'markdown' }, '# draft');
+    fx.kv.put('snap:4', record('doc-9', 50, { name: 'older.md', text: 'from the older form' }));
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
-    const store = createSnapshotStore({ kv });
-    const ws = recoveringWorkspace(() => store);
-    const toasts: string[] = [];
 
-    await offerRecovery({ snapshots: store, newRecovered: ws.newRecovered, showToast: (t) => toasts.push(t) });
+    const { run, toasts } = recover();
+    await run;
 
-    expect(confirm).toHaveBeenCalledWith(TWO);
-    expect(ws.opened).toEqual([
-      { id: 'doc-1', name: 'Untitled (recovered)', from: 'doc-1' },
-      { id: 'doc-2', name: 'gone.md (recovered)', from: 'doc-2' },
+    expect(confirm).toHaveBeenCalledWith(
+      'Unsaved changes to 3 documents were found after an unexpected exit. Restore them? Discard deletes the recovered text.',
+    );
+    expect(tabsOf()).toEqual([
+      ['crlf.txt', 'one!\ntwo\n', true, 'utf-8', 'crlf'],
+      ['open.md', 'kept\n', false, 'utf-8', 'lf'],
+      ['Untitled', '# draft', true, 'utf-8', 'lf'],
+      ['older.md', 'from the older form', true, 'utf-8', 'lf'],
     ]);
+    const first = fx.docs.getAll()[0];
+    expect(fx.ws.editorState(first.id)!.selection.main.head).toBe(3);
     expect(toasts).toEqual(['Restored from snapshot']);
-    const fresh = [0, 1, 2, 3, 4, 5, 6, 7].map((n) => kv.slot(n)).filter((s) => s !== null);
-    expect(fresh.map((s) => [s.id, s.name, s.text])).toEqual([
-      ['doc-1', 'Untitled (recovered)', '# draft'],
-      ['doc-2', 'gone.md (recovered)', 'lost work'],
+    // The old ones are gone; the restored texts are this run's snapshots now.
+    expect(fx.kv.slot(4)).toBeNull();
+    expect((await storedSnapshots(fx.kv)).map((s) => s.text).sort()).toEqual([
+      '# draft',
+      'from the older form',
+      'one!\ntwo\n',
     ]);
+    expect((await storedSnapshots(fx.kv)).every((s) => !s.key.includes(':killed:'))).toBe(true);
 
-    // Quitting at once with Don't Save for both leaves nothing behind.
-    await store.clear('doc-1');
-    await store.clear('doc-2');
-    expect(kv.ids()).toEqual(Array(8).fill(null));
+    // Ctrl+S writes the file in its own line endings, at its own path.
+    fx.docs.setActive(first.id);
+    await fx.flows.saveActive();
+    expect(await fs.readFile(crlf, 'utf8')).toBe('one!\r\ntwo\r\n');
+  });
+
+  it.each([
+    ['keeps the recovered text', true, 'mine\n', true],
+    ["takes the disk's text", false, 'theirs\n', false],
+  ])('asks when the file changed on disk since, and %s', async (_label, keep, text, dirty) => {
+    fx = await createFlowsFixture({ browser: true });
+    const path = await fx.write('notes.md', 'theirs\n');
+    await leaveBehind({ id: 'doc-1', name: 'notes.md', path, mtimeMs: 5, tab: 0 }, 'mine\n');
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(true).mockReturnValueOnce(keep);
+    await recover().run;
+    expect(confirm).toHaveBeenLastCalledWith(
+      'notes.md changed on disk after its unsaved changes were made. Keep the recovered text, or use the file as it is on disk?',
+    );
+    expect(tabsOf()).toEqual([['notes.md', text, dirty, 'utf-8', 'lf']]);
+    expect(await fs.readFile(path, 'utf8')).toBe('theirs\n');
+  });
+
+  it('puts the recovered text into a document already open at its path, as one undoable edit', async () => {
+    fx = await createFlowsFixture({ browser: true });
+    const doc = await fx.open('notes.md', 'on disk\n'); // opened from the command line meanwhile
+    const path = doc.path!;
+    const mtimeMs = (await fx.platform.statDocument(path)).mtimeMs;
+    await leaveBehind({ id: 'doc-1', name: 'notes.md', path, mtimeMs, tab: 0 }, 'recovered\n');
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await recover().run;
+    expect(confirm).toHaveBeenCalledTimes(1); // the file is as the snapshot found it: no second question
+    expect(tabsOf()).toEqual([['notes.md', 'recovered\n', true, 'utf-8', 'lf']]);
+    expect(fx.docs.getAll()[0]).toBe(doc);
   });
 
   it('on Discard removes every listed snapshot and opens nothing', async () => {
-    const kv = await leftOver();
-    const invoke = installBridge(async () => false);
-    const ws = recoveringWorkspace(() => store);
-    const store = createSnapshotStore({ kv });
-    const showToast = vi.fn();
+    fx = await createFlowsFixture({ browser: true });
+    await leaveBehind({ id: 'doc-1', name: 'Untitled' }, 'gone');
+    fx.kv.put('snap:0', record('doc-2', 5, { name: 'older.md' }));
+    vi.spyOn(window, 'confirm').mockReturnValue(false);
+    const { run, toasts } = recover();
+    expect(await run).toBe('discard');
+    expect(tabsOf()).toEqual([]);
+    expect(toasts).toEqual([]);
+    expect(await storedSnapshots(fx.kv)).toEqual([]);
+    expect(fx.kv.slot(0)).toBeNull();
+  });
 
-    await offerRecovery({ snapshots: store, newRecovered: ws.newRecovered, showToast });
-
-    expect(invoke).toHaveBeenCalledTimes(1);
-    expect(ws.opened).toEqual([]);
-    expect(showToast).not.toHaveBeenCalled();
-    expect(kv.ids()).toEqual(Array(8).fill(null));
-    expect(await createSnapshotStore({ kv }).listStale()).toEqual([]);
+  it('keeps the old snapshots when the restored texts cannot be written again, and says why', async () => {
+    fx = await createFlowsFixture({ browser: true });
+    await leaveBehind({ id: 'doc-1', name: 'Untitled' }, 'precious');
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const set = fx.kv.set.bind(fx.kv);
+    fx.kv.set = async (key, value) => {
+      if (key.startsWith('snapshot:now:')) throw 'No space left on device (os error 28)';
+      await set(key, value);
+    };
+    const { run, toasts } = recover();
+    await run;
+    expect(tabsOf()).toEqual([['Untitled', 'precious', true, 'utf-8', 'lf']]);
+    expect(toasts).toEqual(['No space left on device (os error 28)']);
+    expect((await storedSnapshots(fx.kv)).map((s) => s.text)).toEqual(['precious']);
   });
 
   it('stays silent when nothing is left over', async () => {
-    const kv = new MemoryStore();
-    kv.put('snap:2', record('doc-1', 5, { path: '/kept.md', mtimeMs: 1000 })); // file unchanged since
+    fx = await createFlowsFixture({ browser: true });
     const confirm = vi.spyOn(window, 'confirm');
-    const showToast = vi.fn();
-    const store = createSnapshotStore({ kv, stat: async () => ({ exists: true, mtimeMs: 1000, size: 3 }) });
-    await offerRecovery({ snapshots: store, newRecovered: vi.fn(), showToast });
+    const { run, toasts } = recover();
+    expect(await run).toBeNull();
     expect(confirm).not.toHaveBeenCalled();
-    expect(showToast).not.toHaveBeenCalled();
-    expect(kv.slot(2)?.id).toBe('doc-1');
-  });
-
-  it('names the one document in the question', async () => {
-    const kv = new MemoryStore();
-    kv.put('snap:3', record('doc-4', 9, { path: '/gone.md', name: 'gone.md' }));
-    const invoke = installBridge(async () => true);
-    const store = createSnapshotStore({ kv });
-    const newRecovered = vi.fn();
-    await offerRecovery({ snapshots: store, newRecovered, showToast: () => {} });
-    expect(invoke.mock.calls[0][1]?.message).toBe(ONE);
-    expect(newRecovered).toHaveBeenCalledWith(record('doc-4', 9, { path: '/gone.md', name: 'gone.md' }));
-  });
-
-  it('shows a toast when the dialog fails and keeps the snapshots for the next start', async () => {
-    const kv = await leftOver();
-    installBridge(async () => {
-      throw 'dialog unavailable';
-    });
-    const store = createSnapshotStore({ kv });
-    const newRecovered = vi.fn();
-    const toasts: string[] = [];
-
-    await offerRecovery({ snapshots: store, newRecovered, showToast: (t) => toasts.push(t) });
-
-    expect(toasts).toEqual(['dialog unavailable']);
-    expect(newRecovered).not.toHaveBeenCalled();
-    expect((await createSnapshotStore({ kv }).listStale()).map((s) => s.id)).toEqual(['doc-1', 'doc-2']);
-  });
-
-  it('restores every text when the second removal fails, and reports the failure', async () => {
-    // The real store and workspace: the recovered documents get editors and
-    // their own snapshots, as at start-up.
-    const fx = await createFlowsFixture({ browser: true });
-    try {
-      fx.kv.put('snap:0', record('doc-2', 200, { path: '/gone.md', name: 'gone.md', text: 'lost work', mtimeMs: 150 }));
-      fx.kv.put('snap:6', record('doc-1', 100, { name: 'Untitled', text: '# draft' }));
-      fx.kv.failSetOnce.add('snap:0'); // doc-1 goes first and is removed; doc-2's removal fails
-      vi.spyOn(window, 'confirm').mockReturnValue(true);
-      const toasts: string[] = [];
-
-      await offerRecovery({
-        snapshots: fx.snapshots,
-        newRecovered: (snap) => fx.docs.newRecovered(snap),
-        showToast: (t) => toasts.push(t),
-      });
-
-      const docs = fx.docs.getAll();
-      expect(docs.map((d) => [d.name, fx.text(d), d.dirty])).toEqual([
-        ['Untitled (recovered)', '# draft', true],
-        ['gone.md (recovered)', 'lost work', true],
-      ]);
-      expect(toasts).toEqual(['disk full']);
-      // A crash now would offer both texts again.
-      const next = await createSnapshotStore({ kv: fx.kv }).listStale();
-      expect(next.map((s) => [s.name, s.text]).sort()).toEqual([
-        ['Untitled (recovered)', '# draft'],
-        ['gone.md (recovered)', 'lost work'],
-      ]);
-    } finally {
-      await fx.dispose();
-    }
+    expect(toasts).toEqual([]);
   });
 });

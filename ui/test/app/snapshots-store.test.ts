@@ -1,12 +1,10 @@
+import { EditorState } from '@codemirror/state';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createSnapshotStore, parseSnapshot, utf8Length, type SnapshotInput } from '../../src/app/snapshots';
-import { MemoryStore, record, settle } from '../support/snapshots-memory-store';
+import { SNAPSHOT_DELAY_MS, SNAPSHOT_RETRY_MS, createSnapshotStore, type SnapshotStore } from '../../src/app/snapshots';
+import { createKvVault, type SnapshotVault } from '../../src/app/snapshot-vault';
+import { MemoryStore, settle } from '../support/snapshots-memory-store';
 
 const T0 = 1_700_000_000_000;
-
-function input(text: string, name = 'notes.md', path: string | null = null): SnapshotInput {
-  return { path, name, text, mtimeMs: null };
-}
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -16,317 +14,175 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('parseSnapshot', () => {
-  const valid = { id: 'doc-1', path: '/a.md', name: 'a.md', text: 'hi', mtimeMs: 5, savedAt: 9 };
-  it.each([
-    ['an object', valid, valid],
-    ['its JSON text', JSON.stringify(valid), valid],
-    ['a null path', { ...valid, path: null }, { ...valid, path: null }],
-    [
-      'a non-number mtimeMs and missing savedAt',
-      { ...valid, mtimeMs: '5', savedAt: undefined },
-      { ...valid, mtimeMs: null, savedAt: 0 },
-    ],
-    ['text that is not JSON', '{"id":', null],
-    ['an object without text', { id: 'doc-1', path: null, name: 'a' }, null],
-    ['a missing path', { id: 'doc-1', name: 'a', text: '' }, null],
-    ['a numeric path', { ...valid, path: 3 }, null],
-    ['a numeric id', { ...valid, id: 1 }, null],
-    ['a list', [valid], null],
-    ['JSON text of a list', JSON.stringify([valid]), null],
-    ['a number', 42, null],
-    ['null', null, null],
-  ])('reads %s', (_label, value, expected) => {
-    expect(parseSnapshot(value)).toEqual(expected);
-  });
-});
+/** A document typed in through real editor states, fed to the store as the workspace feeds it. */
+function typist(store: SnapshotStore, id: string, text = '') {
+  let state = EditorState.create({ doc: text });
+  const built = { text: 0 };
+  const input = {
+    meta: () => ({
+      path: null,
+      name: id,
+      encoding: 'utf-8' as const,
+      eol: 'lf' as const,
+      languageId: 'markdown',
+      identity: null,
+      mtimeMs: null,
+      size: null,
+      anchor: state.selection.main.anchor,
+      head: state.selection.main.head,
+      tab: 0,
+    }),
+    doc: () => state.doc,
+    text: () => {
+      built.text++;
+      return state.doc.toString();
+    },
+  };
+  return {
+    built,
+    get text() {
+      return state.doc.toString();
+    },
+    type(insert: string, at = state.doc.length) {
+      const tr = state.update({ changes: { from: at, insert }, selection: { anchor: at + insert.length } });
+      store.edited(id, state.doc, tr.changes, tr.state.doc);
+      state = tr.state;
+      store.schedule(id, input);
+    },
+    /** A new editor built from the same text (a remount): the chain of changes breaks. */
+    remount() {
+      state = EditorState.create({ doc: state.doc.toString() });
+    },
+  };
+}
 
-describe('initialisation', () => {
-  it('empties invalid slots, keeps valid and empty ones, and leaves unreadable ones alone', async () => {
-    const kv = new MemoryStore();
-    kv.put('snap:0', 'not json at all');
-    kv.put('snap:1', { id: 'doc-1', path: null, name: 'a.md' }); // no text
-    kv.put('snap:2', record('doc-2', 100));
-    kv.put('snap:3', JSON.stringify(record('doc-3', 200))); // JSON text is valid
-    kv.put('snap:4', [1, 2]);
-    kv.put('snap:5', null);
-    kv.put('snap:6', 'broken');
-    kv.failGet.add('snap:6');
-    const store = createSnapshotStore({ kv });
-
-    const offered = await store.listStale();
-
-    expect(offered.map((s) => s.id)).toEqual(['doc-2', 'doc-3']);
-    expect(kv.written.map(([key]) => key)).toEqual(['snap:0', 'snap:1', 'snap:4']);
-    expect(kv.ids()).toEqual([null, null, 'doc-2', 'doc-3', null, null, null, null]);
-    expect(kv.data.get('snap:6')).toBe('"broken"');
-
-    // Emptied and unreadable slots count as free: the next documents take them, lowest first.
-    for (const id of ['doc-a', 'doc-b', 'doc-c']) store.schedule(id, input(id));
-    await store.flush();
-    expect(kv.ids().slice(0, 3)).toEqual(['doc-a', 'doc-b', 'doc-2']);
-    expect(kv.slot(4)?.id).toBe('doc-c');
-  });
-
-  it('runs once for every operation together', async () => {
-    const kv = new MemoryStore();
-    const get = vi.spyOn(kv, 'get');
-    const store = createSnapshotStore({ kv });
-    store.schedule('doc-1', input('a'));
-    await Promise.all([store.listStale(), store.flush(), store.clear('doc-9')]);
-    // eight reads of initialisation plus one re-read of the written slot
-    expect(get.mock.calls.filter(([key]) => key === 'snap:7')).toHaveLength(1);
-  });
-});
-
-describe('slots', () => {
-  it('gives the ninth dirty document the slot of the oldest snapshot', async () => {
-    const kv = new MemoryStore();
-    const store = createSnapshotStore({ kv });
-    for (let i = 1; i <= 8; i++) {
-      store.schedule(`doc-${i}`, input(`text ${i}`));
-      await vi.advanceTimersByTimeAsync(1000);
-    }
-    await vi.advanceTimersByTimeAsync(5000);
-    await settle();
-    expect(kv.ids()).toEqual(['doc-1', 'doc-2', 'doc-3', 'doc-4', 'doc-5', 'doc-6', 'doc-7', 'doc-8']);
-
-    // doc-1 is rewritten in its own slot, which makes doc-2 (slot 1) the oldest.
-    store.schedule('doc-1', input('text 1, edited'));
-    await vi.advanceTimersByTimeAsync(5000);
-    await settle();
-    expect(kv.slot(0)).toMatchObject({ id: 'doc-1', text: 'text 1, edited', savedAt: T0 + 18000 });
-
-    store.schedule('doc-9', input('text 9'));
-    await vi.advanceTimersByTimeAsync(5000);
-    await settle();
-    expect(kv.ids()).toEqual(['doc-1', 'doc-9', 'doc-3', 'doc-4', 'doc-5', 'doc-6', 'doc-7', 'doc-8']);
-  });
-
-  it('among equal times replaces the snapshot entered first', async () => {
-    const kv = new MemoryStore();
-    const store = createSnapshotStore({ kv, now: () => 500 });
-    for (const n of [3, 1, 2, 4, 5, 6, 7, 8]) store.schedule(`doc-${n}`, input(`t${n}`));
-    await store.flush();
-    expect(kv.ids()).toEqual(['doc-3', 'doc-1', 'doc-2', 'doc-4', 'doc-5', 'doc-6', 'doc-7', 'doc-8']);
-    // Rewriting doc-3 enters its slot again, so doc-1's becomes the first entered.
-    store.schedule('doc-3', input('t3 again'));
-    await store.flush();
-    store.schedule('doc-9', input('t9'));
-    await store.flush();
-    expect(kv.ids().slice(0, 2)).toEqual(['doc-3', 'doc-9']);
-  });
-
-  it('chooses a slot again after a failed store, and two documents written at once never share one', async () => {
-    const kv = new MemoryStore();
-    kv.failSet.add('snap:0');
-    const store = createSnapshotStore({ kv });
-    store.schedule('doc-1', input('one'));
-    await store.flush();
-    expect(kv.ids()[0]).toBeNull();
-    kv.failSet.clear();
-
-    // Both timers fire together while the store is slow.
-    const release = kv.hold();
-    store.schedule('doc-2', input('two'));
-    store.schedule('doc-3', input('three'));
-    await vi.advanceTimersByTimeAsync(5000);
-    release();
-    await settle();
-    expect(kv.ids().slice(0, 2)).toEqual(['doc-2', 'doc-3']);
-  });
-});
-
-describe('writing', () => {
-  it('writes 5000 ms after the last scheduling, with the latest input', async () => {
-    const kv = new MemoryStore();
-    const store = createSnapshotStore({ kv });
-    store.schedule('doc-1', { path: '/n.md', name: 'n.md', text: 'a', mtimeMs: 7 });
-    await vi.advanceTimersByTimeAsync(3000);
-    store.schedule('doc-1', { path: '/n.md', name: 'n.md', text: 'ab', mtimeMs: 7 });
-    await vi.advanceTimersByTimeAsync(4999);
-    await settle();
-    expect(kv.written).toEqual([]);
-    await vi.advanceTimersByTimeAsync(1);
-    await settle();
-    expect(kv.written).toHaveLength(1);
-    expect(kv.slot(0)).toEqual({
-      id: 'doc-1',
-      path: '/n.md',
-      name: 'n.md',
-      text: 'ab',
-      mtimeMs: 7,
-      savedAt: T0 + 8000,
-    });
-  });
-
-  it('reads a text getter once, when the snapshot is written, so that the latest text goes in', async () => {
-    const kv = new MemoryStore();
-    const onSkip = vi.fn();
-    const store = createSnapshotStore({ kv, onSkip });
-    let text = 'a';
-    let reads = 0;
-    const getter = () => (reads++, text);
-    store.schedule('doc-1', { path: null, name: 'n.md', text: getter, mtimeMs: null });
-    text = 'ab';
-    store.schedule('doc-1', { path: null, name: 'n.md', text: getter, mtimeMs: null });
-    text = 'abc';
-    await vi.advanceTimersByTimeAsync(4999);
-    expect(reads).toBe(0);
-    await vi.advanceTimersByTimeAsync(1);
-    await settle();
-    expect(reads).toBe(1);
-    expect(kv.slot(0)?.text).toBe('abc');
-
-    // Flushed, and too large by then: skipped as any other text.
-    store.schedule('doc-1', { path: null, name: 'n.md', text: getter, mtimeMs: null });
-    text = 'é'.repeat(600000);
-    await store.flush();
-    expect(onSkip.mock.calls).toEqual([['doc-1', 'n.md', 1200000]]);
-    expect(kv.slot(0)?.text).toBe('abc');
-  });
-
-  it('skips texts over 1048576 UTF-8 bytes, reporting each excess once and keeping the older snapshot', async () => {
-    const kv = new MemoryStore();
-    const onSkip = vi.fn();
-    const store = createSnapshotStore({ kv, onSkip });
-    const write = async (text: string) => {
-      store.schedule('doc-1', input(text, 'big.md'));
-      await store.flush();
+/** The browser's vault over a memory store, each call noted. */
+function recordingVault(kv = new MemoryStore()) {
+  const vault = createKvVault(kv, 'now');
+  const calls: string[] = [];
+  const failing = { on: false };
+  const wrap =
+    <A extends unknown[]>(name: string, fn: (...a: A) => Promise<void>) =>
+    async (...a: A) => {
+      calls.push(`${name}:${String(a[0])}`);
+      if (failing.on) throw 'No space left on device (os error 28)';
+      await fn(...a);
     };
+  const recorded: SnapshotVault = {
+    ...vault,
+    write: wrap('write', vault.write),
+    append: wrap('append', vault.append),
+    remove: wrap('remove', vault.remove),
+  };
+  return { vault: recorded, kv, calls, failing };
+}
 
-    await write('small');
-    await write('a'.repeat(1048577));
-    await write('a'.repeat(1048578));
-    expect(onSkip.mock.calls).toEqual([['doc-1', 'big.md', 1048577]]);
-    expect(kv.slot(0)?.text).toBe('small');
+/** What the next run would find: the snapshots of this page life, read by another one. */
+async function readBack(kv: MemoryStore) {
+  return createKvVault(kv, 'later').stale();
+}
 
-    await write('a'.repeat(1048576));
-    expect(kv.slot(0)?.text).toHaveLength(1048576);
-
-    await write('a'.repeat(1048577));
-    expect(onSkip).toHaveBeenCalledTimes(2);
-    expect(kv.slot(0)?.text).toHaveLength(1048576);
-
-    // 600000 characters, but 1200000 bytes
-    store.schedule('doc-2', input('é'.repeat(600000), 'accents.md'));
-    await store.flush();
-    expect(onSkip).toHaveBeenLastCalledWith('doc-2', 'accents.md', 1200000);
-    expect(kv.ids()[1]).toBeNull();
+describe('the throttle', () => {
+  it('writes every edit within the delay while typing goes on without a pause', async () => {
+    const { vault, kv } = recordingVault();
+    const store = createSnapshotStore({ vault });
+    const doc = typist(store, 'doc-1');
+    // A key every 50 ms for three seconds: a debounce would never write.
+    const typedAt: number[] = [];
+    for (let t = 0; t < 3000; t += 50) {
+      doc.type('x');
+      typedAt.push(doc.text.length);
+      await vi.advanceTimersByTimeAsync(50);
+      await settle();
+      // What was typed a delay (and one key) ago is stored.
+      const due = typedAt[Math.floor((t - SNAPSHOT_DELAY_MS) / 50) - 1] ?? 0;
+      const stored = (await readBack(kv))[0]?.text.length ?? 0;
+      expect(stored, `at ${t} ms`).toBeGreaterThanOrEqual(due);
+    }
+    expect(typedAt.length).toBe(60);
   });
 
-  it.each([
-    ['ASCII', 'plain text'],
-    ['two-byte', 'é'.repeat(5)],
-    ['three-byte', '€ and 漢字'],
-    ['surrogate pairs', '😀 🎉'],
-    ['a lone high surrogate', 'a\ud800b'],
-    ['a lone low surrogate at the end', 'a\udc00'],
-    ['a high surrogate at the end', 'x\ud83d'],
-  ])('measures %s as TextEncoder does', (_label, text) => {
-    expect(utf8Length(text)).toBe(new TextEncoder().encode(text).length);
+  it('sends the whole text once, then only changes, and a broken chain sends it whole again', async () => {
+    const { vault, kv, calls } = recordingVault();
+    const store = createSnapshotStore({ vault });
+    const doc = typist(store, 'doc-1', 'line one\nline two');
+    doc.type('A', 0);
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_DELAY_MS);
+    doc.type('B', 5);
+    doc.type('C');
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_DELAY_MS);
+    doc.remount();
+    doc.type('D');
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_DELAY_MS);
+    await settle();
+    expect(calls).toEqual(['write:doc-1', 'append:doc-1', 'write:doc-1']);
+    // The editor had the text all along: the store never built it.
+    expect(doc.built.text).toBe(0);
+    const [stored] = await readBack(kv);
+    expect(stored).toMatchObject({ text: doc.text, id: 'doc-1', anchor: doc.text.length, head: doc.text.length });
   });
 
-  it('counts four-byte characters against the limit by bytes', async () => {
-    const kv = new MemoryStore();
-    const onSkip = vi.fn();
-    const store = createSnapshotStore({ kv, onSkip });
-    store.schedule('doc-1', input('😀'.repeat(262144))); // exactly 1048576 bytes
-    store.schedule('doc-2', input('😀'.repeat(262144) + 'a'));
+  it('writes whole again once the changes add up to more than the text', async () => {
+    const { vault, calls } = recordingVault();
+    const store = createSnapshotStore({ vault });
+    const doc = typist(store, 'doc-1', 'short');
+    for (let i = 0; i < 400; i++) {
+      doc.type('some words ', 0);
+      await vi.advanceTimersByTimeAsync(SNAPSHOT_DELAY_MS);
+    }
+    await settle();
+    const whole = calls.filter((c) => c.startsWith('write')).length;
+    expect(whole).toBeGreaterThan(1);
+    expect(whole).toBeLessThan(calls.length / 4);
+  });
+
+  it('flush writes at once; clear waits for a write under way and leaves nothing behind', async () => {
+    const { vault, kv } = recordingVault();
+    const store = createSnapshotStore({ vault });
+    const doc = typist(store, 'doc-1');
+    doc.type('flushed');
     await store.flush();
-    expect(kv.ids().slice(0, 2)).toEqual(['doc-1', null]);
-    expect(onSkip.mock.calls).toEqual([['doc-2', 'notes.md', 1048577]]);
+    expect((await readBack(kv)).map((s) => s.text)).toEqual(['flushed']);
+
+    doc.type(' more');
+    const release = kv.hold();
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_DELAY_MS);
+    const cleared = store.clear('doc-1');
+    release();
+    await cleared;
+    expect(await readBack(kv)).toEqual([]);
   });
 });
 
-describe('flush', () => {
-  it('writes pending inputs in order of entry, one at a time, and cancels their timers', async () => {
-    const kv = new MemoryStore();
-    const store = createSnapshotStore({ kv });
-    await store.listStale(); // initialised, so only snapshot writes remain
-    store.schedule('doc-3', input('c'));
-    store.schedule('doc-1', input('a'));
-    store.schedule('doc-2', input('b'));
-    store.schedule('doc-3', input('c2')); // re-entered: now the latest
+describe('protection', () => {
+  it('says why while a snapshot cannot be written, tries again, and takes it back once one is', async () => {
+    const { vault, kv, failing } = recordingVault();
+    const told: Array<string | null> = [];
+    const store = createSnapshotStore({ vault, onProtection: (f) => told.push(f) });
+    const doc = typist(store, 'doc-1');
+    failing.on = true;
+    doc.type('at risk');
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_DELAY_MS);
+    expect(told).toEqual(['No space left on device (os error 28)']);
+    expect(store.unprotected()).toBe('No space left on device (os error 28)');
 
-    const release = kv.hold();
-    let done = false;
-    const flushing = store.flush().then(() => (done = true));
+    // The disk has room again; no key is pressed, the retry writes it.
+    failing.on = false;
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_RETRY_MS);
     await settle();
-    expect(kv.started).toEqual(['snap:0']);
-    expect(done).toBe(false);
-    release();
-    await flushing;
-
-    expect(kv.ids().slice(0, 3)).toEqual(['doc-1', 'doc-2', 'doc-3']);
-    expect(kv.slot(2)?.text).toBe('c2');
-    await vi.advanceTimersByTimeAsync(10000);
-    await settle();
-    expect(kv.written).toHaveLength(3);
+    expect(told).toEqual(['No space left on device (os error 28)', null]);
+    expect((await readBack(kv)).map((s) => s.text)).toEqual(['at risk']);
   });
 
-  it('waits for a write its timer started before the flush', async () => {
-    const kv = new MemoryStore();
-    const store = createSnapshotStore({ kv });
-    await store.listStale();
-    store.schedule('doc-1', input('a'));
-    const release = kv.hold();
-    await vi.advanceTimersByTimeAsync(5000);
-    let done = false;
-    const flushing = store.flush().then(() => (done = true));
-    await settle();
-    expect(done).toBe(false);
-    release();
-    await flushing;
-    expect(kv.slot(0)?.text).toBe('a');
-  });
-});
-
-describe('clear and drop', () => {
-  it('cancel a pending snapshot', async () => {
-    const kv = new MemoryStore();
-    const store = createSnapshotStore({ kv });
-    store.schedule('doc-1', input('a'));
+  it('takes the notice back when the document at risk is saved or closed', async () => {
+    const { vault, failing } = recordingVault();
+    const told: Array<string | null> = [];
+    const store = createSnapshotStore({ vault, onProtection: (f) => told.push(f) });
+    failing.on = true;
+    typist(store, 'doc-1').type('x');
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_DELAY_MS);
+    failing.on = false;
     await store.clear('doc-1');
-    await vi.advanceTimersByTimeAsync(6000);
-    await store.flush();
-    expect(kv.written).toEqual([]);
-  });
-
-  it('wait for a slow write so that it cannot bring the snapshot back', async () => {
-    const kv = new MemoryStore();
-    const store = createSnapshotStore({ kv });
-    store.schedule('doc-1', input('old'));
-    await store.flush();
-    store.schedule('doc-1', input('new'));
-    store.schedule('doc-2', input('other'));
-    await store.flush();
-
-    const release = kv.hold();
-    store.schedule('doc-1', input('newest'));
-    await vi.advanceTimersByTimeAsync(5000); // the write of "newest" is now stuck in the store
-    let cleared = false;
-    const clearing = store.clear('doc-1').then(() => (cleared = true));
-    await settle();
-    expect(cleared).toBe(false);
-    release();
-    await clearing;
-
-    expect(kv.ids().slice(0, 2)).toEqual([null, 'doc-2']);
-    expect(kv.written.at(-1)).toEqual(['snap:0', null]);
-    expect((await store.listStale()).map((s) => s.id)).toEqual(['doc-2']);
-  });
-
-  it('reject when the store fails, leaving the snapshot to be offered again', async () => {
-    const kv = new MemoryStore();
-    kv.put('snap:4', record('doc-1', 10));
-    const store = createSnapshotStore({ kv });
-    kv.failSet.add('snap:4');
-    await expect(store.drop('doc-1')).rejects.toBe('disk full');
-    kv.failSet.clear();
-    expect((await store.listStale()).map((s) => s.id)).toEqual(['doc-1']);
-    await store.drop('doc-1');
-    expect(await store.listStale()).toEqual([]);
-    expect(kv.slot(4)).toBeNull();
+    expect(told).toEqual(['No space left on device (os error 28)', null]);
   });
 });

@@ -15,6 +15,7 @@ const doc = (over: Partial<DocumentRecord>): DocumentRecord => ({
   size: 10,
   imported: false,
   recoveredFrom: null,
+  identity: null,
   ...over,
 });
 

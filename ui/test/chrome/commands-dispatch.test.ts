@@ -80,6 +80,7 @@ function harness(
       getActive: () => active,
       getAll: () => [active],
       setActive: (id) => calls.push(`select ${id}`),
+      move: (id, index) => calls.push(`move ${id} ${index}`),
       newUntitled: nothing,
       overrideLanguage: (_id, lang) => calls.push(`command lang.set:${lang}`),
       setIndentation: (_id, ind) => calls.push(`indent ${ind.style} ${ind.size} ${ind.tabWidth}`),
@@ -153,6 +154,7 @@ describe('runCommand', () => {
 
   it.each([
     ['tab.select:doc-2', 'select doc-2'],
+    ['tab.move:doc-2@0', 'move doc-2 0'],
     ['file.openRecent:/home/me/notes.md', 'recent /home/me/notes.md'],
     // everything after the prefix is the argument, colons included
     ['file.openRecent:C:\\work\\a:b.md', 'recent C:\\work\\a:b.md'],
@@ -166,7 +168,8 @@ describe('runCommand', () => {
 
   it('ignores ids it does not know', async () => {
     const h = harness();
-    for (const id of ['', 'file.openRecent', 'tab.select', 'theme.set', 'no.such', 'go.line']) await h.run(id);
+    for (const id of ['', 'file.openRecent', 'tab.select', 'tab.move:doc-2', 'theme.set', 'no.such', 'go.line'])
+      await h.run(id);
     expect(h.calls).toEqual([]);
     expect(h.toasts).toEqual([]);
   });

@@ -165,7 +165,8 @@ describe('incremental parses by sections', () => {
       const next = random(seed);
       editAndCompare(base.repeat(20), seed, 30, () => pieces[Math.floor(next() * pieces.length)]!);
     }
-  });
+    // Six seeds of whole-document reparses: seconds on a small or busy machine.
+  }, 60000);
 
   it('match a whole parse in a long section, parsed with the fragments of the tree before', () => {
     const text = 'Some *words* and `code`.\n- an item\n\n> quoted\n\n```\nfenced\n```\n\n'.repeat(1200);

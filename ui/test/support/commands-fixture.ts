@@ -49,9 +49,12 @@ export async function createCommandsFixture(
       refreshWorkspace() {},
       checkLiveSize() {},
       editorText: (id) => h.editors.get(id) ?? null,
+      editorState: () => null,
       // These commands' own tests run the real workspace and editor.
       replaceEditor() {},
       convertActive: () => false,
+      reloadText() {},
+      forgetSaved() {},
     },
     shell: { resumeEditor() {} },
     snapshots: { schedule() {}, flush: async () => {}, clear: async () => {} },

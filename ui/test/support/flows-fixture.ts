@@ -11,8 +11,10 @@ import { promises as fs } from 'node:fs';
 import type { HostBridge } from '../../src/app/bridge';
 import { createDocumentStore, type DocumentStore } from '../../src/app/documents';
 import { createFlows, type Flows } from '../../src/app/flows';
+import { createKvVault } from '../../src/app/snapshot-vault';
 import { createSnapshotStore, type SnapshotStore } from '../../src/app/snapshots';
 import type { DocumentRecord } from '../../src/base/types';
+import type { Notice } from '../../src/chrome/notice-bar';
 import type { Prefs } from '../../src/app/prefs';
 import { createWorkspace, type Workspace } from '../../src/app/workspace';
 import { createShell, type Shell } from '../../src/chrome/shell';
@@ -81,6 +83,8 @@ export interface FlowsFixture {
   /** Types at the end of the document's editor, as a key press does. */
   type(doc: DocumentRecord, text: string): void;
   text(doc: DocumentRecord): string | null;
+  /** The notice shown over the active document, as the flows last showed it. */
+  notice(): Notice | null;
   ids(): string[];
   dispose(): Promise<void>;
 }
@@ -99,9 +103,13 @@ export async function createFlowsFixture(opts: { browser?: boolean; isMobile?: b
   const confirmAnswers: boolean[] = [];
   const bridge = opts.browser ? null : scriptedBridge();
   const kv = new MemoryStore();
-  const snapshots = createSnapshotStore({ kv, stat: (path) => platform.statDocument(path) });
+  const snapshots = createSnapshotStore({
+    vault: createKvVault(kv, 'now'),
+    legacy: { kv, stat: (path) => platform.statDocument(path) },
+  });
   let ws: Workspace | null = null;
   let flows: Flows | null = null;
+  let notice: Notice | null = null;
 
   const docs = createDocumentStore({
     platform,
@@ -110,7 +118,10 @@ export async function createFlowsFixture(opts: { browser?: boolean; isMobile?: b
     dialogs: { confirmUnsaved: (name) => flows!.confirmUnsaved(name) },
     onSaved: (doc) => flows?.documentSaved(doc.id),
     onClosed: (id) => flows?.documentClosed(id),
-    onChanged: () => ws?.refreshWorkspace(),
+    onChanged: () => {
+      ws?.refreshWorkspace();
+      flows?.refreshNotice();
+    },
     busy: (text) => shell.trackBusy(text),
   });
   const shell = createShell({ root, docs, prefs, platform, onCommand: () => {} });
@@ -129,6 +140,7 @@ export async function createFlowsFixture(opts: { browser?: boolean; isMobile?: b
     wordCounter: createWordCounter(),
     resolvedTheme: () => 'night',
     afterEdit: (id) => flows?.afterEdit(id),
+    onDocChanges: (id, before, changes, after) => snapshots.edited(id, before, changes, after),
   });
   ws = workspace;
   const created = createFlows({
@@ -140,6 +152,7 @@ export async function createFlowsFixture(opts: { browser?: boolean; isMobile?: b
     snapshots,
     bridge,
     toast: (text) => toasts.push(text),
+    showNotice: (shown) => (notice = shown),
     confirm: (text) => {
       confirms.push(text);
       const answer = confirmAnswers.shift();
@@ -182,6 +195,7 @@ export async function createFlowsFixture(opts: { browser?: boolean; isMobile?: b
       editor.view.dispatch({ changes: { from: end, insert: text } });
     },
     text: (doc) => workspace.editorText(doc.id),
+    notice: () => notice,
     ids: () => docs.getAll().map((d) => d.id),
     async dispose() {
       for (const editor of workspace.allEditors()) editor.destroy();

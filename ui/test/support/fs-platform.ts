@@ -3,8 +3,10 @@
 // temporary folder, so that the workspace code under test reads, writes and
 // stats actual files. It mirrors the host where the workspace depends on it:
 // text arrives with line feeds only, the size and modification time come
-// from the file, a write replaces the file through a temporary file, and
-// failures reject with plain text ("file error: ..."), not Error objects.
+// from the file with its device and inode, a write replaces the file through
+// a temporary file and refuses to write over a file it was not expected to
+// find, and failures reject with plain text ("file error: ..."), not Error
+// objects.
 // Reading understands UTF-8 with or without a byte-order mark only; writing
 // produces the four encodings and both line-ending styles.
 //
@@ -14,7 +16,17 @@
 import { promises as fs } from 'node:fs';
 import * as os from 'node:os';
 import * as nodePath from 'node:path';
-import type { Encoding, Eol, KeyValueStore, Platform, ReadResult, StatResult, WriteResult } from '../../src/base/types';
+import { CHANGED_ON_DISK } from '../../src/base/file-identity';
+import type {
+  Encoding,
+  Eol,
+  ExpectedFile,
+  KeyValueStore,
+  Platform,
+  ReadResult,
+  StatResult,
+  WriteResult,
+} from '../../src/base/types';
 
 const BINARY_WINDOW = 8192;
 const MAX_BYTES = 104857600;
@@ -112,16 +124,36 @@ export async function createFsPlatform(opts: { isMobile?: boolean } = {}): Promi
     path: string,
     text: string,
     { encoding, eol }: { encoding: Encoding; eol: Eol },
+    expected?: ExpectedFile,
   ): Promise<WriteResult> {
     platform.writes.push({ path, text, encoding, eol });
     if (gates.write) await gates.write;
+    // As the host does: nothing is written over a file the page has not seen.
+    if (expected !== undefined) {
+      let blocked = false;
+      const now = await fs.stat(path).catch((err: NodeJS.ErrnoException) => {
+        // A folder on the way is a file now: the write itself fails with that.
+        blocked = err.code === 'ENOTDIR';
+        return null;
+      });
+      const same =
+        blocked || expected === 'absent'
+          ? now === null
+          : now !== null &&
+            now.dev === expected.dev &&
+            now.ino === expected.ino &&
+            now.size === expected.size &&
+            mtimeOf(now) === expected.mtimeMs;
+      if (!same) throw CHANGED_ON_DISK;
+    }
     const lines = text.replace(/\r\n?/g, '\n');
     const bytes = encode(eol === 'crlf' ? lines.replace(/\n/g, '\r\n') : lines, encoding);
     const temp = nodePath.join(nodePath.dirname(path), `.${nodePath.basename(path)}.tmp-${process.pid}`);
     try {
       await fs.writeFile(temp, bytes);
       await fs.rename(temp, path);
-      return { mtimeMs: mtimeOf(await fs.stat(path)) };
+      const now = await fs.stat(path);
+      return { mtimeMs: mtimeOf(now), dev: now.dev, ino: now.ino, size: now.size };
     } catch (err) {
       await fs.rm(temp, { force: true });
       throw hostError(err);
@@ -187,11 +219,13 @@ export async function createFsPlatform(opts: { isMobile?: boolean } = {}): Promi
         eol,
         size: bytes.length,
         mtimeMs: mtimeOf(stat),
+        dev: stat.dev,
+        ino: stat.ino,
       };
     },
 
-    writeDocument(path, text, options): Promise<WriteResult> {
-      const done = write(path, text, options);
+    writeDocument(path, text, options, expected): Promise<WriteResult> {
+      const done = write(path, text, options, expected);
       writing.add(done);
       void done.catch(() => {}).finally(() => writing.delete(done));
       return done;
@@ -204,9 +238,10 @@ export async function createFsPlatform(opts: { isMobile?: boolean } = {}): Promi
     async statDocument(path): Promise<StatResult> {
       try {
         const stat = await fs.stat(path);
-        return { exists: true, mtimeMs: mtimeOf(stat), size: stat.size };
+        return { exists: true, mtimeMs: mtimeOf(stat), size: stat.size, dev: stat.dev, ino: stat.ino };
       } catch (err) {
-        if ((err as NodeJS.ErrnoException).code === 'ENOENT') return { exists: false, mtimeMs: null, size: null };
+        if ((err as NodeJS.ErrnoException).code === 'ENOENT')
+          return { exists: false, mtimeMs: null, size: null, dev: null, ino: null };
         throw hostError(err);
       }
     },

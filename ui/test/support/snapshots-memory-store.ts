@@ -70,6 +70,17 @@ export class MemoryStore implements KeyValueStore {
   }
 }
 
-export function record(id: string, savedAt: number, extra: Partial<SnapshotRecord> = {}): SnapshotRecord {
+/** A snapshot as the older form stored it in a slot. */
+export function record(
+  id: string,
+  savedAt: number,
+  extra: Partial<{ path: string | null; name: string; text: string; mtimeMs: number | null }> = {},
+) {
   return { id, path: null, name: `${id}.md`, text: `text of ${id}`, mtimeMs: null, savedAt, ...extra };
+}
+
+/** The snapshots a later page life would find in the store, as the browser's vault keeps them. */
+export async function storedSnapshots(kv: KeyValueStore) {
+  const { createKvVault } = await import('../../src/app/snapshot-vault');
+  return createKvVault(kv, 'later').stale();
 }

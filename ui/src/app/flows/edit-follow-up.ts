@@ -2,10 +2,11 @@
 // few seconds after the last key, and the code-language guess of an untitled
 // document; and what follows a save or a close: the snapshot and the timer
 // go, or are armed again for text typed during the write.
-import type { DocumentRecord, Platform } from '../../base/types';
+import type { EditorState } from '@codemirror/state';
+import type { DocumentRecord } from '../../base/types';
 import type { Prefs } from '../prefs';
 import { guessCodeLanguage } from '../../editor/language-detection';
-import type { DocumentStore } from '../documents';
+import { DiskConflict, type DocumentStore } from '../documents';
 import type { SnapshotStore } from '../snapshots';
 
 /** Autosave writes this long after the last edit of a document. */
@@ -16,17 +17,22 @@ export const GUESS_INTERVAL_MS = 1000;
 export interface EditFollowUpOptions {
   /** The live preferences record (`autosave`, `overrides`). */
   prefs: Pick<Prefs, 'autosave' | 'overrides'>;
-  platform: Pick<Platform, 'statDocument'>;
-  docs: Pick<DocumentStore, 'getAll' | 'save' | 'loadedText' | 'adoptLanguage' | 'registerExternalCheck'>;
+  docs: Pick<DocumentStore, 'getAll' | 'save' | 'loadedText' | 'adoptLanguage'>;
   workspace: {
     checkLiveSize(doc: DocumentRecord): void;
     /** The mounted editor's text, or null when the document has none. */
     editorText(id: string): string | null;
+    /** The mounted editor's state, or null when the document has none. */
+    editorState(id: string): EditorState | null;
   };
   snapshots: Pick<SnapshotStore, 'schedule' | 'clear'>;
   report(err: unknown): void;
-  /** The file of a document changed under it: the user is asked, as when the window comes back. */
-  changedOnDisk(id: string): void;
+  /**
+   * An autosave found the file changed under it and wrote nothing: the
+   * notice says so. True when nothing needs asking after all (the file is
+   * back as the document knows it), and the autosave may go again.
+   */
+  changedOnDisk(id: string): Promise<boolean>;
   /** Clock in milliseconds, for the guess interval. */
   now(): number;
 }
@@ -42,7 +48,7 @@ export interface EditFollowUp {
 }
 
 export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
-  const { prefs, platform, docs, workspace, snapshots, report, now } = options;
+  const { prefs, docs, workspace, snapshots, report, now } = options;
   const autosaveTimers = new Map<string, ReturnType<typeof setTimeout>>();
   const reportedFailures = new Set<string>();
   const lastGuessTimes = new Map<string, number>();
@@ -99,8 +105,31 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
   // text that is current when it is written.
   const currentText = (id: string) => () => workspace.editorText(id) ?? docs.loadedText(id) ?? '';
 
+  // Everything is read when the snapshot is written, not at every key: the
+  // facts as they are then, the editor's text as it is then.
   function scheduleSnapshot(doc: DocumentRecord): void {
-    snapshots.schedule(doc.id, { path: doc.path, name: doc.name, text: currentText(doc.id), mtimeMs: doc.mtimeMs });
+    const { id } = doc;
+    snapshots.schedule(id, {
+      meta: () => {
+        const d = find(id) ?? doc;
+        const main = workspace.editorState(id)?.selection.main;
+        return {
+          path: d.path,
+          name: d.name,
+          encoding: d.encoding,
+          eol: d.eol,
+          languageId: d.languageId,
+          identity: d.identity,
+          mtimeMs: d.mtimeMs,
+          size: d.size,
+          anchor: main?.anchor ?? 0,
+          head: main?.head ?? 0,
+          tab: Math.max(0, docs.getAll().indexOf(d)),
+        };
+      },
+      doc: () => workspace.editorState(id)?.doc ?? null,
+      text: currentText(id),
+    });
   }
 
   function afterEdit(id: string): void {
@@ -147,38 +176,26 @@ export function createEditFollowUp(options: EditFollowUpOptions): EditFollowUp {
   async function runAutosave(id: string): Promise<void> {
     if (!prefs.autosave) return;
     const doc = find(id);
-    // Untitled and recovered documents are never written without the user.
-    if (!doc || !doc.dirty || doc.path === null) return;
-    // Another program's change is never written over unasked: the user
-    // chooses between the two texts first.
-    if (await changedUnderneath(doc)) {
-      options.changedOnDisk(id);
-      return;
-    }
+    // Untitled and recovered documents are never written without the user,
+    // nor a file deleted on disk made again.
+    if (!doc || !doc.dirty || doc.path === null || doc.missing) return;
     try {
-      await docs.save(id);
+      try {
+        await docs.save(id);
+      } catch (err) {
+        // Another program's change is never written over unasked: the host
+        // refused, and the user chooses between the two texts first.
+        if (!(err instanceof DiskConflict) || !(await options.changedOnDisk(id))) throw err;
+        await docs.save(id);
+      }
       reportedFailures.delete(id);
     } catch (err) {
+      if (err instanceof DiskConflict) return;
       // One toast per run of failures: typing on must not repeat it at every pause.
       if (reportedFailures.has(id)) return;
       reportedFailures.add(id);
       report(err);
     }
-  }
-
-  /** True when the file's time on disk is neither the one read or written last nor one the user chose to keep. */
-  async function changedUnderneath(doc: DocumentRecord): Promise<boolean> {
-    const { id, path } = doc;
-    if (path === null) return false;
-    let disk;
-    try {
-      disk = await platform.statDocument(path);
-    } catch {
-      return false; // the save itself reports what is wrong
-    }
-    // A deleted file is written again, as by a save.
-    if (!disk.exists || typeof disk.mtimeMs !== 'number') return false;
-    return find(id) === doc && docs.registerExternalCheck(id, disk.mtimeMs) !== 'clean';
   }
 
   return { afterEdit, scheduleAutosave, runAutosave, documentSaved, documentClosed, snapshotsCleared };

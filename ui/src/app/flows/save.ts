@@ -3,7 +3,7 @@
 // A save the encoding cannot hold may go again in another encoding the user picks.
 import { strings } from '../../base/strings';
 import type { DocumentRecord, Platform } from '../../base/types';
-import { isReadOnly, saveFolder, suggestedSaveName, type DocumentStore } from '../documents';
+import { DiskConflict, isReadOnly, saveFolder, suggestedSaveName, type DocumentStore } from '../documents';
 
 export interface SavingOptions {
   platform: Pick<Platform, 'pickSave' | 'shareDocument'>;
@@ -16,15 +16,19 @@ export interface SavingOptions {
    * for any other failure.
    */
   offerEncodings?(doc: DocumentRecord, err: unknown): Promise<'retry' | 'declined' | null>;
+  /** After a save refused over a change on disk: true to write over it. */
+  changedOnDisk?(doc: DocumentRecord): Promise<boolean>;
 }
 
 export interface Saving {
   saveActive(): Promise<void>;
+  /** Saves one document as Save does (a notice's Save). */
+  saveDocument(doc: DocumentRecord): Promise<void>;
   saveActiveAs(): Promise<void>;
   shareActive(): Promise<void>;
 }
 
-export function createSaving({ platform, docs, toast, report, offerEncodings }: SavingOptions): Saving {
+export function createSaving({ platform, docs, toast, report, offerEncodings, changedOnDisk }: SavingOptions): Saving {
   const t = strings.documents;
 
   // The active document when it may be saved; a read-only one only says so.
@@ -41,11 +45,30 @@ export function createSaving({ platform, docs, toast, report, offerEncodings }: 
     return doc;
   }
 
+  // The save itself; a file changed on disk meanwhile is asked about, and
+  // written over only when the user says so.
+  async function saveGuarded(doc: DocumentRecord): Promise<boolean> {
+    try {
+      await docs.save(doc.id);
+      return true;
+    } catch (err) {
+      if (!(err instanceof DiskConflict) || !changedOnDisk) throw err;
+      if (!(await changedOnDisk(doc))) return false;
+      await docs.save(doc.id, { overwrite: true });
+      return true;
+    }
+  }
+
   async function saveActive(): Promise<void> {
     const doc = savableActive();
     if (!doc) return;
+    await saveDocument(doc);
+  }
+
+  async function saveDocument(doc: DocumentRecord): Promise<void> {
+    let written = false;
     try {
-      await docs.save(doc.id);
+      written = await saveGuarded(doc);
     } catch (err) {
       const offered = (await offerEncodings?.(doc, err)) ?? null;
       if (offered !== 'retry') {
@@ -53,15 +76,16 @@ export function createSaving({ platform, docs, toast, report, offerEncodings }: 
         return;
       }
       try {
-        await docs.save(doc.id);
+        written = await saveGuarded(doc);
       } catch (again) {
         report(again);
         return;
       }
     }
     // A cancelled save dialog leaves an untitled document without a path;
-    // keys typed during the write leave it dirty, and then it is not saved.
-    if (doc.path !== null && !doc.dirty) toast(t.saved);
+    // keys typed during the write leave it dirty, and then it is not saved;
+    // a save given up over a change on disk wrote nothing.
+    if (written && doc.path !== null && !doc.dirty) toast(t.saved);
   }
 
   async function saveActiveAs(): Promise<void> {
@@ -95,5 +119,5 @@ export function createSaving({ platform, docs, toast, report, offerEncodings }: 
     }
   }
 
-  return { saveActive, saveActiveAs, shareActive };
+  return { saveActive, saveDocument, saveActiveAs, shareActive };
 }

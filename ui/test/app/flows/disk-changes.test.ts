@@ -1,12 +1,15 @@
 /// <reference types="node" />
-// Files changed by another program: a clean document reloads without a
-// question, a dirty one asks, Keep Mine holds until the file changes again.
+// Files changed by another program: a clean document takes the change in
+// place, a dirty one is told in a notice and keeps its text until the user
+// chooses, a deleted file is said so, and a save never writes over a change
+// the user has not seen.
 import { promises as fs } from 'node:fs';
+import { undo } from '@codemirror/commands';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AUTOSAVE_DELAY_MS } from '../../../src/app/flows';
 import type { DocumentRecord } from '../../../src/base/types';
 import { createFlowsFixture, type FlowsFixture } from '../../support/flows-fixture';
-import { settle } from '../../support/snapshots-memory-store';
+import { settle, storedSnapshots } from '../../support/snapshots-memory-store';
 
 let fx: FlowsFixture;
 let a: DocumentRecord, b: DocumentRecord;
@@ -18,9 +21,21 @@ async function changeOnDisk(doc: DocumentRecord, text: string, secondsLater: num
   await fs.utimes(doc.path!, when, when);
 }
 
+/** The notice over the active document: its text and its buttons. */
+const shown = () => {
+  const n = fx.notice();
+  return n ? [n.text, ...n.actions.map((x) => x.label)] : null;
+};
+const press = async (label: string) => {
+  fx.notice()!
+    .actions.find((x) => x.label === label)!
+    .run();
+  for (let i = 0; i < 5; i++) await settle();
+};
+
 beforeEach(async () => {
   fx = await createFlowsFixture();
-  a = await fx.open('a.md', 'a\n');
+  a = await fx.open('a.md', 'one\ntwo\nthree\n');
   b = await fx.open('b.md', 'b\n');
   fx.docs.setActive(a.id);
 });
@@ -29,93 +44,235 @@ afterEach(async () => {
   await fx.dispose();
 });
 
-describe('checkExternalChange', () => {
-  it('reloads a clean document silently as a new last tab', async () => {
+describe('a change on disk', () => {
+  it('is taken in place by a clean document, active or not: same record and tab, cursor kept, one undo back', async () => {
+    const view = fx.ws.editorFor(a.id)!.view;
+    view.dispatch({ selection: { anchor: 'one\ntw'.length } });
     await fx.flows.checkExternalChange();
-    expect(fx.ids()).toEqual([a.id, b.id]); // unchanged: nothing
+    expect(fx.platform.reads).toHaveLength(2); // unchanged: nothing read again
 
-    await changeOnDisk(a, 'from elsewhere\n', 10);
+    await changeOnDisk(a, 'zero\none\ntwo\nthree, changed\n', 10);
+    await changeOnDisk(b, 'b, changed\n', 10);
     await fx.flows.checkExternalChange();
-    const reloaded = fx.docs.getActive()!;
-    expect(fx.ids()).toEqual([b.id, reloaded.id]);
-    expect(reloaded).toMatchObject({ path: a.path, dirty: false });
-    expect(reloaded.id).not.toBe(a.id);
-    expect(fx.text(reloaded)).toBe('from elsewhere\n');
+    expect(fx.ids()).toEqual([a.id, b.id]);
+    expect(fx.text(a)).toBe('zero\none\ntwo\nthree, changed\n');
+    expect(view.state.sliceDoc(view.state.selection.main.head - 2, view.state.selection.main.head)).toBe('tw');
+    expect(a).toMatchObject({ dirty: false });
+    fx.docs.setActive(b.id);
+    expect(fx.text(b)).toBe('b, changed\n');
     expect(fx.bridge!.calls).toEqual([]);
-    expect(fx.prefs.recentFiles[0]).toBe(a.path);
+    expect(shown()).toBeNull();
+
+    // The reload is one step of the history: undone, the old text is back and unsaved.
+    undo(view);
+    expect(fx.text(a)).toBe('one\ntwo\nthree\n');
+    expect(a.dirty).toBe(true);
   });
 
-  it('asks for a dirty one; Keep Mine holds until the next change, Reload replaces the text', async () => {
+  it('is told to a dirty document, whose text stays; Keep Mine holds until the next change, Reload takes it', async () => {
     fx.type(a, 'mine');
     await changeOnDisk(a, 'theirs 1\n', 10);
-    fx.bridge!.answer('dialog.ask', false);
-    await fx.flows.checkExternalChange();
-    expect(fx.bridge!.names()).toEqual(['dialog.ask']);
-    expect(fx.bridge!.calls[0].args?.message).toBe('a.md changed on disk. Reload it?');
-    expect(fx.text(a)).toBe('a\nmine');
+    await fx.flows.fileChanged(a.path!);
+    expect(shown()).toEqual(['a.md changed on disk', 'Reload', 'Keep Mine']);
+    expect(fx.text(a)).toBe('one\ntwo\nthree\nmine');
 
-    await fx.flows.checkExternalChange(); // the same disk state: no question
-    expect(fx.bridge!.names()).toEqual(['dialog.ask']);
+    await press('Keep Mine');
+    expect(shown()).toBeNull();
+    await fx.flows.checkExternalChange(); // the same disk state: nothing more
+    expect(shown()).toBeNull();
+    // The user has seen it: a save writes over it without asking.
+    await fx.flows.saveActive();
+    expect(await fs.readFile(a.path!, 'utf8')).toBe('one\ntwo\nthree\nmine');
+    expect(fx.bridge!.calls).toEqual([]);
 
+    fx.type(a, '!');
     await changeOnDisk(a, 'theirs 2\n', 20);
-    fx.bridge!.answer('dialog.ask', true);
-    await fx.flows.checkExternalChange();
-    expect(fx.bridge!.names()).toEqual(['dialog.ask', 'dialog.ask']);
-    const reloaded = fx.docs.getActive()!;
-    expect(fx.ids()).toEqual([b.id, reloaded.id]);
-    expect(fx.text(reloaded)).toBe('theirs 2\n');
-    // The reload is not a close of unsaved work: nothing asked, nothing saved.
-    expect(fx.platform.writes).toEqual([]);
+    await fx.flows.fileChanged(a.path!);
+    await press('Reload');
+    expect(fx.text(a)).toBe('theirs 2\n');
+    expect(a.dirty).toBe(false);
+    expect(shown()).toBeNull();
+    expect(fx.toasts).toEqual(['Saved']);
   });
 
-  it('a focus while the question is open does not ask a second time', async () => {
+  it('keys typed while a clean document is read again stay: it is told instead', async () => {
+    await changeOnDisk(a, 'theirs\n', 10);
+    const release = fx.platform.hold('read');
+    const check = fx.flows.fileChanged(a.path!);
+    while (fx.platform.reads.length < 3) await settle();
+    fx.type(a, 'typed');
+    release();
+    await check;
+    expect(fx.text(a)).toBe('one\ntwo\nthree\ntyped');
+    expect(shown()?.[0]).toBe('a.md changed on disk');
+  });
+
+  it('leaves a dirty document unsaved when its edits are undone: the text it read is not on disk any more', async () => {
     fx.type(a, 'mine');
     await changeOnDisk(a, 'theirs\n', 10);
-    let answer!: (v: boolean) => void;
-    fx.bridge!.answer('dialog.ask', new Promise<boolean>((r) => (answer = r)));
-    const first = fx.flows.checkExternalChange();
-    await settle();
-    await fx.flows.checkExternalChange();
-    answer(false);
-    await first;
-    expect(fx.bridge!.names()).toEqual(['dialog.ask']);
+    await fx.flows.fileChanged(a.path!);
+    undo(fx.ws.editorFor(a.id)!.view);
+    expect(fx.text(a)).toBe('one\ntwo\nthree\n');
+    expect(a.dirty).toBe(true);
   });
 
-  it('ignores deleted files, failed stats, inactive and untitled documents, and phone-sized hosts', async () => {
+  it('is waited for by a document in the background, shown when it comes to the front', async () => {
+    fx.docs.setActive(b.id);
+    fx.type(a, 'mine');
+    await changeOnDisk(a, 'theirs\n', 10);
+    await fx.flows.fileChanged(a.path!);
+    expect(shown()).toBeNull();
+    fx.docs.setActive(a.id);
+    expect(shown()?.[0]).toBe('a.md changed on disk');
+  });
+});
+
+describe('a save over a change the user has not seen', () => {
+  beforeEach(async () => {
+    fx.type(a, 'mine');
+    await changeOnDisk(a, 'theirs\n', 10);
+  });
+
+  it.each([
+    ['Cancel', 2, 'theirs\n', 'one\ntwo\nthree\nmine', true],
+    ['Overwrite', 0, 'one\ntwo\nthree\nmine', 'one\ntwo\nthree\nmine', false],
+    ['Reload', 1, 'theirs\n', 'theirs\n', false],
+  ])('asks first; %s', async (_label, button, disk, text, dirty) => {
+    fx.bridge!.answer('dialog.message', button);
+    await fx.flows.saveActive();
+    expect(fx.bridge!.calls).toEqual([
+      {
+        name: 'dialog.message',
+        args: {
+          title: 'Tolvane',
+          message: 'a.md changed on disk since you opened it.',
+          kind: 'warning',
+          buttons: ['Overwrite', 'Reload', 'Cancel'],
+          defaultButton: 2,
+        },
+      },
+    ]);
+    expect(await fs.readFile(a.path!, 'utf8')).toBe(disk);
+    expect(fx.text(a)).toBe(text);
+    expect(a.dirty).toBe(dirty);
+    expect(fx.toasts).toEqual(button === 0 ? ['Saved'] : []);
+  });
+
+  it('by autosave writes nothing and shows the notice; after Keep Mine the next one writes', async () => {
+    fx.prefs.autosave = true;
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const advance = async (ms: number) => {
+      await vi.advanceTimersByTimeAsync(ms);
+      for (let i = 0; i < 5; i++) {
+        await fx.platform.idle();
+        await settle();
+      }
+    };
+    fx.type(a, '!');
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(await fs.readFile(a.path!, 'utf8')).toBe('theirs\n');
+    expect(shown()?.[0]).toBe('a.md changed on disk');
+    expect(fx.bridge!.calls).toEqual([]);
+    expect(fx.toasts).toEqual([]);
+
+    await press('Keep Mine');
+    fx.type(a, '?');
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(await fs.readFile(a.path!, 'utf8')).toBe('one\ntwo\nthree\nmine!?');
+  });
+});
+
+describe('a file that went', () => {
+  it('deleted: the notice, the text kept, unsaved and snapshotted, never autosaved; its Save writes it again', async () => {
+    fx.prefs.autosave = true;
+    await fs.rm(a.path!);
+    await fx.flows.fileChanged(a.path!);
+    expect(shown()).toEqual(['a.md was deleted on disk', 'Save', 'Close']);
+    expect(a).toMatchObject({ missing: true, dirty: true });
+    expect(fx.text(a)).toBe('one\ntwo\nthree\n');
+    // The text is on disk nowhere else now: a snapshot holds it.
+    await fx.snapshots.flush();
+    expect((await storedSnapshots(fx.kv)).map((snap) => snap.text)).toEqual(['one\ntwo\nthree\n']);
+    await fx.flows.runAutosave(a.id);
+    await expect(fs.stat(a.path!)).rejects.toThrow();
+    await press('Save');
+    expect(await fs.readFile(a.path!, 'utf8')).toBe('one\ntwo\nthree\n');
+    expect(a.missing).toBeUndefined();
+    expect(a.dirty).toBe(false);
+    expect(shown()).toBeNull();
+  });
+
+  it('deleted unseen: a plain save makes nothing, it shows the notice; the save after it writes', async () => {
     fx.type(a, 'mine');
     await fs.rm(a.path!);
-    await fx.flows.checkExternalChange();
+    await fx.flows.saveActive();
+    await expect(fs.stat(a.path!)).rejects.toThrow();
+    expect(shown()?.[0]).toBe('a.md was deleted on disk');
+    expect(fx.toasts).toEqual([]);
+    await fx.flows.saveActive();
+    expect(await fs.readFile(a.path!, 'utf8')).toBe('one\ntwo\nthree\nmine');
+    expect(fx.toasts).toEqual(['Saved']);
+    expect(shown()).toBeNull();
+  });
 
-    await changeOnDisk(b, 'theirs\n', 10); // b is not the active one
-    await fx.flows.checkExternalChange();
+  it('moved away and back, untouched: nothing to say, and a save writes as before', async () => {
+    fx.type(a, 'mine');
+    await fs.rename(a.path!, a.path! + '.away');
+    await fx.flows.fileChanged(a.path!);
+    expect(shown()?.[0]).toBe('a.md was deleted on disk');
+    await fs.rename(a.path! + '.away', a.path!);
+    await fx.flows.fileChanged(a.path!);
+    expect(shown()).toBeNull();
+    expect(a.missing).toBeUndefined();
+    await fx.flows.saveActive();
+    expect(await fs.readFile(a.path!, 'utf8')).toBe('one\ntwo\nthree\nmine');
+  });
 
+  it.each([
+    ['a folder', async (path: string) => fs.mkdir(path), /^a\.md changed on disk and can't be read: file error: /],
+    [
+      'a binary file',
+      async (path: string) => fs.writeFile(path, Buffer.from([0x61, 0, 0x62])),
+      /^a\.md changed on disk and can't be read: file contains NUL bytes/,
+    ],
+  ])('replaced by %s: a reload keeps the text, unsaved, and says why', async (_kind, replace, reason) => {
+    await fs.rm(a.path!);
+    await replace(a.path!);
+    await fx.flows.checkExternalChange();
+    expect(shown()?.[0]).toMatch(reason);
+    expect(fx.ids()).toEqual([a.id, b.id]);
+    expect(fx.text(a)).toBe('one\ntwo\nthree\n');
+    expect(a.dirty).toBe(true);
+  });
+});
+
+describe('what is not looked at', () => {
+  it('untitled documents, failed stats and phone-sized hosts', async () => {
+    const untitled = fx.docs.newUntitled();
+    fx.type(untitled, 'x');
     fx.platform.statDocument = async () => {
       throw 'stat failed';
     };
-    fx.docs.setActive(b.id);
+    await changeOnDisk(a, 'theirs\n', 10);
     await fx.flows.checkExternalChange();
-
-    const untitled = fx.docs.newUntitled();
-    fx.type(untitled, 'x');
-    await fx.flows.checkExternalChange();
-    expect(fx.bridge!.calls).toEqual([]);
+    expect(fx.text(a)).toBe('one\ntwo\nthree\n');
+    expect(shown()).toBeNull();
     expect(fx.toasts).toEqual([]);
-    expect(fx.ids()).toEqual([a.id, b.id, untitled.id]);
 
     const phone = await createFlowsFixture({ isMobile: true });
     try {
       const doc = await phone.open('p.md', 'p\n');
       await changeOnDisk(doc, 'theirs\n', 10);
       await phone.flows.checkExternalChange();
-      expect(phone.ids()).toEqual([doc.id]);
+      expect(phone.text(doc)).toBe('p\n');
     } finally {
       await phone.dispose();
     }
   });
 
-  it('a save that ends while the check looks at the disk leaves the document where it is', async () => {
+  it('an answer that comes after a Save As moved the document', async () => {
     // The focus coming back from the Save As dialog checks the old file while
-    // the copy is being written; its answer must not reopen the copy.
+    // the copy is being written; its answer must not touch the copy.
     fx.type(a, 'edited ');
     const stat = fx.platform.statDocument;
     let statted!: () => void;
@@ -127,85 +284,14 @@ describe('checkExternalChange', () => {
     };
     const copy = fx.platform.file('copy.md');
     fx.platform.saveAnswers.push(copy);
+    await changeOnDisk(a, 'theirs\n', 10);
     const check = fx.flows.checkExternalChange();
     await settle();
     await fx.flows.saveActiveAs();
     statted();
     await check;
-    expect(fx.ids()).toEqual([a.id, b.id]);
     expect(a).toMatchObject({ path: copy, dirty: false });
+    expect(shown()).toBeNull();
     expect(fx.bridge!.calls).toEqual([]);
-  });
-});
-
-describe('autosave after another program changed the file', () => {
-  /** Advances the fake clock and lets the file work it started finish. */
-  async function advance(ms: number) {
-    await vi.advanceTimersByTimeAsync(ms);
-    for (let i = 0; i < 5; i++) {
-      await fx.platform.idle();
-      await settle();
-    }
-  }
-
-  beforeEach(() => {
-    fx.prefs.autosave = true;
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-  });
-
-  it('writes nothing while the question is open, and Reload then gives the other text', async () => {
-    fx.type(a, 'mine');
-    await changeOnDisk(a, 'theirs\n', 10);
-    let answer!: (v: boolean) => void;
-    fx.bridge!.answer('dialog.ask', new Promise<boolean>((r) => (answer = r)));
-    const question = fx.flows.checkExternalChange();
-    await advance(AUTOSAVE_DELAY_MS);
-    expect(await fs.readFile(a.path!, 'utf8')).toBe('theirs\n');
-    answer(true);
-    await question;
-    await advance(0);
-    expect(fx.text(fx.docs.getActive()!)).toBe('theirs\n');
-    expect(fx.platform.writes).toEqual([]);
-  });
-
-  it("asks instead of writing; after Keep Mine the next autosave writes the user's text", async () => {
-    fx.type(a, 'mine');
-    await changeOnDisk(a, 'theirs\n', 10);
-    fx.bridge!.answer('dialog.ask', false);
-    await advance(AUTOSAVE_DELAY_MS);
-    expect(fx.bridge!.names()).toEqual(['dialog.ask']);
-    expect(fx.platform.writes).toEqual([]);
-    expect(await fs.readFile(a.path!, 'utf8')).toBe('theirs\n');
-
-    fx.type(a, '!');
-    await advance(AUTOSAVE_DELAY_MS);
-    expect(await fs.readFile(a.path!, 'utf8')).toBe('a\nmine!');
-    expect(fx.bridge!.names()).toEqual(['dialog.ask']);
-  });
-});
-
-describe('the changed-on-disk question', () => {
-  it('with the host: Reload confirms, anything else keeps', async () => {
-    fx.bridge!.answer('dialog.ask', true, false);
-    expect(await fx.flows.conflictPrompt('notes.md')).toBe('reload');
-    expect(await fx.flows.conflictPrompt('notes.md')).toBe('keep');
-    expect(fx.bridge!.calls[0].args).toEqual({
-      title: 'Tolvane',
-      message: 'notes.md changed on disk. Reload it?',
-      kind: 'warning',
-      okLabel: 'Reload',
-      cancelLabel: 'Keep Mine',
-    });
-  });
-
-  it('in a browser: OK reloads, Cancel keeps', async () => {
-    const page = await createFlowsFixture({ browser: true });
-    try {
-      page.confirmAnswers.push(true, false);
-      expect(await page.flows.conflictPrompt('a.md')).toBe('reload');
-      expect(await page.flows.conflictPrompt('a.md')).toBe('keep');
-    } finally {
-      await page.dispose();
-    }
   });
 });

@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AUTOSAVE_DELAY_MS } from '../../../src/app/flows';
 import { SNAPSHOT_DELAY_MS } from '../../../src/app/snapshots';
 import { createFlowsFixture, type FlowsFixture } from '../../support/flows-fixture';
-import { settle } from '../../support/snapshots-memory-store';
+import { settle, storedSnapshots } from '../../support/snapshots-memory-store';
 
 let fx: FlowsFixture;
 
@@ -138,8 +138,8 @@ describe('typing while a save is being written', () => {
     expect(fx.toasts).toEqual([]);
 
     await advance(Math.max(SNAPSHOT_DELAY_MS, AUTOSAVE_DELAY_MS));
-    const stored = [0, 1, 2, 3, 4, 5, 6, 7].map((n) => fx.kv.slot(n)).filter((s) => s !== null);
-    expect(stored.map((s) => s.text)).toEqual(snapshots);
+    await settle();
+    expect((await storedSnapshots(fx.kv)).map((s) => s.text)).toEqual(snapshots);
     expect(await fs.readFile(doc.path!, 'utf8')).toBe(disk);
     expect(doc.dirty).toBe(!autosave);
   });
@@ -155,18 +155,26 @@ describe('afterEdit', () => {
     expect(fx.kv.written).toEqual([]);
     fx.type(doc, 'two');
     await fx.snapshots.flush();
-    const [[key, snap]] = fx.kv.written.filter(([, v]) => v !== null);
-    expect(key).toMatch(/^snap:/);
-    expect(snap).toMatchObject({
-      id: doc.id,
-      path: doc.path,
-      name: 'notes.md',
+    const [[key, snap]] = fx.kv.written.filter(([k, v]) => k.startsWith('snapshot:') && v !== null);
+    expect(key).toBe(`snapshot:now:${doc.id}`);
+    expect(snap).toEqual({
       text: 'one\ntwo',
-      mtimeMs: doc.mtimeMs,
+      meta: expect.objectContaining({
+        id: doc.id,
+        path: doc.path,
+        name: 'notes.md',
+        encoding: 'utf-8',
+        eol: 'lf',
+        languageId: 'markdown',
+        mtimeMs: doc.mtimeMs,
+        anchor: fx.ws.editorState(doc.id)!.selection.main.anchor,
+        head: fx.ws.editorState(doc.id)!.selection.main.head,
+        tab: 0,
+      }),
     });
   });
 
-  it('reads no editor text while typing in a file, only when the snapshot is written', async () => {
+  it('builds no text of the editor, neither while typing nor when the snapshot is written', async () => {
     const doc = await fx.open('notes.md', 'one\n');
     fx.prefs.autosave = false;
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
@@ -176,11 +184,10 @@ describe('afterEdit', () => {
     for (const key of 'abc') fx.type(doc, key);
     await advance(1000);
     fx.type(doc, 'd');
-    expect(reads).toBe(0);
     await advance(SNAPSHOT_DELAY_MS);
-    expect(reads).toBe(1);
-    const [[, snap]] = fx.kv.written.filter(([, v]) => v !== null);
-    expect(snap).toMatchObject({ id: doc.id, text: 'one\nabcd' });
+    await settle();
+    expect(reads).toBe(0);
+    expect((await storedSnapshots(fx.kv)).map((s) => s.text)).toEqual(['one\nabcd']);
   });
 
   it('guesses the language of untitled code at most once a second, and not after an override', async () => {

@@ -127,6 +127,11 @@ describe('saving', () => {
     const doc = await fx.open('a.md', 'a\n');
     fx.type(doc, '!');
     await fs.rm(fx.platform.dir, { recursive: true });
+    // The first save finds the file gone: the user is told so, nothing is tried.
+    await fx.flows.saveActive();
+    expect(fx.toasts).toEqual([]);
+    expect(doc.missing).toBe(true);
+    // The second one, after that, tries and fails.
     await fx.flows.saveActive();
     expect(fx.toasts).toHaveLength(1);
     expect(fx.toasts[0]).toMatch(/^Could not save a\.md: /);

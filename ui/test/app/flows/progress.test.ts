@@ -63,6 +63,8 @@ describe('progress of a held read or write', () => {
       async () => {
         await editedDocument();
         await fs.rm(fx.platform.dir, { recursive: true });
+        // The user has been told the file is gone, so the save is tried.
+        fx.docs.acknowledge(fx.docs.getActive()!.id, 'absent');
         return () => fx.flows.saveActive();
       },
       /^Could not save big\.md/,

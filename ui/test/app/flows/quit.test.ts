@@ -21,7 +21,9 @@ function pending<T>() {
 }
 
 const slots = () =>
-  [...fx.kv.data.entries()].filter(([, v]) => JSON.parse(v) !== null).map(([k, v]) => `${k}=${JSON.parse(v).id}`);
+  [...fx.kv.data.entries()]
+    .filter(([k, v]) => k.startsWith('snapshot:') && JSON.parse(v) !== null)
+    .map(([k, v]) => `${k}=${JSON.parse(v).meta.id}`);
 
 beforeEach(async () => {
   fx = await createFlowsFixture();
@@ -36,7 +38,7 @@ beforeEach(async () => {
   const set = fx.kv.set.bind(fx.kv);
   fx.kv.set = async (key, value) => {
     await set(key, value);
-    log.push(`${key} ${value === null ? 'removed' : `written ${(value as { id: string }).id}`}`);
+    if (key.startsWith('snapshot:')) log.push(`${key} ${value === null ? 'removed' : 'written'}`);
   };
   await fx.open('a.md', 'a\n');
   b = await fx.open('b.md', 'b\n');
@@ -51,7 +53,7 @@ describe('requestQuit', () => {
     fx.bridge!.answer('dialog.message', answer.promise);
     const quit = fx.flows.requestQuit();
     await settle();
-    expect(log).toEqual(['snap:0 written doc-2', 'ask Save changes to b.md before closing?']);
+    expect(log).toEqual([`snapshot:now:${b.id} written`, 'ask Save changes to b.md before closing?']);
     expect(fx.ids()).toEqual([b.id, c.id]); // a closed without a question
 
     // A slow store: the quit must wait for the removal of b's snapshot.
@@ -62,7 +64,7 @@ describe('requestQuit', () => {
     expect(fx.bridge!.names()).not.toContain('quit_app');
     release();
     await quit;
-    expect(log.slice(2)).toEqual(['snap:0 removed', 'quit_app']);
+    expect(log.slice(2)).toEqual([`snapshot:now:${b.id} removed`, 'quit_app']);
     expect(slots()).toEqual([]);
     // Don't Save leaves the file as it was.
     expect(await fs.readFile(b.path!, 'utf8')).toBe('b\n');
@@ -73,7 +75,7 @@ describe('requestQuit', () => {
     await fx.flows.requestQuit();
     expect(fx.ids()).toEqual([b.id, c.id]);
     expect(fx.bridge!.names()).toEqual(['dialog.message']);
-    expect(slots()).toEqual(['snap:0=doc-2']);
+    expect(slots()).toEqual([`snapshot:now:${b.id}=${b.id}`]);
 
     fx.bridge!.answer('dialog.message', null); // dismissed: Cancel as well
     await fx.flows.requestQuit();
