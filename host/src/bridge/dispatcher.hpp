@@ -81,6 +81,8 @@ class Host {
   virtual void open_url(const std::string& url, Reply reply) = 0;
   virtual void reveal_item(const std::string& path, Reply reply) = 0;
   virtual Status write_clipboard(const std::string& text) = 0;
+  // Replies {data: base64 PNG} or null when the clipboard holds no picture.
+  virtual void read_clipboard_picture(Reply reply) = 0;
   // Window and web view.
   virtual Status set_window_background(const std::string& color) = 0;
   virtual Status set_view_background(const std::string& color) = 0;
@@ -101,6 +103,8 @@ class Host {
   virtual Result<Json> served_paths() = 0;
   // Under automation only (tests): what the menu's check items show.
   virtual Result<Json> menu_checks() = 0;
+  // Under automation only (tests): the menus' labels as the menu bar shows them.
+  virtual Result<Json> menu_labels() = 0;
 };
 
 class Dispatcher;

@@ -8,12 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/base64.hpp"
 #include "bridge/dispatcher.hpp"
 #include "bridge/expected_file.hpp"
 #include "documents/document_file.hpp"
 #include "documents/editorconfig_files.hpp"
 #include "documents/encoding_fit.hpp"
 #include "documents/legacy_guess.hpp"
+#include "documents/picture_file.hpp"
 #include "folders/background.hpp"
 #include "folders/entry_ops.hpp"
 #include "folders/listing.hpp"
@@ -288,6 +290,32 @@ const auto kOperations = std::to_array<Operation>({
                                                                    reply(done(c.host.write_clipboard(*whole)));
                                                                  }),
 
+    // A picture on the clipboard (image/png as its owner gives it): {data}
+    // in base64, or null when there is none.
+    row<>("clipboard.readPicture",
+          [](Context& c, const auto&, Reply reply) { c.host.read_clipboard_picture(std::move(reply)); }),
+
+    // ---- pictures put into a document ----
+    // A new file in folder from data (base64) or a copy of source; never over
+    // a file there: a taken name gets a number. Answers {name} as written.
+    row<Text<"folder">, Text<"name">, MaybeText<"data">,
+        MaybeText<"source">>("picture.save", Runs::FileWorker,
+                             [](Context&, const auto& a, Reply reply) {
+                               const auto& data = arg<"data">(a);
+                               const auto& source = arg<"source">(a);
+                               if (data.has_value() == source.has_value())
+                                 return reply(fail("a picture needs either data or a source"));
+                               Result<std::string> saved = fail("");
+                               if (data) {
+                                 auto bytes = base64_decode(*data);
+                                 if (!bytes) return reply(fail("the picture's data is not base64"));
+                                 saved = documents::save_new_picture(arg<"folder">(a), arg<"name">(a), *bytes);
+                               } else {
+                                 saved = documents::copy_new_picture(arg<"folder">(a), arg<"name">(a), *source);
+                               }
+                               saved ? reply(Json{{"name", *saved}}) : reply(fail(saved.error()));
+                             }),
+
     // ---- window and web view ----
     row<Text<"color">>(
         "window.setBackgroundColor",
@@ -340,6 +368,8 @@ const auto kOperations = std::to_array<Operation>({
     row<>("automation.servedPaths", [](Context& c, const auto&, Reply reply) { reply(c.host.served_paths()); }),
     // Only answered under automation (tests): what the menu's check items show.
     row<>("automation.menuChecks", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_checks()); }),
+    // Only answered under automation (tests): the menus' labels, in the user's language.
+    row<>("automation.menuLabels", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_labels()); }),
 
     // ---- the key-value store (store.* of the preferences file) ----
     row<Text<"name">>("store.load",

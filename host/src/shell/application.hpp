@@ -49,6 +49,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   void open_url(const std::string& url, bridge::Reply reply) override;
   void reveal_item(const std::string& path, bridge::Reply reply) override;
   Status write_clipboard(const std::string& text) override;
+  void read_clipboard_picture(bridge::Reply reply) override;
   Status set_window_background(const std::string& color) override;
   Status set_view_background(const std::string& color) override;
   Status toggle_maximize() override;
@@ -59,6 +60,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   Result<bridge::Json> served_paths() override;
   void set_menu_checks(const bridge::Json& checks) override;
   Result<bridge::Json> menu_checks() override;
+  Result<bridge::Json> menu_labels() override;
 
   // Sends a host event to the page.
   void send_event(const std::string& name, const bridge::Json& payload) override;

@@ -57,6 +57,7 @@ struct RecordingHost : tolvane::bridge::Host {
     clipboard.push_back(text);
     return done("clipboard.writeText");
   }
+  void read_clipboard_picture(tolvane::bridge::Reply r) override { record("clipboard.readPicture", r); }
   tolvane::Status set_window_background(const std::string&) override { return done("window.setBackgroundColor"); }
   tolvane::Status set_view_background(const std::string&) override { return done("webview.setBackgroundColor"); }
   tolvane::Status toggle_maximize() override { return done("window.toggleMaximize"); }
@@ -74,6 +75,10 @@ struct RecordingHost : tolvane::bridge::Host {
   Result<Json> menu_checks() override {
     calls.push_back("automation.menuChecks");
     return Json::object();
+  }
+  Result<Json> menu_labels() override {
+    calls.push_back("automation.menuLabels");
+    return Json::array();
   }
   void watch_documents(const std::vector<std::string>& paths) override {
     calls.push_back("watch_documents");

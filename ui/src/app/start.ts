@@ -33,11 +33,12 @@ import { outlineOf } from '../editor/outline';
 import { createReading } from '../read/reading';
 import { showAbout } from './about';
 import { hostBridge } from './bridge';
-import { createDocumentStore, saveFolder, suggestedSaveName } from './documents';
+import { createDocumentStore, isLocked, saveFolder, suggestedSaveName } from './documents';
 import { installReadFindKey, openEditorSearch } from './find-while-reading';
 import { createFlows } from './flows';
 import { createUnsavedQuestion } from './flows/close';
 import { installDropTarget } from './drop-target';
+import { createPictureInsert, installPicturePaste } from './picture-insert';
 import { watchOpenFiles as watchFiles } from './file-watch';
 import { subscribeHostEvents } from './host-events';
 import { platform as chosenPlatform } from './platform';
@@ -67,6 +68,7 @@ import { createWorkspace, folderOf } from './workspace';
 import { goalEntries, numberEntry, writingModesOf } from './writing';
 import { buildEditorArea, required } from './editor-area';
 import { createPreferencesPanel } from './preferences-panel';
+import { pageLocale } from '../base/locale';
 
 export interface StartOptions {
   /** Used in place of the platform chosen for this page. */
@@ -91,6 +93,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const macKeys = !platform.isMobile && typeof navigator !== 'undefined' && navigator.userAgent.includes('Macintosh');
   const root = document.getElementById('app');
   if (!root) throw new Error(s.missingMount);
+  // The language the strings were put in; a right-to-left one mirrors the chrome.
+  document.documentElement.lang = pageLocale.tag;
+  document.documentElement.dir = pageLocale.dir;
 
   // Preferences: the only wait before the views exist. Defaults stand in for
   // a store that cannot be read, and the failure is shown once the page is up.
@@ -130,7 +135,11 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
         },
         applyGoal: () => workspace.updateStatus(),
         applyFontFamily: () => setEditorFontFamily(editorArea.area, prefs.fontFamily, workspace.allEditors()),
-        applyMath: () => void readView.refreshReadView(false),
+        applyMath: () => {
+          void readView.refreshReadView(false);
+          // Live typesets math by the same setting.
+          workspace.applyMode();
+        },
       },
       change,
     );
@@ -487,11 +496,32 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // Files dropped, opened from outside while running, and those that arrived
   // before the page asked, the command line included.
+  // Pictures pasted or dropped on a Markdown document whose text is on screen
+  // go beside it; any other file dropped opens.
+  const pictureTarget = () => {
+    const doc = docs.getActive();
+    const view = workspace.activeEditor()?.view;
+    if (!doc || doc.languageId !== 'markdown' || isLocked(doc) || !view || view.dom.hidden) return null;
+    return { doc, view };
+  };
+  const pictures = bridge
+    ? createPictureInsert({
+        bridge,
+        folder: () => prefs.pictureFolder,
+        target: pictureTarget,
+        saveActive: () => flows.saveActive(),
+        toast,
+      })
+    : null;
+  if (pictures) installPicturePaste(editorArea.area, pictures, () => pictureTarget() !== null);
   installDropTarget({
     root,
     bridge,
     isMobile: platform.isMobile,
-    importAndOpen: (paths) => flows.importAndOpen(paths),
+    importAndOpen: async (paths) => {
+      const rest = pictures ? await pictures.dropFiles(paths) : paths;
+      if (rest.length > 0) await flows.importAndOpen(rest);
+    },
     openPaths: (paths) => flows.openPaths(paths),
   });
   try {

@@ -1,5 +1,11 @@
 // Every user-visible text of the interface, in English. Each area keeps its
 // texts in its own block; functions build the texts that carry values.
+// The build reads this table for the translation template (scripts/i18n):
+// a text is a string, or a template of its parameters, or a choice on a
+// count (`n === 1 ? ... : ...`, alone or inside the template), which becomes
+// a plural message.
+import { pageLocale } from './locale';
+import { localize } from './translate';
 
 export const strings = {
   // app: start-up, dispatcher, preferences
@@ -323,7 +329,7 @@ export const strings = {
     autosaveHint: 'Files on disk are saved a few seconds after the last change.',
     reopenSession: 'Reopen files at start',
     reading: 'Reading',
-    math: 'Typeset math in Read',
+    math: 'Typeset math in Live and Read',
     writing: 'Writing',
     focus: 'Focus mode',
     focusHint: 'All but the paragraph you are writing is dimmed.',
@@ -332,6 +338,14 @@ export const strings = {
     typewriterHint: 'The line you are writing stays in the middle of the window.',
     sessionGoal: 'Session goal (words)',
     sessionGoalHint: 'The status bar shows the words written since the document was opened; 0 for no goal.',
+    pictureFolder: 'Folder for pictures',
+    pictureFolderHint:
+      "Pictures pasted or dropped into a Markdown document are saved in this folder beside it; empty for the document's own folder.",
+  },
+  // pictures: pasted or dropped into a Markdown document
+  pictures: {
+    notSaved: (reason: string) => `The picture could not be saved: ${reason}`,
+    needsPlace: 'Save the document first: its pictures are kept beside it.',
   },
   // commands: titles of the command table
   commands: {
@@ -436,3 +450,6 @@ export const strings = {
     noClipboard: 'the clipboard is not available',
   },
 } as const;
+
+// The user's language, when a catalogue has it (base/locale.ts).
+if (pageLocale.catalog) localize(strings, pageLocale.catalog, pageLocale.tag);
