@@ -492,6 +492,8 @@ export const strings = {
     untitledPdf: 'untitled',
     exported: (name: string) => `Exported ${name}`,
     exporting: (name: string) => `Exporting ${name}…`,
+    exportTooLong: (name: string, megabytes: number) =>
+      `${name} is too long to export as PDF at once (over ${megabytes} MB): export a part of it from a new document, or print it and pick “Print to File” in the print dialog`,
     articleNotReady: (name: string) => `Nothing to print or export: the reading view of ${name} could not be built`,
     htmlCopied: 'Article HTML copied',
     printStopped: 'Print cancelled',

@@ -248,9 +248,18 @@ async function print(ctx: CommandContext): Promise<void> {
   }
 }
 
+// The web process lays the whole document out for the PDF in one go, and
+// its memory grows with it: past this many characters it would grow
+// without bound, so the export is refused before it starts.
+export const PDF_EXPORT_LIMIT = 2 * 1048576;
+
 async function exportPdf(ctx: CommandContext): Promise<void> {
   const doc = ctx.docs.getActive();
   let name = '';
+  if (doc && (ctx.activeText()?.length ?? 0) > PDF_EXPORT_LIMIT) {
+    ctx.toast(t.exportTooLong(ctx.saveName(doc), PDF_EXPORT_LIMIT / 1048576));
+    return;
+  }
   try {
     // The menu that started this is gone from the screen before the dialog.
     await afterPaint();
