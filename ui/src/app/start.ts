@@ -302,6 +302,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     recheckFile: (path) => void flows.fileChanged(path).catch(() => {}),
     focusEditor: () => workspace.activeEditor()?.focus(),
     goToLine: (line) => goToOutlineLine(line),
+    editorText: (id) => workspace.editorText(id),
+    selectAt: (line, column, length) => selectInEditor(line, column, length),
     toast,
     filesUpdated: () => palette.refresh(),
   });
@@ -404,6 +406,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           toggleSidePanel: () => folderParts.control?.toggleVisible(),
           toggleHidden: () => folderParts.control?.toggleHidden(),
           openAt: (arg) => folderParts.openAt(arg),
+          findInFolder: () => folderParts.findInFolder(),
         }
       : undefined,
   });
@@ -483,6 +486,17 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       hint: item.kind,
     }));
   }
+  // A match found in a folder, selected and scrolled to.
+  function selectInEditor(line: number, column: number, length: number): void {
+    const editor = workspace.activeEditor();
+    if (!editor) return;
+    const doc = editor.view.state.doc;
+    const at = doc.line(Math.min(Math.max(line, 1), doc.lines));
+    const from = Math.min(at.from + column, at.to);
+    editor.view.dispatch({ selection: { anchor: from, head: Math.min(from + length, at.to) }, scrollIntoView: true });
+    editor.focus();
+  }
+
   function goToOutlineLine(line: number): void {
     const editor = workspace.activeEditor();
     if (!editor) return;
