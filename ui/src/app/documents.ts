@@ -21,7 +21,7 @@ import type { Prefs } from './prefs';
 import { detectLanguage, languageById, sampleLines } from '../editor/language-detection';
 import { indentationFor } from '../editor/indentation';
 import { applySettings, settingsFor } from '../editor/editorconfig';
-import { addRecent, savePrefs } from './prefs';
+import { addRecent, addRecents, savePrefs } from './prefs';
 import { baseName, errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
 import { identityOf, isChangedOnDisk } from '../base/file-identity';
@@ -75,8 +75,24 @@ export interface BusyEnd {
  */
 const LARGE_TEXT = 4 * 1048576;
 
+/** What a batch open brought: the documents in the order asked, and each failure's error. */
+export interface OpenedMany {
+  opened: DocumentRecord[];
+  failures: unknown[];
+}
+
+/** Reads of a batch under way at once: enough to keep the host's file worker busy. */
+const BATCH_READS = 12;
+
 export interface DocumentStore {
   open(path: string): Promise<DocumentRecord>;
+  /**
+   * Opens several files as one batch: read side by side, added in the order
+   * given, the last one opened in front (or the one in front kept, with
+   * `keepActive`); the store tells its change and takes the recent files
+   * once, at the end. A failure does not stop the others.
+   */
+  openMany(paths: readonly string[], how?: { keepActive?: boolean }): Promise<OpenedMany>;
   openPicked(): Promise<DocumentRecord[]>;
   newUntitled(): DocumentRecord;
   newRecovered(snapshot: SnapshotRecord, at?: number): DocumentRecord;
@@ -164,7 +180,14 @@ function fail(message: string): Error {
 
 export function createDocumentStore(options: DocumentStoreOptions): DocumentStore {
   const { platform, prefs, getEditorText, dialogs } = options;
-  const changed = () => options.onChanged?.();
+  // Within a batch the change is told once, at its end.
+  let batching = 0;
+  let changedInBatch = false;
+  let recentInBatch: string[] = [];
+  const changed = () => {
+    if (batching > 0) changedInBatch = true;
+    else options.onChanged?.();
+  };
   async function tracked<T>(text: string, work: (mark: BusyEnd | undefined) => Promise<T>): Promise<T> {
     const done = options.busy?.(text);
     try {
@@ -179,6 +202,9 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   let counter = 0;
   const baselines = new Map<string, string>();
   const recoveredTexts = new Map<string, string>();
+  // The text of a document whose file went or cannot be read, until its
+  // editor takes it: the baseline no longer stands for the saved text.
+  const keptTexts = new Map<string, string>();
   const keptDiskTimes = new Map<string, number>();
   const seen = createSeenFiles();
   // The form each document's file has on disk, to tell a conversion undone
@@ -205,7 +231,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   const detect = (path: string, text: string) => detectLanguage(path, sampleLines(text), prefs.overrides).id;
 
   function remember(path: string): void {
-    addRecent(platform.prefs, prefs, path);
+    if (batching > 0) recentInBatch.push(path);
+    else addRecent(platform.prefs, prefs, path);
   }
 
   function append(doc: DocumentRecord): void {
@@ -316,6 +343,17 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     const settings = settingsFor(path, await configs);
     // Closed while the rest was read.
     if (shown && !docs.includes(shown)) return shown;
+    return addRead(path, name, read, settings, shown);
+  }
+
+  // A whole read taken in as a document: the first screen's, or a new one.
+  function addRead(
+    path: string,
+    name: string,
+    read: ReadResult,
+    settings: ReturnType<typeof settingsFor>,
+    shown: DocumentRecord | null,
+  ): DocumentRecord {
     const languageId = detect(path, read.content);
     const seen = indentFor(read.content, languageId);
     const facts = {
@@ -361,22 +399,83 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     }
   }
 
-  async function openPicked(): Promise<DocumentRecord[]> {
-    const paths = await platform.pickOpen();
+  // One file of a batch read whole, with its `.editorconfig` settings.
+  async function readWhole(path: string): Promise<{ read: ReadResult; settings: ReturnType<typeof settingsFor> }> {
+    const configs = editorConfigFiles(path);
+    let read;
+    try {
+      read = await readIn(path, platform.legacyEncodings ? prefs.encodings?.[path] : undefined);
+    } catch (err) {
+      throw fail(strings.documents.openFailed(nameOf(path), errorText(err)));
+    }
+    return { read, settings: settingsFor(path, await configs) };
+  }
+
+  async function openMany(paths: readonly string[], how: { keepActive?: boolean } = {}): Promise<OpenedMany> {
     const opened: DocumentRecord[] = [];
-    let firstFailure: unknown = null;
-    let failed = false;
-    for (const path of paths) {
+    const failures: unknown[] = [];
+    // One file keeps the single open's road, with its first screen of a large file.
+    if (paths.length === 1 && !how.keepActive) {
       try {
-        opened.push(await open(path));
+        opened.push(await open(paths[0]));
       } catch (err) {
-        if (!failed) {
-          failed = true;
-          firstFailure = err;
+        failures.push(err);
+      }
+      return { opened, failures };
+    }
+    const front = activeId;
+    const mark = options.busy?.(strings.documents.openingMany(0, paths.length));
+    const reads: Promise<{ read: ReadResult; settings: ReturnType<typeof settingsFor> } | null>[] = [];
+    const startRead = (i: number) => {
+      const path = paths[i];
+      // Open already, or being opened: joined below instead of read twice.
+      const known = docs.some((d) => d.path === path) || opening.has(path) || paths.indexOf(path) < i;
+      const started = known ? Promise.resolve(null) : readWhole(path);
+      started.catch(() => {}); // taken in order below
+      reads.push(started);
+    };
+    batching += 1;
+    try {
+      for (let i = 0; i < paths.length; i++) {
+        while (reads.length < Math.min(paths.length, i + BATCH_READS)) startRead(reads.length);
+        const path = paths[i];
+        try {
+          const whole = await reads[i];
+          const existing = docs.find((d) => d.path === path);
+          if (existing) {
+            activeId = existing.id;
+            opened.push(existing);
+          } else if (whole) {
+            opened.push(addRead(path, nameOf(path), whole.read, whole.settings, null));
+          } else {
+            opened.push(await open(path));
+          }
+        } catch (err) {
+          failures.push(err);
+        }
+        mark?.say?.(strings.documents.openingMany(i + 1, paths.length));
+      }
+    } finally {
+      batching -= 1;
+      if (how.keepActive && front !== null && find(front)) activeId = front;
+      const recent = recentInBatch;
+      recentInBatch = [];
+      if (batching === 0) {
+        addRecents(platform.prefs, prefs, recent);
+        if (changedInBatch) {
+          changedInBatch = false;
+          changed();
         }
       }
+      mark?.();
     }
-    if (failed) throw firstFailure;
+    return { opened, failures };
+  }
+
+  async function openPicked(): Promise<DocumentRecord[]> {
+    const paths = await platform.pickOpen();
+    const { opened, failures } = await openMany(paths);
+    if (failures.length > 0) throw failures[0];
     return opened;
   }
 
@@ -442,6 +541,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       if ((typeof text === 'string' ? text : text()) === baseline) next = false;
       else baselines.delete(id);
     }
+    // The editor has the text now.
+    keptTexts.delete(id);
     if (!next && (recoveredTexts.has(id) || !inSavedForm(doc))) next = true;
     if (next !== doc.dirty) {
       doc.dirty = next;
@@ -457,7 +558,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   async function writeTo(doc: DocumentRecord, target: string, how: SaveOptions = {}): Promise<void> {
     // Its editor holds the first screen only.
     if (doc.opening) throw fail(strings.documents.stillOpening(doc.name));
-    const text = getEditorText(doc.id);
+    // A document never shown is still the text it was read or recovered with.
+    const text = getEditorText(doc.id) ?? loadedText(doc.id);
     if (text === null) throw fail(strings.documents.noEditor(doc.name));
     // Over its own file only when that is still the file it last read or
     // wrote (or the state the user has seen since); another path was
@@ -556,6 +658,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     docs.splice(index, 1);
     baselines.delete(id);
     recoveredTexts.delete(id);
+    keptTexts.delete(id);
     keptDiskTimes.delete(id);
     seen.forget(id);
     savedForms.delete(id);
@@ -609,6 +712,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     takeFacts(doc, read);
     baselines.set(id, read.content);
     recoveredTexts.delete(id);
+    keptTexts.delete(id);
     keptDiskTimes.delete(id);
     seen.forget(id);
   }
@@ -623,6 +727,9 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   function markUnsaved(id: string): void {
     const doc = find(id);
     if (!doc) return;
+    const baseline = baselines.get(id);
+    // A document never shown has no editor to hold its text.
+    if (baseline !== undefined && getEditorText(id) === null) keptTexts.set(id, baseline);
     baselines.delete(id);
     if (!doc.dirty) {
       doc.dirty = true;
@@ -679,11 +786,12 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   }
 
   function loadedText(id: string): string | null {
-    return baselines.get(id) ?? recoveredTexts.get(id) ?? null;
+    return baselines.get(id) ?? recoveredTexts.get(id) ?? keptTexts.get(id) ?? null;
   }
 
   return {
     open,
+    openMany,
     openPicked,
     newUntitled,
     newRecovered,

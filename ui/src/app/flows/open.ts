@@ -5,7 +5,7 @@ import type { DocumentStore } from '../documents';
 
 export interface OpeningOptions {
   platform: Pick<Platform, 'importDocument'>;
-  docs: Pick<DocumentStore, 'openPicked' | 'open'>;
+  docs: Pick<DocumentStore, 'openPicked' | 'open' | 'openMany'>;
   workspace: { refreshWorkspace(): void };
   shell: { resumeEditor(): void };
   report(err: unknown): void;
@@ -47,8 +47,19 @@ export function createOpening({ platform, docs, workspace, shell, report }: Open
     showOpened();
   }
 
+  // Read side by side and shown once: the tab strip, the watch list and the
+  // session take the whole batch at a time.
   async function openPaths(paths: readonly string[]): Promise<void> {
-    for (const path of paths) await openPath(path);
+    if (paths.length === 0) return;
+    if (paths.length === 1) return openPath(paths[0]);
+    let failures: unknown[];
+    try {
+      ({ failures } = await docs.openMany(paths));
+    } catch (err) {
+      failures = [err];
+    }
+    for (const err of failures) report(err);
+    showOpened();
   }
 
   async function importAndOpen(paths: readonly string[]): Promise<void> {
