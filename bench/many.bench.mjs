@@ -24,7 +24,7 @@ export function pythonSource(name, bytes) {
     const block =
       `class Item${i}(object):\n    """An item with a value and a label."""\n\n` +
       `    def __init__(self, value=${i}, label="item ${i}"):\n        self.value = value\n        self.label = label\n\n` +
-      `    def scaled(self, factor):\n        # every value grows by the factor\n        return [self.value * factor for _ in range(${i % 7 + 1})]\n\n`;
+      `    def scaled(self, factor):\n        # every value grows by the factor\n        return [self.value * factor for _ in range(${(i % 7) + 1})]\n\n`;
     parts.push(block);
     size += block.length;
   }
@@ -128,8 +128,11 @@ for (const count of counts) {
     await closeAll(r);
   }
   byCount.set(count, median(times));
-  const ratio = byCount.has(1000) && count !== 1000 ? ` | ${(median(times) / byCount.get(1000)).toFixed(2)}× 1,000` : '';
-  console.log(`${count} files of 10 KB, launch to every tab and the last one's text visible: ${median(times)} ms${ratio}`);
+  const ratio =
+    byCount.has(1000) && count !== 1000 ? ` | ${(median(times) / byCount.get(1000)).toFixed(2)}× 1,000` : '';
+  console.log(
+    `${count} files of 10 KB, launch to every tab and the last one's text visible: ${median(times)} ms${ratio}`,
+  );
   await sandbox.remove();
 }
 

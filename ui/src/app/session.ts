@@ -75,7 +75,10 @@ export interface SessionOptions {
     getAll(): DocumentRecord[];
     getActive(): DocumentRecord | null;
     open(path: string): Promise<DocumentRecord>;
-    openMany(paths: readonly string[], how?: { keepActive?: boolean }): Promise<{ opened: DocumentRecord[]; failures: unknown[] }>;
+    openMany(
+      paths: readonly string[],
+      how?: { keepActive?: boolean },
+    ): Promise<{ opened: DocumentRecord[]; failures: unknown[] }>;
     setActive(id: string): void;
     move(id: string, index: number): void;
   };
