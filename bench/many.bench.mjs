@@ -11,25 +11,11 @@
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch, makeSandbox, sleep, waitFor } from '../tests/e2e/support/app.mjs';
+import { pythonSource } from './python-source.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const counts = (process.env.BENCH_COUNTS ?? '1000,2000').split(',').map(Number).filter(Boolean);
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-
-/** A Python source of about `bytes` bytes, its first line naming it. */
-export function pythonSource(name, bytes) {
-  const parts = [`# ${name}\nimport os\nimport sys\n\n`];
-  let size = parts[0].length;
-  for (let i = 0; size < bytes; i++) {
-    const block =
-      `class Item${i}(object):\n    """An item with a value and a label."""\n\n` +
-      `    def __init__(self, value=${i}, label="item ${i}"):\n        self.value = value\n        self.label = label\n\n` +
-      `    def scaled(self, factor):\n        # every value grows by the factor\n        return [self.value * factor for _ in range(${(i % 7) + 1})]\n\n`;
-    parts.push(block);
-    size += block.length;
-  }
-  return parts.join('').slice(0, bytes);
-}
 
 function makeFiles(dir, count, bytes) {
   const files = [];
