@@ -137,9 +137,12 @@ story(
     await waitFor(async () => (await checks())['view.wrap'] === true, { what: 'Word Wrap checked at start' });
     assert.deepEqual(await checks(), {
       'file.reopenSession': true,
+      'view.focus': false,
+      'view.focusSentence': false,
       'view.lineNumbers': true,
       'view.outline': false,
       'view.spelling': true,
+      'view.typewriter': false,
       'view.wrap': true,
     });
 

@@ -225,7 +225,7 @@ test('the window comes back at the size and state it was left in; a size too lar
 // ---------------------------------------------------------------------------
 // The menu bar
 
-/** Opens the menu bar from the keyboard and walks to a menu: 0 File, 1 Edit, 2 View, 3 Window, 4 Help. */
+/** Opens the menu bar from the keyboard and walks to a menu: 0 File, 1 Edit, 2 Format, 3 View, 4 Window, 5 Help. */
 async function openMenu(desktop, index) {
   desktop.focusMain();
   xdotool('key', 'F10');
@@ -302,11 +302,11 @@ story(
     await desktop.key('Escape');
 
     // View: Zoom In comes after the three modes.
-    await chooseFromMenu(desktop, 2, 4);
+    await chooseFromMenu(desktop, 3, 4);
     await waitFontSize(app, 16, 'Zoom In from the menu');
 
     // Help: About, after Keyboard Shortcuts.
-    await chooseFromMenu(desktop, 4, 2);
+    await chooseFromMenu(desktop, 5, 2);
     const about = await desktop.dialog('About Tolvane');
     await desktop.answer(about, 'Escape');
 
@@ -342,8 +342,9 @@ for (const theme of ['night', 'ink']) {
       for (const [index, name] of [
         [0, 'file'],
         [1, 'edit'],
-        [2, 'view'],
-        [4, 'help'],
+        [2, 'format'],
+        [3, 'view'],
+        [5, 'help'],
       ]) {
         await openMenu(desktop, index);
         if (name === 'file') {
@@ -388,7 +389,7 @@ story(
     await waitFor(() => app.exec('return document.documentElement.dataset.theme === "ink"'), {
       what: 'the light theme',
     });
-    await openMenu(desktop, 2);
+    await openMenu(desktop, 3);
     shoot('system-view.png');
     xdotool('key', 'Escape');
     xdotool('key', 'Escape');

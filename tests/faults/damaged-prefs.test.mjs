@@ -80,6 +80,8 @@ test('a damaged prefs.json is moved aside and told, the defaults apply, and the 
       assert.ok(!Array.isArray(stored));
       assert.deepEqual(Object.keys(stored.prefs).sort(), [
         'autosave',
+        'focus',
+        'focusSentence',
         'fontFamily',
         'fontSize',
         'insertSpaces',
@@ -89,9 +91,11 @@ test('a damaged prefs.json is moved aside and told, the defaults apply, and the 
         'readOutline',
         'recentFiles',
         'reopenSession',
+        'sessionGoal',
         'spelling',
         'tabSize',
         'theme',
+        'typewriter',
         'wrap',
       ]);
       assert.equal(stored.prefs.fontSize, 15, `${name}: nothing of the damaged file survives`);

@@ -8,7 +8,8 @@ namespace tolvane::bridge {
 std::optional<HostEvent> menu_event(std::string_view item_id) {
   if (item_id == "app_quit") return HostEvent{"ne:menu-quit", nullptr};
   if (item_id == "close_tab") return HostEvent{"ne:close-tab", nullptr};
-  for (std::string_view area : {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol.", "help."})
+  for (std::string_view area :
+       {"file.", "mode.", "view.", "read.", "edit.", "go.", "enc.", "eol.", "help.", "format.", "table."})
     if (item_id.starts_with(area)) return HostEvent{"ne:menu", std::string(item_id)};
   return std::nullopt;
 }
@@ -76,6 +77,31 @@ constexpr MenuItem kEdit[] = {
     {K::Item, "view.preferences", "Prefere_nces\u2026", "<Control>comma", S::None, kPage},
 };
 
+// Markdown's formatting and its tables; the page answers other documents
+// with a word on where these work.
+constexpr MenuItem kFormat[] = {
+    {K::Item, "format.bold", "_Bold", "<Control>b", S::None, kPage},
+    {K::Item, "format.italic", "_Italic", "<Control>i", S::None, kPage},
+    {K::Item, "format.strike", "_Strikethrough", "<Control><Shift>x", S::None, kPage},
+    {K::Item, "format.code", "Inline _Code", "<Control>e", S::None, kPage},
+    {K::Item, "format.link", "_Link", "<Control><Shift>k", S::None, kPage},
+    separator(),
+    {K::Item, "table.insert", "Insert _Table", {}},
+    {K::Item, "table.rowAbove", "Add Row _Above", {}},
+    {K::Item, "table.rowBelow", "Add Row Belo_w", {}},
+    {K::Item, "table.columnLeft", "Add Column Le_ft", {}},
+    {K::Item, "table.columnRight", "Add Column _Right", {}},
+    separator(),
+    {K::Item, "table.rowUp", "Move Row _Up", {}},
+    {K::Item, "table.rowDown", "Move Row _Down", {}},
+    {K::Item, "table.columnMoveLeft", "_Move Column Left", {}},
+    {K::Item, "table.columnMoveRight", "Move Column Ri_ght", {}},
+    separator(),
+    {K::Item, "table.rowRemove", "Remo_ve Row", {}},
+    {K::Item, "table.columnRemove", "Remove Colum_n", {}},
+    {K::Item, "table.align", "Line U_p Table Columns", {}},
+};
+
 constexpr MenuItem kView[] = {
     {K::Item, "mode.source", "_Source", "<Control>1", S::None, kPage},
     {K::Item, "mode.live", "_Live Preview", "<Control>2", S::None, kPage},
@@ -92,6 +118,11 @@ constexpr MenuItem kView[] = {
     {K::Check, "view.spelling", "S_pell Check", {}},
     {K::Check, "view.outline", "Outlin_e in Read", {}},
     separator(),
+    {K::Check, "view.focus", "Focus _Mode", {}},
+    {K::Check, "view.focusSentence", "Fo_cus on the Sentence", {}},
+    {K::Check, "view.typewriter", "T_ypewriter Mode", {}},
+    {K::Item, "view.goal", "Session _Goal\u2026", {}},
+    separator(),
     {K::Standard, "std.fullscreen", "_Full Screen", "F11", S::Fullscreen},
 };
 
@@ -105,9 +136,10 @@ constexpr MenuItem kHelp[] = {
     {K::Standard, "std.about", "_About Tolvane", {}, S::About},
 };
 
-constexpr std::array<Menu, 5> kMenuBar{{
+constexpr std::array<Menu, 6> kMenuBar{{
     {"_File", kFile},
     {"_Edit", kEdit},
+    {"F_ormat", kFormat},
     {"_View", kView},
     {"_Window", kWindow},
     {"_Help", kHelp},

@@ -21,8 +21,8 @@ struct HostEvent {
 
 // The event for a chosen menu item: app_quit -> ne:menu-quit, close_tab ->
 // ne:close-tab, ids beginning with "file.", "mode.", "view.", "read.",
-// "edit.", "go.", "enc.", "eol." or "help." -> ne:menu with the id; anything
-// else (standard items among them) -> nothing.
+// "edit.", "go.", "enc.", "eol.", "help.", "format." or "table." -> ne:menu
+// with the id; anything else (standard items among them) -> nothing.
 std::optional<HostEvent> menu_event(std::string_view item_id);
 
 enum class MenuItemKind {
@@ -95,7 +95,7 @@ struct Menu {
   std::span<const MenuItem> items;
 };
 
-// The menu bar, left to right: File, Edit, View, Window, Help. A Linux
+// The menu bar, left to right: File, Edit, Format, View, Window, Help. A Linux
 // desktop has no application menu: Quit ends File and About sits in Help. The
 // editing items carry no accelerators: the editor in the page owns those keys,
 // and an accelerator would take them from it. Alt with a title's mnemonic

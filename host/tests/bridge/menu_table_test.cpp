@@ -41,6 +41,8 @@ TEST(MenuTable, EventForEachItemId) {
       {"edit.find", HostEvent{"ne:menu", "edit.find"}},
       {"edit", std::nullopt},
       {"go.symbol", HostEvent{"ne:menu", "go.symbol"}},
+      {"format.bold", HostEvent{"ne:menu", "format.bold"}},
+      {"table.rowBelow", HostEvent{"ne:menu", "table.rowBelow"}},
       {"go", std::nullopt},
       {"enc.reopen", HostEvent{"ne:menu", "enc.reopen"}},
       {"enc.save", HostEvent{"ne:menu", "enc.save"}},
@@ -97,7 +99,7 @@ using Rows = std::vector<std::string>;
 
 TEST(MenuBar, ItemsLabelsAndAccelerators) {
   // No application menu on this desktop: Quit ends File, About is in Help.
-  EXPECT_EQ(titles(), (Rows{"_File", "_Edit", "_View", "_Window", "_Help"}));
+  EXPECT_EQ(titles(), (Rows{"_File", "_Edit", "F_ormat", "_View", "_Window", "_Help"}));
   EXPECT_EQ(rows("_File"), (Rows{
                                "file.new | _New | <Control>n (page)",
                                "file.open | _Open\xE2\x80\xA6 | <Control>o (page)",
@@ -138,6 +140,28 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                                "-",
                                "view.preferences | Prefere_nces\xE2\x80\xA6 | <Control>comma (page)",
                            }));
+  EXPECT_EQ(rows("F_ormat"), (Rows{
+                                 "format.bold | _Bold | <Control>b (page)",
+                                 "format.italic | _Italic | <Control>i (page)",
+                                 "format.strike | _Strikethrough | <Control><Shift>x (page)",
+                                 "format.code | Inline _Code | <Control>e (page)",
+                                 "format.link | _Link | <Control><Shift>k (page)",
+                                 "-",
+                                 "table.insert | Insert _Table",
+                                 "table.rowAbove | Add Row _Above",
+                                 "table.rowBelow | Add Row Belo_w",
+                                 "table.columnLeft | Add Column Le_ft",
+                                 "table.columnRight | Add Column _Right",
+                                 "-",
+                                 "table.rowUp | Move Row _Up",
+                                 "table.rowDown | Move Row _Down",
+                                 "table.columnMoveLeft | _Move Column Left",
+                                 "table.columnMoveRight | Move Column Ri_ght",
+                                 "-",
+                                 "table.rowRemove | Remo_ve Row",
+                                 "table.columnRemove | Remove Colum_n",
+                                 "table.align | Line U_p Table Columns",
+                             }));
   EXPECT_EQ(rows("_View"), (Rows{
                                "mode.source | _Source | <Control>1 (page)",
                                "mode.live | _Live Preview | <Control>2 (page)",
@@ -152,6 +176,11 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                                "view.theme | Switch _Theme",
                                "view.spelling | S_pell Check [check]",
                                "view.outline | Outlin_e in Read [check]",
+                               "-",
+                               "view.focus | Focus _Mode [check]",
+                               "view.focusSentence | Fo_cus on the Sentence [check]",
+                               "view.typewriter | T_ypewriter Mode [check]",
+                               "view.goal | Session _Goal\xE2\x80\xA6",
                                "-",
                                "std.fullscreen | _Full Screen | F11",
                            }));

@@ -50,6 +50,10 @@ export function createPreferencesPanel(options: PreferencesPanelOptions): Prefer
       autosave: prefs.autosave,
       reopenSession: prefs.reopenSession,
       math: prefs.math,
+      focus: prefs.focus,
+      focusSentence: prefs.focusSentence,
+      typewriter: prefs.typewriter,
+      sessionGoal: prefs.sessionGoal,
     }),
     onChange: (field, value) =>
       options.updatePrefs((p) => {

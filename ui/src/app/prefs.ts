@@ -26,6 +26,13 @@ export interface Prefs {
   spelling: boolean;
   /** Read shows the headings' outline beside the article. */
   readOutline: boolean;
+  /** Focus mode dims all but the caret's paragraph, or its sentence. */
+  focus: boolean;
+  focusSentence: boolean;
+  /** Typewriter mode keeps the caret's line in the middle of the window. */
+  typewriter: boolean;
+  /** Words to write in a session, shown in the status bar; 0 for none. */
+  sessionGoal: number;
   recentFiles: string[];
   overrides: Record<string, string>;
   /** The encoding a path was reopened in, which later opens use; absent until one is chosen. */
@@ -57,6 +64,10 @@ export function defaultPrefs(mobile: boolean): Prefs {
     reopenSession: true,
     spelling: true,
     readOutline: false,
+    focus: false,
+    focusSentence: false,
+    typewriter: false,
+    sessionGoal: 0,
     recentFiles: [],
     overrides: {},
   };
@@ -92,10 +103,16 @@ export function normalizePrefs(value: unknown, mobile: boolean): Prefs {
     'reopenSession',
     'spelling',
     'readOutline',
+    'focus',
+    'focusSentence',
+    'typewriter',
   ] as const) {
     const flag = value[field];
     if (typeof flag === 'boolean') prefs[field] = flag;
   }
+
+  const goal = value.sessionGoal;
+  if (typeof goal === 'number' && Number.isInteger(goal) && goal >= 0 && goal < 1e6) prefs.sessionGoal = goal;
 
   if (Array.isArray(value.recentFiles)) {
     prefs.recentFiles = value.recentFiles.filter((entry): entry is string => typeof entry === 'string');
@@ -149,6 +166,10 @@ export function savePrefs(store: KeyValueStore, prefs: Prefs): Promise<void> {
     reopenSession: prefs.reopenSession,
     spelling: prefs.spelling,
     readOutline: prefs.readOutline,
+    focus: prefs.focus,
+    focusSentence: prefs.focusSentence,
+    typewriter: prefs.typewriter,
+    sessionGoal: prefs.sessionGoal,
     recentFiles: [...prefs.recentFiles],
     overrides: { ...prefs.overrides },
   };
@@ -173,6 +194,10 @@ export interface PrefsEffects {
   applySpelling?(): void;
   /** Shows or hides the outline beside the article. */
   applyReadOutline?(): void;
+  /** Focus and typewriter modes, to every editor. */
+  applyWritingModes?(): void;
+  /** The status bar, for the session goal. */
+  applyGoal?(): void;
   /** Sets the editors' font family. */
   applyFontFamily?(): void;
   /** Shows the article again, with or without typeset math. */
@@ -189,6 +214,8 @@ export function updatePrefs(effects: PrefsEffects, change: (prefs: Prefs) => voi
     lineNumbers: prefs.lineNumbers,
     spelling: prefs.spelling,
     readOutline: prefs.readOutline,
+    writing: [prefs.focus, prefs.focusSentence, prefs.typewriter].join(),
+    sessionGoal: prefs.sessionGoal,
     fontFamily: prefs.fontFamily,
     math: prefs.math,
   };
@@ -201,6 +228,8 @@ export function updatePrefs(effects: PrefsEffects, change: (prefs: Prefs) => voi
   if (prefs.wrap !== before.wrap || prefs.lineNumbers !== before.lineNumbers) effects.remountEditor();
   if (prefs.spelling !== before.spelling) effects.applySpelling?.();
   if (prefs.readOutline !== before.readOutline) effects.applyReadOutline?.();
+  if ([prefs.focus, prefs.focusSentence, prefs.typewriter].join() !== before.writing) effects.applyWritingModes?.();
+  if (prefs.sessionGoal !== before.sessionGoal) effects.applyGoal?.();
   if (prefs.fontFamily !== before.fontFamily) effects.applyFontFamily?.();
   if (prefs.math !== before.math) effects.applyMath?.();
   void savePrefs(effects.store, prefs);
@@ -232,7 +261,7 @@ export function toggleLineNumbers(ctx: PrefsCommandContext): void {
 /** A switch of the preferences record, with the toasts that say where it stands now. */
 function toggleFlag(
   ctx: PrefsCommandContext,
-  field: 'reopenSession' | 'spelling' | 'readOutline',
+  field: 'reopenSession' | 'spelling' | 'readOutline' | 'focus' | 'focusSentence' | 'typewriter',
   on: string,
   off: string,
 ): void {
@@ -308,5 +337,22 @@ export function createPreferenceActions(ctx: PrefsCommandContext & { resolvedThe
       ctx.updatePrefs((p) => {
         p.theme = theme;
       }),
+    toggleFocus: () => toggleFlag(ctx, 'focus', strings.app.focusOn, strings.app.focusOff),
+    // Keeping the sentence bright means focus mode too; back to the paragraph, it stays on.
+    toggleFocusSentence: () => {
+      const sentence = !ctx.prefs.focusSentence;
+      ctx.updatePrefs((p) => {
+        p.focusSentence = sentence;
+        if (sentence) p.focus = true;
+      });
+      ctx.toast(sentence ? strings.app.focusSentence : strings.app.focusParagraph);
+    },
+    toggleTypewriter: () => toggleFlag(ctx, 'typewriter', strings.app.typewriterOn, strings.app.typewriterOff),
+    setGoal: (words) => {
+      ctx.updatePrefs((p) => {
+        p.sessionGoal = words;
+      });
+      ctx.toast(words > 0 ? strings.app.goalSet(words) : strings.app.goalOff);
+    },
   };
 }

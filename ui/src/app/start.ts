@@ -62,6 +62,7 @@ import { createThemeControl, DARK_SCHEME_QUERY } from './theme-control';
 import { setEditorFontFamily, setEditorFontSize } from '../editor/font-size';
 import { createUnsavedWorkReport } from './unsaved-work';
 import { createWorkspace, folderOf } from './workspace';
+import { goalEntries, numberEntry, writingModesOf } from './writing';
 import { buildEditorArea, required } from './editor-area';
 import { createPreferencesPanel } from './preferences-panel';
 
@@ -99,6 +100,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   ]);
 
   const toast = (text: string) => showToast(text);
+  const writingModes = () => writingModesOf(prefs);
   // A damaged store file was found while the preferences loaded (or is, at a
   // later save): said once, until dismissed.
   const notices = createNotices();
@@ -121,6 +123,10 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           for (const editor of workspace.allEditors()) editor.setSpelling(prefs.spelling);
         },
         applyReadOutline: () => readView.setOutline(prefs.readOutline),
+        applyWritingModes: () => {
+          for (const editor of workspace.allEditors()) editor.setWritingModes(writingModes());
+        },
+        applyGoal: () => workspace.updateStatus(),
         applyFontFamily: () => setEditorFontFamily(editorArea.area, prefs.fontFamily, workspace.allEditors()),
         applyMath: () => void readView.refreshReadView(false),
       },
@@ -231,6 +237,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     onDocChanges: (id, before, changes, after) => snapshots.edited(id, before, changes, after),
     onViewChange: () => session.changed(),
     commandKeymap: () => keymap,
+    writingModes: () => writingModes(),
     readView,
     imageUrl: (url) => localImageUrl(url, bridge !== null),
   });
@@ -318,6 +325,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           effectiveMode: () => workspace.effectiveMode(),
           setMode: (mode) => workspace.setMode(mode),
           activeView: () => workspace.activeEditor()?.view ?? null,
+          toast,
         },
         id,
       ),
@@ -371,13 +379,16 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           ? table.indentationCommands
           : paletteKind === 'outline'
             ? outlineEntries()
-            : commandEntries({
-                commands: table.commands,
-                openDocuments: docs.getAll(),
-                recentFiles: prefs.recentFiles,
-              });
+            : paletteKind === 'goal'
+              ? goalEntries(table.goalCommands, prefs.sessionGoal)
+              : commandEntries({
+                  commands: table.commands,
+                  openDocuments: docs.getAll(),
+                  recentFiles: prefs.recentFiles,
+                });
     },
     onRun: send,
+    numberEntry: (n) => numberEntry(paletteKind === 'goal', n),
     formatKeys: (keys) => formatKeys(keys, macKeys),
     placeholder: () => {
       const p = strings.commands.formPlaceholders;
@@ -386,9 +397,13 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       if (paletteKind === 'saveEncoding') return p.save(name);
       if (paletteKind === 'eol') return p.eol(name);
       if (paletteKind === 'encodingActions') return p.actions;
+      if (paletteKind === 'goal') return strings.commands.goalPlaceholder;
       return null;
     },
-    startOn: () => formEntries(paletteKind)?.find((e) => e.hint === strings.commands.current)?.id ?? null,
+    startOn: () =>
+      (
+        formEntries(paletteKind) ?? (paletteKind === 'goal' ? goalEntries(table.goalCommands, prefs.sessionGoal) : null)
+      )?.find((e) => e.hint === strings.commands.current)?.id ?? null,
   });
 
   const shortcuts = createShortcutsSheet({

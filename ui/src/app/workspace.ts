@@ -9,9 +9,11 @@ import {
   Prec,
   StateEffect,
   Transaction,
+  type ChangeDesc,
   type ChangeSet,
   type EditorState,
   type Extension,
+  type SelectionRange,
   type Text,
 } from '@codemirror/state';
 import { isolateHistory } from '@codemirror/commands';
@@ -24,7 +26,7 @@ import { isLocked, isReadOnly } from './documents';
 import { windowTitle } from './window-title';
 import { errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
-import { createEditor, type EditorHandle, type LivePreviewOptions } from '../editor/editor';
+import { createEditor, type EditorHandle, type LivePreviewOptions, type WritingModes } from '../editor/editor';
 import { languageById } from '../editor/language-detection';
 import { encodingLabel, eolLabel, type StatusRecord } from '../chrome/shell/status-bar';
 import { convertForm, documentForm, formOf, settleForm, sameForm, type DocumentForm } from '../editor/document-form';
@@ -32,6 +34,7 @@ import type { TabRecord } from '../chrome/shell/tabs';
 import { wordCountDelta } from '../editor/word-counter';
 import { DEFAULT_INDENTATION, indentationLabel, sameIndentation } from '../editor/indentation';
 import { LIVE_PREVIEW_LIMIT } from '../editor/live-preview/limit';
+import { writingCounts } from './writing';
 import { lineChanges } from '../editor/line-diff';
 
 /** How long a notice about a file's form stays: long enough to read a sentence. */
@@ -61,8 +64,10 @@ export interface WorkspaceReadView {
 }
 
 export interface WorkspaceWordCounter {
-  wordsFor(docId: string, text: () => string | Text, version?: object): number;
-  edited(docId: string, before: object, after: object, delta: () => number): void;
+  wordsFor(docId: string, text: () => string | Text, version?: object, markdown?: boolean): number;
+  edited(docId: string, before: object, after: object, delta: () => number, changes?: ChangeDesc): void;
+  selectionWords?(docId: string, doc: Text, ranges: readonly SelectionRange[], markdown?: boolean): number;
+  sessionWords?(docId: string): number;
   forget(docId: string): void;
 }
 
@@ -92,6 +97,8 @@ export interface WorkspaceOptions {
   onDocChanges?(docId: string, before: Text, changes: ChangeSet, after: Text): void;
   /** The application's command keymap, appended to every editor at high precedence. */
   commandKeymap?(): Extension;
+  /** Focus and typewriter modes for every editor. */
+  writingModes?(): WritingModes;
   /** Where Live loads a resolved image address from (the host's image route on the desktop). */
   imageUrl?(resolved: string): string;
   /** Absent until the reading view exists; Read then shows an empty scroller. */
@@ -269,13 +276,17 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     const state = editor.view.state;
     const head = state.selection.main.head;
     const line = state.doc.lineAt(head);
+    const markdown = isMarkdown(doc);
+    const selected = state.selection.ranges.filter((r) => !r.empty);
+    // A file still opening has only its first screen here: no count rather than a wrong one.
+    const words = doc.opening ? 0 : wordCounter.wordsFor(doc.id, () => state.doc, state.doc, markdown);
     chrome.setStatus({
+      ...writingCounts(wordCounter, prefs.sessionGoal, doc, state.doc, selected, markdown),
       name: doc.name,
       language: languageById(doc.languageId)?.name ?? text.plainText,
       line: line.number,
       col: head - line.from + 1,
-      // A file still opening has only its first screen here: no count rather than a wrong one.
-      words: doc.opening ? 0 : wordCounter.wordsFor(doc.id, () => state.doc, state.doc),
+      words,
       encoding: encodingLabel(doc.encoding),
       eol: eolLabel(doc.eol, doc.mixedEol === true),
       indentation: indentationLabel(doc.indentation ?? DEFAULT_INDENTATION),
@@ -376,8 +387,12 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
           if (update.docChanged) {
             const { startState, state, changes } = update;
             options.onDocChanges?.(doc.id, startState.doc, changes, state.doc);
-            wordCounter.edited(doc.id, startState.doc, state.doc, () =>
-              wordCountDelta(startState.doc, state.doc, changes),
+            wordCounter.edited(
+              doc.id,
+              startState.doc,
+              state.doc,
+              () => wordCountDelta(startState.doc, state.doc, changes),
+              changes,
             );
           }
           if (update.docChanged || update.selectionSet) {
@@ -387,6 +402,8 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
         }),
       ]),
     });
+    const writing = options.writingModes?.();
+    if (writing) editor.setWritingModes(writing);
     editors.set(doc.id, editor);
     builtWith.set(doc.id, layoutKey());
     if (doc.opening) firstScreens.add(doc.id);

@@ -20,6 +20,7 @@ import type { LineEdit } from '../editor/keymaps';
 import type { Encoding, Eol, Indentation } from '../base/types';
 import { ENCODINGS, UTF_ENCODINGS, isEncoding } from '../base/encodings';
 import { afterPaint } from '../base/paint';
+import { TABLE_COMMANDS, type TableCommandId } from '../editor/markdown-table/table-commands';
 import { pdfTitle } from './pdf-title';
 
 export { formatKeys, usesMacLabels } from './key-labels';
@@ -40,10 +41,19 @@ export interface CommandRecord {
 }
 
 /** The settings that a command turns on and off. */
-export type ToggleSetting = 'wrap' | 'lineNumbers' | 'spelling' | 'readOutline' | 'reopenSession';
+export type ToggleSetting =
+  'wrap' | 'lineNumbers' | 'spelling' | 'readOutline' | 'reopenSession' | 'focus' | 'focusSentence' | 'typewriter';
 
 export type PaletteKind =
-  'commands' | 'languages' | 'indentation' | 'outline' | 'encodingActions' | 'reopenEncoding' | 'saveEncoding' | 'eol';
+  | 'commands'
+  | 'languages'
+  | 'indentation'
+  | 'outline'
+  | 'encodingActions'
+  | 'reopenEncoding'
+  | 'saveEncoding'
+  | 'eol'
+  | 'goal';
 
 /** What the commands do with the open documents. */
 export interface CommandDocuments {
@@ -70,6 +80,12 @@ export interface PreferenceActions {
   /** Switches to the explicit opposite of the theme on screen. */
   cycleTheme(): void;
   setTheme(theme: ThemePref): void;
+  /** Focus mode on or off, and what it keeps bright (the paragraph or the sentence). */
+  toggleFocus?(): void;
+  toggleFocusSentence?(): void;
+  toggleTypewriter?(): void;
+  /** The words to write in a session; 0 for none. */
+  setGoal?(words: number): void;
 }
 
 /** What the commands reach; built once at start-up. */
@@ -168,6 +184,8 @@ export interface CommandTable {
   saveEncodingCommands: readonly CommandRecord[];
   /** LF and CRLF. */
   eolCommands: readonly CommandRecord[];
+  /** No session goal, and the goals offered. */
+  goalCommands: readonly CommandRecord[];
   /** A table command, a language command or a route with its argument; unknown ids give undefined. */
   find(id: string): CommandRecord | undefined;
   /** Runs a known command and waits for it; false for an unknown id. */
@@ -268,6 +286,8 @@ async function copyHtml(ctx: CommandContext): Promise<void> {
 
 type Action = (ctx: CommandContext) => unknown;
 
+const TABLE_COMMAND_IDS = Object.keys(TABLE_COMMANDS) as TableCommandId[];
+
 /** Moves to the tab `step` places along, wrapping around at either end. */
 const cycleTab =
   (step: number): Action =>
@@ -294,6 +314,9 @@ const pickTab =
   };
 
 const TAB_NUMBERS = [1, 2, 3, 4, 5, 6, 7, 8, 9] as const;
+
+/** The session goals the palette offers, in words; any other is reached by its id. */
+export const SESSION_GOALS = [250, 500, 1000, 1500, 2000, 3000] as const;
 
 const format =
   (id: string): Action =>
@@ -335,12 +358,17 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'format.strike', keys: 'Mod-Shift-x', action: format('strike') },
   { id: 'format.code', keys: 'Mod-e', action: format('code') },
   { id: 'format.link', keys: 'Mod-Shift-k', action: format('link') },
+  ...TABLE_COMMAND_IDS.map((id) => ({ id, action: format(id) })),
   { id: 'read.copyHtml', action: copyHtml },
   { id: 'view.wrap', state: 'wrap', action: (ctx) => ctx.preferences.toggleWrap() },
   { id: 'view.lineNumbers', state: 'lineNumbers', action: (ctx) => ctx.preferences.toggleLineNumbers() },
   { id: 'view.theme', action: (ctx) => ctx.preferences.cycleTheme() },
   { id: 'view.spelling', state: 'spelling', action: (ctx) => ctx.preferences.toggleSpelling() },
   { id: 'view.outline', state: 'readOutline', action: (ctx) => ctx.preferences.toggleReadOutline() },
+  { id: 'view.focus', state: 'focus', action: (ctx) => ctx.preferences.toggleFocus?.() },
+  { id: 'view.focusSentence', state: 'focusSentence', action: (ctx) => ctx.preferences.toggleFocusSentence?.() },
+  { id: 'view.typewriter', state: 'typewriter', action: (ctx) => ctx.preferences.toggleTypewriter?.() },
+  { id: 'view.goal', action: (ctx) => ctx.openPalette('goal') },
   { id: 'file.reopenSession', state: 'reopenSession', action: (ctx) => ctx.preferences.toggleReopenSession() },
   { id: 'view.preferences', keys: 'Mod-,', anywhere: true, action: (ctx) => ctx.openPreferences?.() },
   // Mod-+ is Ctrl with Shift and = on most layouts, and the keypad's plus.
@@ -453,6 +481,12 @@ const ROUTES: ReadonlyArray<RouteRow> = [
     },
   },
   {
+    id: 'goal.set:',
+    action: (ctx, arg) => {
+      if (/^(0|[1-9][0-9]{0,5})$/.test(arg)) ctx.preferences.setGoal?.(Number(arg));
+    },
+  },
+  {
     id: 'go.outline:',
     action: (ctx, arg) => {
       if (/^[1-9][0-9]*$/.test(arg)) ctx.goToOutlineLine?.(Number(arg));
@@ -538,6 +572,12 @@ export function createCommandTable(
     run: () => find(`eol.set:${eol}`)?.run(),
   }));
 
+  const goalCommands: CommandRecord[] = [0, ...SESSION_GOALS].map((words) => ({
+    id: `goal.set:${words}`,
+    title: words === 0 ? t.noGoal : t.goalWords(words),
+    run: () => find(`goal.set:${words}`)?.run(),
+  }));
+
   const byId = new Map<string, CommandRecord>();
   for (const command of [...commands, ...languageCommands]) byId.set(command.id, command);
   const routed = (row: RouteRow, id: string, arg: string): CommandRecord => ({
@@ -563,6 +603,7 @@ export function createCommandTable(
     reopenEncodingCommands,
     saveEncodingCommands,
     eolCommands,
+    goalCommands,
     find,
     async run(id) {
       const command = find(id);

@@ -25,6 +25,8 @@ export interface PaletteOptions {
   placeholder?: () => string | null;
   /** The id of the entry to start on (the current choice of a picker); the first when absent. */
   startOn?: () => string | null;
+  /** The entry a typed number offers first; going to that line when absent. */
+  numberEntry?: (n: number) => PaletteEntry | null;
 }
 
 export interface Palette {
@@ -150,7 +152,13 @@ export function createPalette(options: PaletteOptions): Palette {
   function refilter(): void {
     const filtered: PaletteEntry[] = filterEntries(options.commands(), input.value);
     const line = lineQuery(input.value);
-    if (line !== null) filtered.unshift({ id: `go.line:${line}`, title: t.goToLine(line) });
+    const offered =
+      line === null
+        ? null
+        : options.numberEntry
+          ? options.numberEntry(line)
+          : { id: `go.line:${line}`, title: t.goToLine(line) };
+    if (offered) filtered.unshift(offered);
     entries = filtered;
     active = entries.length === 0 ? -1 : Math.min(Math.max(active, 0), entries.length - 1);
     list.replaceChildren(...entries.map(buildOption));

@@ -91,5 +91,12 @@ export function buildSettingsForm(body: HTMLElement, offersSession: boolean): Se
   const reading = section(t.reading);
   row(reading, 'math', t.math, check());
 
+  const writing = section(t.writing);
+  row(writing, 'focus', t.focus, check(), t.focusHint);
+  row(writing, 'focusSentence', t.focusSentence, check());
+  row(writing, 'typewriter', t.typewriter, check(), t.typewriterHint);
+  const goal = el(doc, 'input', 'ne-prefs-number', { type: 'number', min: '0', max: '999999', step: '50' });
+  row(writing, 'sessionGoal', t.sessionGoal, goal, t.sessionGoalHint);
+
   return { controls, familyList, size };
 }

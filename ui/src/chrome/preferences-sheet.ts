@@ -22,6 +22,10 @@ export interface PreferenceValues {
   autosave: boolean;
   reopenSession: boolean;
   math: boolean;
+  focus: boolean;
+  focusSentence: boolean;
+  typewriter: boolean;
+  sessionGoal: number;
 }
 
 export type PreferenceField = keyof PreferenceValues;
@@ -103,6 +107,10 @@ export function createPreferencesSheet(options: PreferencesSheetOptions): Prefer
       if (Number.isFinite(n) && n >= MIN_FONT_SIZE && n <= MAX_FONT_SIZE) options.onChange('fontSize', n);
     } else if (field === 'tabSize') {
       options.onChange('tabSize', Number(control.value));
+    } else if (field === 'sessionGoal') {
+      const n = Number(control.value);
+      if (Number.isInteger(n) && n >= 0 && n < 1e6) options.onChange('sessionGoal', n);
+      else control.value = String(options.values().sessionGoal);
     } else {
       options.onChange(field, control.value as never);
     }

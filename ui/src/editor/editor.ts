@@ -1,5 +1,6 @@
-// One CodeMirror view per open document, with six reconfigurable slots
-// (language, theme, live preview, highlight, indentation, spelling) so that those can change
+// One CodeMirror view per open document, with seven reconfigurable slots
+// (language, theme, live preview, highlight, indentation, spelling, focus and
+// typewriter modes) so that those can change
 // without rebuilding the editor. Wrap and line numbers are fixed at creation.
 
 import { Compartment, EditorSelection, EditorState, Prec, Transaction, type Extension, Text } from '@codemirror/state';
@@ -23,8 +24,20 @@ import { livePreviewExtension, type LivePreviewOptions } from './live-preview/ex
 import { DEFAULT_INDENTATION, indentationExtension, indentKeymap, type Indentation } from './indentation';
 import { lazyChunk } from '../base/lazy-chunk';
 import { spellingExtension } from './spelling';
+import { focusMode, type FocusUnit } from './focus-mode';
+import { centreNow, typewriterMode } from './typewriter';
 import { findExtensions } from './search/find';
 import { lineGapFit } from './line-gap-fit';
+
+/** Focus mode (off, or what it keeps bright) and typewriter mode. */
+export interface WritingModes {
+  focus: FocusUnit | null;
+  typewriter: boolean;
+}
+
+function writingExtension(modes: WritingModes): Extension {
+  return [modes.focus ? focusMode(modes.focus) : [], modes.typewriter ? typewriterMode() : []];
+}
 
 export interface EditorOptions {
   parent: HTMLElement;
@@ -64,6 +77,7 @@ export interface EditorHandle {
   setIndentation(indentation: Indentation): void;
   /** Turns the spell check on or off (prose only). */
   setSpelling(on: boolean): void;
+  setWritingModes(modes: WritingModes): void;
   getText(): string;
   topVisibleLine(): number;
   scrollToLine(line: number): void;
@@ -113,6 +127,8 @@ export function createEditor(options: EditorOptions): EditorHandle {
   const highlightSlot = new Compartment();
   const indentSlot = new Compartment();
   const spellSlot = new Compartment();
+  const writingSlot = new Compartment();
+  let writing: WritingModes = { focus: null, typewriter: false };
   let spelling = options.spelling === true;
   let languageNow = options.languageId;
 
@@ -136,6 +152,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     liveSlot.of([]),
     indentSlot.of(indentationExtension(options.indentation ?? DEFAULT_INDENTATION)),
     spellSlot.of(spellingExtension(spelling, languageNow)),
+    writingSlot.of([]),
   );
   if (options.readOnly) extensions.push(EditorState.readOnly.of(true), EditorView.editable.of(false));
   // The string of the current document, kept until the next change once
@@ -226,6 +243,14 @@ export function createEditor(options: EditorOptions): EditorHandle {
     }
   }
 
+  function setWritingModes(modes: WritingModes): void {
+    if (destroyed || (modes.focus === writing.focus && modes.typewriter === writing.typewriter)) return;
+    const centre = modes.typewriter && !writing.typewriter;
+    writing = { ...modes };
+    view.dispatch({ effects: writingSlot.reconfigure(writingExtension(writing)) });
+    if (centre) centreNow(view);
+  }
+
   function setText(text: string, keepSelection = true): void {
     if (destroyed) return;
     const length = text.length;
@@ -279,6 +304,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     setLive,
     setIndentation,
     setSpelling,
+    setWritingModes,
     getText: () => textOf(view.state.doc),
     topVisibleLine,
     scrollToLine,

@@ -5,6 +5,7 @@
 import { EditorSelection } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { strings } from '../base/strings';
+import { TABLE_COMMANDS, isTableCommand, type TableCommandId } from './markdown-table/table-commands';
 
 export interface FormatEdit {
   from: number;
@@ -118,6 +119,8 @@ export interface FormatRunner {
   /** Asks for a mode; the workspace may refuse it with its own toast. */
   setMode(mode: FormatMode): void;
   activeView(): EditorView | null;
+  /** Tells the user why a command did nothing. */
+  toast?(text: string): void;
 }
 
 /**
@@ -126,10 +129,19 @@ export interface FormatRunner {
  */
 export function format(runner: FormatRunner, id: string): void {
   const transform = formatTransformById(id);
-  if (!transform) return;
+  if (!transform && !isTableCommand(id)) return;
   if (runner.effectiveMode() === 'read') {
     runner.setMode('live');
     if (runner.effectiveMode() !== 'live') return;
   }
-  applyTransform(runner.activeView(), transform);
+  if (transform) applyTransform(runner.activeView(), transform);
+  else runTableCommand(runner, id as TableCommandId);
+}
+
+/** A table command on the active editor; outside a table it says so. */
+function runTableCommand(runner: FormatRunner, id: TableCommandId): void {
+  const view = runner.activeView();
+  if (!view || view.state.readOnly) return;
+  if (!TABLE_COMMANDS[id](view)) runner.toast?.(strings.commands.notInTable);
+  view.focus();
 }

@@ -7,13 +7,14 @@ import { markdown } from '@codemirror/lang-markdown';
 import { GFM } from '@lezer/markdown';
 import { codeLanguageResolver } from './language-support';
 import { SectionParser } from './markdown-sections';
+import { tableEditing } from './markdown-table/table-editing';
 
 /**
  * What the language slot of a Markdown editor holds: CommonMark (the loaded
  * support's language) with tables, task lists, strikethrough and autolinks,
  * fenced code highlighted in its own language, parsed section by section.
  * The package's keymap (list continuation, markup-aware Backspace) and link
- * pasting stay on.
+ * pasting stay on; tables edit cell by cell.
  */
 export function mdExtensions(support: LanguageSupport): Extension {
   const configured = markdown({
@@ -23,5 +24,5 @@ export function mdExtensions(support: LanguageSupport): Extension {
   });
   const { language } = configured;
   const sectioned = new Language(language.data, new SectionParser(language.parser), [], language.name);
-  return new LanguageSupport(sectioned, configured.support);
+  return new LanguageSupport(sectioned, [configured.support, tableEditing()]);
 }

@@ -1,8 +1,11 @@
-// Word counts per document for the status bar. A count is a number of maximal
-// runs of non-white-space characters. It is counted once and then moved along
-// with each edit, so typing in a large document never counts it whole again.
+// Word counts per document for the status bar. In a code or plain text
+// document a count is a number of maximal runs of non-white-space
+// characters; in Markdown it is the prose's words (see word-count/). It is
+// counted once and then moved along with each edit, so typing in a large
+// document never counts it whole again.
 
-import type { ChangeDesc, Text } from '@codemirror/state';
+import { Text, type ChangeDesc } from '@codemirror/state';
+import { MarkdownLines } from './word-count/markdown-lines';
 
 export interface WordCounter {
   /**
@@ -11,13 +14,20 @@ export interface WordCounter {
    * text a cached count belongs to. An editor's document is counted line by
    * line, without joining it into one string first.
    */
-  wordsFor(docId: string, text: () => string | Text, version?: object): number;
+  wordsFor(docId: string, text: () => string | Text, version?: object, markdown?: boolean): number;
   /**
    * An edit took the document from the text `before` to `after`: a count of
    * `before` moves by `delta()`, a count of `after` stays, any other count is
    * dropped (it is counted again when next asked for).
    */
-  edited(docId: string, before: object, after: object, delta: () => number): void;
+  edited(docId: string, before: object, after: object, delta: () => number, changes?: ChangeDesc): void;
+  /**
+   * The words of parts of a document counted by `wordsFor` for the same
+   * text (its lines' counts are used), or of any text when not.
+   */
+  selectionWords(docId: string, doc: Text, ranges: readonly { from: number; to: number }[], markdown?: boolean): number;
+  /** Words added since the document was first counted in this session (none taken off below 0). */
+  sessionWords(docId: string): number;
   forget(docId: string): void;
 }
 
@@ -99,27 +109,72 @@ export function wordCountDelta(before: Text, after: Text, changes: ChangeDesc): 
   return delta;
 }
 
+interface Entry {
+  words: number;
+  version: object | undefined;
+  /** The lines' counts of a Markdown text. */
+  lines: MarkdownLines | null;
+}
+
+// A document of the editor, told by its shape: a second copy of the library
+// (as a benchmark may load) has a Text class of its own.
+const isText = (value: object): value is Text => typeof (value as Partial<Text>).lineAt === 'function';
+
+const asText = (text: string | Text): Text => (typeof text === 'string' ? Text.of(text.split('\n')) : text);
+
 export function createWordCounter(): WordCounter {
-  const counts = new Map<string, { words: number; version: object | undefined }>();
+  const counts = new Map<string, Entry>();
+  const sessionStart = new Map<string, number>();
   return {
-    wordsFor(docId, text, version) {
+    wordsFor(docId, text, version, markdown = false) {
       let entry = counts.get(docId);
+      if (entry !== undefined && (entry.lines !== null) !== markdown) entry = undefined;
       if (entry === undefined) {
         const counted = text();
-        entry = { words: typeof counted === 'string' ? countWords(counted) : countWordsIn(counted), version };
+        if (markdown) {
+          const lines = new MarkdownLines(asText(counted));
+          entry = { words: lines.total(), version, lines };
+        } else {
+          const words = typeof counted === 'string' ? countWords(counted) : countWordsIn(counted);
+          entry = { words, version, lines: null };
+        }
         counts.set(docId, entry);
+        if (!sessionStart.has(docId)) sessionStart.set(docId, entry.words);
       }
       return entry.words;
     },
-    edited(docId, before, after, delta) {
+    edited(docId, before, after, delta, changes) {
       const entry = counts.get(docId);
       if (entry === undefined || entry.version === after) return;
-      if (entry.version === before) {
-        entry.words += delta();
+      if (entry.version !== before) {
+        counts.delete(docId);
+      } else if (entry.lines) {
+        if (!changes || !isText(before) || !isText(after)) {
+          counts.delete(docId);
+          return;
+        }
+        entry.lines.apply(before, after, changes);
+        entry.words = entry.lines.total();
         entry.version = after;
       } else {
-        counts.delete(docId);
+        entry.words += delta();
+        entry.version = after;
       }
+    },
+    selectionWords(docId, doc, ranges, markdown = false) {
+      const entry = counts.get(docId);
+      const lines = markdown && entry?.version === doc ? entry.lines : markdown ? new MarkdownLines(doc) : null;
+      let sum = 0;
+      for (const { from, to } of ranges) {
+        if (from >= to) continue;
+        sum += lines ? lines.countRange(doc, from, to) : countWords(doc.sliceString(from, to));
+      }
+      return sum;
+    },
+    sessionWords(docId) {
+      const entry = counts.get(docId);
+      const start = sessionStart.get(docId);
+      return entry === undefined || start === undefined ? 0 : Math.max(0, entry.words - start);
     },
     forget(docId) {
       counts.delete(docId);

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   addRecent,
   changeFontSize,
+  createPreferenceActions,
   cycleTheme,
   defaultPrefs,
   loadPrefs,
@@ -81,6 +82,17 @@ describe('normalizePrefs', () => {
       prefsWith({ theme: 'ink', overrides: { '/x.c': 'cpp', Untitled: 'python' } }),
     ],
     ['overrides as a list', { theme: 'ink', overrides: ['cpp'] }, prefsWith({ theme: 'ink' })],
+    [
+      'writing modes and a session goal kept',
+      { theme: 'ink', focus: true, focusSentence: true, typewriter: true, sessionGoal: 750 },
+      prefsWith({ theme: 'ink', focus: true, focusSentence: true, typewriter: true, sessionGoal: 750 }),
+    ],
+    [
+      'a session goal that is no count of words',
+      { theme: 'ink', focus: 'yes', sessionGoal: -5 },
+      prefsWith({ theme: 'ink' }),
+    ],
+    ['a session goal with a fraction', { theme: 'ink', sessionGoal: 2.5 }, prefsWith({ theme: 'ink' })],
     [
       'editor font, tab width and spaces kept',
       { theme: 'ink', fontFamily: 'Fira Code', tabSize: 2, insertSpaces: false },
@@ -226,6 +238,24 @@ describe('setting commands', () => {
     toggleWrap(ctx);
     expect(ctx.prefs.wrap).toBe(true);
     expect(toasts).toEqual(['Word wrap off', 'Word wrap on']);
+  });
+
+  it('keeping the sentence bright turns focus mode on; going back to the paragraph leaves it on', () => {
+    const { ctx, toasts } = context();
+    const actions = createPreferenceActions({ ...ctx, resolvedTheme: () => 'night' });
+    actions.toggleFocusSentence!();
+    expect([ctx.prefs.focus, ctx.prefs.focusSentence]).toEqual([true, true]);
+    actions.toggleFocusSentence!();
+    expect([ctx.prefs.focus, ctx.prefs.focusSentence]).toEqual([true, false]);
+    actions.toggleFocus!();
+    actions.setGoal!(500);
+    expect([ctx.prefs.focus, ctx.prefs.sessionGoal]).toEqual([false, 500]);
+    expect(toasts).toEqual([
+      'Focus mode keeps the current sentence bright',
+      'Focus mode keeps the current paragraph bright',
+      'Focus mode off',
+      'Session goal: 500 words',
+    ]);
   });
 
   it.each([

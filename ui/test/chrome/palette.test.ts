@@ -88,6 +88,21 @@ describe('palette filter', () => {
     expect(ran).toEqual(['go.line:42']);
   });
 
+  it('offers what a typed number is to the picker that asks, or nothing', () => {
+    document.body.replaceChildren();
+    let offer: PaletteEntry | null = { id: 'goal.set:42', title: 'Session goal: 42 words' };
+    const picker = createPalette({ commands: () => [], onRun: (id) => ran.push(id), numberEntry: () => offer });
+    picker.open();
+    type('42');
+    expect(titles()).toEqual(['Session goal: 42 words']);
+    press('Enter');
+    expect(ran).toEqual(['goal.set:42']);
+    offer = null;
+    picker.open();
+    type('42');
+    expect(titles()).toEqual([]);
+  });
+
   it('shows formatted keys, and nothing for entries without keys', () => {
     palette.open();
     const keys = Array.from(list().querySelectorAll('.ne-palette-keys')).map((n) => n.textContent);

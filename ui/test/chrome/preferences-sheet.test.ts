@@ -16,6 +16,10 @@ const values: PreferenceValues = {
   autosave: false,
   reopenSession: true,
   math: true,
+  focus: false,
+  focusSentence: false,
+  typewriter: false,
+  sessionGoal: 0,
 };
 
 function makeSheet(offersSession = true) {
@@ -69,6 +73,9 @@ describe('the preferences sheet', () => {
     set('tabSize', '2');
     set('wrap', false);
     set('autosave', true);
+    set('typewriter', true);
+    set('sessionGoal', '-3'); // no count of words: shown back as it was
+    set('sessionGoal', '750');
     expect(changes).toEqual([
       ['theme', 'ink'],
       ['fontFamily', 'Hack'],
@@ -76,6 +83,8 @@ describe('the preferences sheet', () => {
       ['tabSize', 2],
       ['wrap', false],
       ['autosave', true],
+      ['typewriter', true],
+      ['sessionGoal', 750],
     ]);
     // Leaving the size field shows the size in force.
     set('fontSize', '99', 'input');
@@ -91,7 +100,7 @@ describe('the preferences sheet', () => {
     key('Tab', true);
     expect(document.activeElement?.classList.contains('ne-prefs-close')).toBe(true);
     key('Tab', true);
-    expect(document.activeElement).toBe(control('math'));
+    expect(document.activeElement).toBe(control('sessionGoal'));
     key('Tab');
     key('Tab');
     expect(document.activeElement).toBe(control('theme'));

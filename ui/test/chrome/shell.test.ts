@@ -138,6 +138,29 @@ describe('status bar', () => {
     expect(shell.element.dataset.mode).toBe('live');
   });
 
+  it.each([
+    [{ words: 340, prose: true }, ['340 words', '2 min read', null]],
+    [{ words: 340, prose: false }, ['340 words', null, null]],
+    [{ words: 340, selectedWords: 12, prose: true }, ['12 of 340 words', '1 min read', null]],
+    [{ words: 1, selectedWords: 0, prose: true }, ['0 of 1 word', null, null]],
+    [{ words: 340, sessionWords: 120, goal: 500 }, ['340 words', null, '120 / 500 this session']],
+    [{ words: 340, sessionWords: 0, goal: 0 }, ['340 words', null, null]],
+  ])('writing counts %j show %j', (change, expected) => {
+    makeShell().setStatus({ ...status, ...change });
+    expect(['.ne-words', '.ne-reading', '.ne-goal'].map((sel) => (q(sel).hidden ? null : q(sel).textContent))).toEqual(
+      expected,
+    );
+  });
+
+  it('shows how far the session goal is and sends its picker on a click', () => {
+    makeShell().setStatus({ ...status, sessionWords: 600, goal: 500 });
+    const goal = q('.ne-goal');
+    expect(goal.style.getPropertyValue('--ne-goal-progress')).toBe('100%');
+    expect(goal.hasAttribute('data-reached')).toBe(true);
+    goal.click();
+    expect(sent).toEqual(['view.goal']);
+  });
+
   it('marks one mode segment and replays the fade only when the mode changes', () => {
     const shell = makeShell();
     const area = q('.ne-editor-area');

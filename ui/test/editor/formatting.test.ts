@@ -129,4 +129,20 @@ describe('applying a transform to an editor', () => {
     format(runner, 'no-such-transform');
     expect(view.state.doc.toString()).toBe('**word**');
   });
+
+  it('runs a table command on the table around the caret, and says so outside one', () => {
+    const view = editor('| a | b |\n|---|---|\n| c | d |\n\nafter', [[2, 2]]);
+    const toasts: string[] = [];
+    const runner = {
+      effectiveMode: () => 'source' as const,
+      setMode() {},
+      activeView: () => view,
+      toast: (t: string) => toasts.push(t),
+    };
+    format(runner, 'table.rowBelow');
+    expect(view.state.doc.toString()).toBe('| a   | b   |\n| --- | --- |\n|     |     |\n| c   | d   |\n\nafter');
+    view.dispatch({ selection: { anchor: view.state.doc.length } });
+    format(runner, 'table.rowBelow');
+    expect(toasts).toEqual(['Put the cursor in a table first']);
+  });
 });

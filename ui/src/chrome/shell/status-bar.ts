@@ -19,7 +19,17 @@ export interface StatusRecord {
   /** "Spaces: 4" or "Tab Width: 8". */
   indentation: string;
   mode: ViewMode;
+  /** The words of the selection, or null without one. */
+  selectedWords?: number | null;
+  /** Words added in this session, and the session's goal (0 for none). */
+  sessionWords?: number;
+  goal?: number;
+  /** A text to read (Markdown, plain text): its reading time is shown. */
+  prose?: boolean;
 }
+
+/** Words a minute, read aloud in the head. */
+export const READING_SPEED = 230;
 
 // The status bar keeps its short name for the form with a byte-order mark.
 const SHORT_LABELS: Record<string, string> = { 'utf-8-bom': 'UTF-8 BOM' };
@@ -60,14 +70,37 @@ export function createStatusBar(doc: Document, onCommand: (id: string) => void):
   const indentEl = button(doc, 'ne-status ne-indent', { 'aria-label': t.changeIndentation });
   indentEl.addEventListener('click', () => onCommand('indent.pick'));
   indentEl.addEventListener('mousedown', keepFocus);
-  for (const item of [nameEl, languageEl, posEl, wordsEl, indentEl, encodingEl, eolEl]) item.hidden = true;
-  statusbar.append(nameEl, languageEl, posEl, wordsEl, indentEl, encodingEl, eolEl);
+  const readingEl = el(doc, 'span', 'ne-status ne-reading');
+  const goalEl = button(doc, 'ne-status ne-goal', { 'aria-label': t.changeGoal });
+  goalEl.addEventListener('click', () => onCommand('view.goal'));
+  goalEl.addEventListener('mousedown', keepFocus);
+  const fields = [nameEl, languageEl, posEl, wordsEl, readingEl, goalEl, indentEl, encodingEl, eolEl];
+  for (const item of fields) item.hidden = true;
+  statusbar.append(...fields);
 
   function setFields(status: StatusRecord): void {
     setText(nameEl, status.name);
     setText(languageEl, status.language);
     setText(posEl, status.line > 0 && status.col > 0 ? t.position(status.line, status.col) : '');
-    setText(wordsEl, status.words > 0 ? t.words(status.words) : '');
+    const selected = status.selectedWords ?? null;
+    setText(
+      wordsEl,
+      selected !== null && status.words > 0
+        ? t.selectedWords(selected, status.words)
+        : status.words > 0
+          ? t.words(status.words)
+          : '',
+    );
+    const minutes = Math.ceil((selected ?? status.words) / READING_SPEED);
+    setText(readingEl, status.prose && minutes > 0 ? t.readingTime(minutes) : '');
+    const goal = status.goal ?? 0;
+    const written = status.sessionWords ?? 0;
+    setText(goalEl, goal > 0 ? t.goalProgress(written, goal) : '');
+    goalEl.style.setProperty(
+      '--ne-goal-progress',
+      `${Math.min(100, Math.round((written / Math.max(goal, 1)) * 100))}%`,
+    );
+    goalEl.toggleAttribute('data-reached', goal > 0 && written >= goal);
     setText(indentEl, status.indentation);
     setText(encodingEl, status.encoding);
     setText(eolEl, status.eol);
