@@ -81,6 +81,11 @@ export interface OpenedMany {
   failures: unknown[];
 }
 
+export interface ManyHow {
+  keepActive?: boolean;
+  frontAfter?: number;
+}
+
 /** Reads of a batch under way at once: enough to keep the host's file worker busy. */
 const BATCH_READS = 12;
 
@@ -89,10 +94,11 @@ export interface DocumentStore {
   /**
    * Opens several files as one batch: read side by side, added in the order
    * given, the last one opened in front (or the one in front kept, with
-   * `keepActive`); the store tells its change and takes the recent files
+   * `keepActive`, which may also put that one after the documents of the
+   * first `frontAfter` paths); the store tells its change and takes the recent files
    * once, at the end. A failure does not stop the others.
    */
-  openMany(paths: readonly string[], how?: { keepActive?: boolean }): Promise<OpenedMany>;
+  openMany(paths: readonly string[], how?: ManyHow): Promise<OpenedMany>;
   openPicked(): Promise<DocumentRecord[]>;
   newUntitled(): DocumentRecord;
   newRecovered(snapshot: SnapshotRecord, at?: number): DocumentRecord;
@@ -411,8 +417,18 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     return { read, settings: settingsFor(path, await configs) };
   }
 
-  async function openMany(paths: readonly string[], how: { keepActive?: boolean } = {}): Promise<OpenedMany> {
+  // Puts a document's tab right after the last of others (where it stands when they are none).
+  function placeAfter(id: string, others: DocumentRecord[]): void {
+    const from = docs.findIndex((d) => d.id === id);
+    const last = Math.max(-1, ...others.map((d) => docs.indexOf(d)));
+    if (last < 0) return;
+    move(id, from < last ? last : last + 1);
+  }
+
+  async function openMany(paths: readonly string[], how: ManyHow = {}): Promise<OpenedMany> {
     const opened: DocumentRecord[] = [];
+    // The index into `paths` of each opened document.
+    const openedAt: number[] = [];
     const failures: unknown[] = [];
     // One file keeps the single open's road, with its first screen of a large file.
     if (paths.length === 1 && !how.keepActive) {
@@ -445,10 +461,13 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
           if (existing) {
             activeId = existing.id;
             opened.push(existing);
+            openedAt.push(i);
           } else if (whole) {
             opened.push(addRead(path, nameOf(path), whole.read, whole.settings, null));
+            openedAt.push(i);
           } else {
             opened.push(await open(path));
+            openedAt.push(i);
           }
         } catch (err) {
           failures.push(err);
@@ -456,8 +475,16 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
         mark?.say?.(strings.documents.openingMany(i + 1, paths.length));
       }
     } finally {
+      if (how.keepActive && front !== null && find(front)) {
+        activeId = front;
+        const after = how.frontAfter;
+        if (after !== undefined)
+          placeAfter(
+            front,
+            opened.filter((_, n) => openedAt[n] < after),
+          );
+      }
       batching -= 1;
-      if (how.keepActive && front !== null && find(front)) activeId = front;
       const recent = recentInBatch;
       recentInBatch = [];
       if (batching === 0) {

@@ -77,7 +77,7 @@ export interface SessionOptions {
     open(path: string): Promise<DocumentRecord>;
     openMany(
       paths: readonly string[],
-      how?: { keepActive?: boolean },
+      how?: { keepActive?: boolean; frontAfter?: number },
     ): Promise<{ opened: DocumentRecord[]; failures: unknown[] }>;
     setActive(id: string): void;
     move(id: string, index: number): void;
@@ -228,13 +228,14 @@ export function createSession(options: SessionOptions): Session {
     });
   }
 
-  // Whether a file of the record is still there; a failing stat leaves it to the open to say why.
-  async function present(file: SessionFile): Promise<boolean> {
+  // Why a file of the record did not open: gone, or what the open said.
+  async function failureOf(file: SessionFile, err: unknown): Promise<string> {
     try {
-      return (await options.stat(file.path)).exists;
+      if (!(await options.stat(file.path)).exists) return strings.session.gone(baseName(file.path) || file.path);
     } catch {
-      return true;
+      // the open's own failure says what is wrong
     }
+    return errorText(err);
   }
 
   function restored(doc: DocumentRecord, file: SessionFile): void {
@@ -250,18 +251,13 @@ export function createSession(options: SessionOptions): Session {
    * stay in the record's order. The failures are told in that order too.
    */
   async function openFiles(files: SessionFile[], first: SessionFile | null): Promise<Map<SessionFile, DocumentRecord>> {
-    const there = await Promise.all(files.map(present));
-    const failures = new Map<SessionFile, string>();
-    const wanted = files.filter((file, i) => {
-      if (!there[i]) failures.set(file, strings.session.gone(baseName(file.path) || file.path));
-      return there[i];
-    });
+    const failed = new Map<SessionFile, unknown>();
     const docsOf = new Map<SessionFile, DocumentRecord>();
-    const take = async (batch: SessionFile[], keepActive: boolean) => {
+    const take = async (batch: SessionFile[], how: { keepActive?: boolean; frontAfter?: number }) => {
       if (batch.length === 0) return;
-      const { opened, failures: failed } = await docs.openMany(
+      const { opened, failures } = await docs.openMany(
         batch.map((f) => f.path),
-        { keepActive },
+        how,
       );
       let f = 0;
       for (const file of batch) {
@@ -269,28 +265,21 @@ export function createSession(options: SessionOptions): Session {
         if (doc) {
           docsOf.set(file, doc);
           restored(doc, file);
-        } else if (f < failed.length) {
-          failures.set(file, errorText(failed[f++]));
+        } else if (f < failures.length) {
+          failed.set(file, failures[f++]);
         }
       }
     };
-    const front = first && wanted.includes(first) ? first : null;
-    if (front) {
-      await take([front], false);
-      const doc = docsOf.get(front);
+    if (first) {
+      await take([first], {});
+      const doc = docsOf.get(first);
       if (doc) await placeFront(doc);
     }
-    await take(
-      wanted.filter((f) => f !== front),
-      front !== null && docsOf.has(front),
-    );
-    const frontDoc = front && docsOf.get(front);
-    if (frontDoc) {
-      const index = files.filter((f) => f === front || docsOf.has(f)).indexOf(front);
-      const before = docs.getAll().length - docsOf.size;
-      docs.move(frontDoc.id, before + index);
-    }
-    const lines = files.flatMap((f) => (failures.has(f) ? [failures.get(f)!] : []));
+    const front = first && docsOf.has(first) ? first : null;
+    const rest = files.filter((f) => f !== first);
+    // The one in front goes to its place among the others in the same change as they come.
+    await take(rest, front ? { keepActive: true, frontAfter: files.indexOf(front) } : {});
+    const lines = await Promise.all(files.filter((f) => failed.has(f)).map((f) => failureOf(f, failed.get(f))));
     if (lines.length > 0) options.reportFailures(lines);
     return docsOf;
   }

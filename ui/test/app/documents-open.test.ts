@@ -208,6 +208,21 @@ describe('opening a batch', () => {
     expect(h.events).toEqual([]);
     expect(h.store.getActive()).toBe(front);
   });
+
+  it.each([
+    ['two ahead', ['a.md', 'b.md', 'c.md'], 2, ['a.md', 'b.md', 'front.md', 'c.md']],
+    ['one of those ahead gone', ['gone.md', 'b.md', 'c.md'], 2, ['b.md', 'front.md', 'c.md']],
+    ['none ahead', ['a.md', 'b.md'], 0, ['front.md', 'a.md', 'b.md']],
+    ['all ahead', ['a.md', 'b.md'], 2, ['a.md', 'b.md', 'front.md']],
+  ])('puts the document in front after those of the first paths: %s', async (_name, names, after, tabs) => {
+    const front = await h.store.open(await h.write('front.md', '# front'));
+    const paths = await Promise.all(names.map((n) => (n === 'gone.md' ? h.platform.file(n) : h.write(n, n))));
+    h.events.length = 0;
+    await h.store.openMany(paths, { keepActive: true, frontAfter: after });
+    expect(h.store.getAll().map((d) => d.name)).toEqual(tabs);
+    expect(h.store.getActive()).toBe(front);
+    expect(h.events).toEqual(['changed']);
+  });
 });
 
 describe('read-only documents', () => {
