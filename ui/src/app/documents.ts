@@ -26,6 +26,7 @@ import { baseName, errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
 import { identityOf, isChangedOnDisk } from '../base/file-identity';
 import { createSeenFiles, DiskConflict, type SaveOptions } from './seen-files';
+import { openBatch, type BatchResult } from './open-batch';
 
 export type { DocumentRecord } from '../base/types';
 
@@ -85,9 +86,6 @@ export interface ManyHow {
   keepActive?: boolean;
   frontAfter?: number;
 }
-
-/** Reads of a batch under way at once: enough to keep the host's file worker busy. */
-const BATCH_READS = 12;
 
 export interface DocumentStore {
   open(path: string): Promise<DocumentRecord>;
@@ -426,54 +424,28 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   }
 
   async function openMany(paths: readonly string[], how: ManyHow = {}): Promise<OpenedMany> {
-    const opened: DocumentRecord[] = [];
-    // The index into `paths` of each opened document.
-    const openedAt: number[] = [];
-    const failures: unknown[] = [];
     // One file keeps the single open's road, with its first screen of a large file.
     if (paths.length === 1 && !how.keepActive) {
       try {
-        opened.push(await open(paths[0]));
+        return { opened: [await open(paths[0])], failures: [] };
       } catch (err) {
-        failures.push(err);
+        return { opened: [], failures: [err] };
       }
-      return { opened, failures };
     }
     const front = activeId;
     const mark = options.busy?.(strings.documents.openingMany(0, paths.length));
-    const reads: Promise<{ read: ReadResult; settings: ReturnType<typeof settingsFor> } | null>[] = [];
-    const startRead = (i: number) => {
-      const path = paths[i];
-      // Open already, or being opened: joined below instead of read twice.
-      const known = docs.some((d) => d.path === path) || opening.has(path) || paths.indexOf(path) < i;
-      const started = known ? Promise.resolve(null) : readWhole(path);
-      started.catch(() => {}); // taken in order below
-      reads.push(started);
-    };
+    let result: BatchResult = { opened: [], openedAt: [], failures: [] };
     batching += 1;
     try {
-      for (let i = 0; i < paths.length; i++) {
-        while (reads.length < Math.min(paths.length, i + BATCH_READS)) startRead(reads.length);
-        const path = paths[i];
-        try {
-          const whole = await reads[i];
-          const existing = docs.find((d) => d.path === path);
-          if (existing) {
-            activeId = existing.id;
-            opened.push(existing);
-            openedAt.push(i);
-          } else if (whole) {
-            opened.push(addRead(path, nameOf(path), whole.read, whole.settings, null));
-            openedAt.push(i);
-          } else {
-            opened.push(await open(path));
-            openedAt.push(i);
-          }
-        } catch (err) {
-          failures.push(err);
-        }
-        mark?.say?.(strings.documents.openingMany(i + 1, paths.length));
-      }
+      result = await openBatch(paths, {
+        known: (path) => docs.some((d) => d.path === path) || opening.has(path),
+        read: readWhole,
+        find: (path) => docs.find((d) => d.path === path),
+        add: (path, whole) => addRead(path, nameOf(path), whole.read, whole.settings, null),
+        open,
+        front: (doc) => void (activeId = doc.id),
+        progress: (done, total) => mark?.say?.(strings.documents.openingMany(done, total)),
+      });
     } finally {
       if (how.keepActive && front !== null && find(front)) {
         activeId = front;
@@ -481,7 +453,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
         if (after !== undefined)
           placeAfter(
             front,
-            opened.filter((_, n) => openedAt[n] < after),
+            result.opened.filter((_, n) => result.openedAt[n] < after),
           );
       }
       batching -= 1;
@@ -496,7 +468,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       }
       mark?.();
     }
-    return { opened, failures };
+    return { opened: result.opened, failures: result.failures };
   }
 
   async function openPicked(): Promise<DocumentRecord[]> {
