@@ -4,7 +4,7 @@
 # target that links the documents library. Each library links only the layers
 # below it:
 #
-#   app -> shell -> bridge -> store -> documents -> common
+#   app -> shell -> bridge -> folders -> store -> documents -> common
 #
 # (shell also takes the compiled-in page and the extension's hand-over header),
 # so an include that points up a layer fails to build. scripts/check-layers

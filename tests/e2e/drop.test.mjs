@@ -2,14 +2,26 @@
 // source (tests/tools/drag-source.c) moved by xdotool as the mouse. A drag
 // that only passes over the window opens nothing; a drop opens the file and
 // types nothing into any document; a text drag from another program still
-// drops its text into the editor.
+// drops its text into the editor; a picture dropped on a Markdown document is
+// copied beside it and linked instead; a folder dropped opens in the side panel.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { writeFile } from 'node:fs/promises';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, root, sleep, waitFor, attachDesktop, editorText, tabs, waitTabs, xdotool } from './support/app.mjs';
+import {
+  launch,
+  makeSandbox,
+  root,
+  sleep,
+  waitFor,
+  attachDesktop,
+  editorText,
+  tabs,
+  waitTabs,
+  xdotool,
+} from './support/app.mjs';
 
 const SOURCE = { x: 1100, y: 200 };
 
@@ -106,6 +118,67 @@ test('text dragged from another program is dropped into the editor', async () =>
     await source.ended(1);
     await waitFor(async () => (await editorText(app)) === 'dragged words', { what: 'the dropped text' });
     await waitTabs(app, ['>Untitled*']);
+  } finally {
+    source.stop();
+    await app.close();
+    await app.sandbox.remove();
+  }
+});
+
+test('a picture dropped on a Markdown document is copied beside it and linked; a text file dropped with it opens', async () => {
+  const sandbox = await makeSandbox('tolvane-drop');
+  await writeFile(path.join(sandbox.files, 'notes.md'), 'Intro\n');
+  const app = await launch({ args: ['notes.md'], sandbox });
+  const shot = path.join(app.sandbox.files, 'shot one.png');
+  execFileSync('convert', ['-size', '9x7', 'xc:#3a7', `png:${shot}`]);
+  const list = path.join(app.sandbox.files, 'list.txt');
+  await writeFile(list, 'milk\n');
+  const source = startDragSource('--files', pathToFileURL(shot).href, pathToFileURL(list).href);
+  try {
+    const desktop = await attachDesktop(app);
+    await source.ready();
+    await waitTabs(app, ['>notes.md']);
+    await desktop.key('ctrl+End');
+    const editor = editorPoint(desktop);
+    await drag(editor, editor);
+    await source.ended(1);
+    await waitTabs(app, ['notes.md*', '>list.txt']);
+    const assets = path.join(app.sandbox.files, 'assets');
+    assert.deepEqual(await readdir(assets), ['shot-one.png']);
+    assert.deepEqual(await readFile(path.join(assets, 'shot-one.png')), await readFile(shot));
+    assert.ok(await stat(shot), 'copied, not moved');
+    assert.equal(await editorText(app), 'milk\n');
+    await desktop.key('ctrl+Page_Up');
+    await waitTabs(app, ['>notes.md*', 'list.txt']);
+    assert.equal(await editorText(app), 'Intro\n![](assets/shot-one.png)');
+  } finally {
+    source.stop();
+    await app.close();
+    await app.sandbox.remove();
+  }
+});
+
+test('a folder dropped on the window opens in the side panel', async () => {
+  const app = await launch();
+  const folder = path.join(app.sandbox.files, 'notes');
+  await mkdir(path.join(folder, 'drafts'), { recursive: true });
+  await writeFile(path.join(folder, 'index.md'), '# index\n');
+  const source = startDragSource('--files', pathToFileURL(folder).href);
+  try {
+    const desktop = await attachDesktop(app);
+    await source.ready();
+    const editor = editorPoint(desktop);
+    await drag(editor, editor);
+    await source.ended(1);
+    await waitFor(
+      async () =>
+        JSON.stringify(
+          await app.exec(`return [...document.querySelectorAll('.ne-tree-row[data-path]')].map((r) => r.dataset.path)`),
+        ) === JSON.stringify(['drafts', 'index.md']),
+      { what: 'the dropped folder in the tree' },
+    );
+    assert.equal(await app.exec('return document.querySelector(".ne-tree-root").textContent'), 'notes');
+    assert.deepEqual(await tabs(app), []);
   } finally {
     source.stop();
     await app.close();

@@ -429,9 +429,10 @@ story(
     assert.deepEqual(await app.exec('return window.__menu'), []);
     assert.equal(await readFile(file('data.json'), 'utf8'), ' {"a": 1}\n');
 
-    // Ctrl+B is no menu item: the editor's key binding runs Bold, which refuses JSON.
+    // Ctrl+B has no menu accelerator: the editor's key binding runs Bold, which
+    // outside Markdown toggles the side panel, here with no folder to show.
     await desktop.key('ctrl+b');
-    await waitToast(app, 'Formatting works in Markdown files');
+    await waitToast(app, 'Open a folder first');
 
     // Away from the editor the page leaves Ctrl+S alone, and the menu item acts, once.
     await app.exec('document.activeElement.blur()');

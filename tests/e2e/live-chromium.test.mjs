@@ -108,7 +108,7 @@ test('a click on a task box ticks and unticks it in the text, and one undo takes
   assert.equal(await docText(), '- [ ] done\n\n');
 });
 
-test('Control-click opens a web link, and never a relative or javascript: one', async () => {
+test('Control-click hands on a web link and a link to another note, never a javascript: one', async () => {
   await show('[web](https://example.org/a) [site](notes/page.md) [bad](javascript:alert(1))\n\n‸');
   for (const text of ['web', 'site', 'bad']) {
     const p = await page.evaluate((t) => window.liveFixture.pointAtText(t), text);
@@ -119,7 +119,8 @@ test('Control-click opens a web link, and never a relative or javascript: one', 
   // A plain click opens nothing.
   const p = await page.evaluate(() => window.liveFixture.pointAtText('web'));
   await page.mouse.click(p.x, p.y);
-  assert.deepEqual(await page.evaluate(() => window.liveFixture.opened()), ['https://example.org/a']);
+  // The page's opener tells the note (opened in a tab) from the web address.
+  assert.deepEqual(await page.evaluate(() => window.liveFixture.opened()), ['https://example.org/a', 'notes/page.md']);
 });
 
 test('a text of 2097153 characters gets no decorations; one character less does', async () => {

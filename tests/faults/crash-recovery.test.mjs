@@ -1,7 +1,7 @@
 // Ten crashes in a row, each 5 s after the last edit: every next start
-// offers the text back, and Restore gives exactly what was typed. Each round
-// types on in the restored document, so the recovered copy of a recovered
-// copy is tested too.
+// offers the text back, and Restore gives exactly what was typed, in the
+// same untitled document (no name grows a mark). Each round types on in the
+// restored document, so the recovery of a recovered document is tested too.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Key } from 'selenium-webdriver';
@@ -11,14 +11,13 @@ import { answerRecovery, recoveryQuestion, waitForSnapshots } from '../e2e/suppo
 import { report, runCommand } from './support.mjs';
 
 const CRASHES = 10;
-// The snapshot is written 5000 ms after the last edit; the kill comes a
-// moment later, as a crash a few seconds after typing would.
+// The kill comes a few seconds after the last edit, as a crash while the
+// user reads what they wrote would.
 const KILL_AFTER_MS = 5500;
 
 test(`a crash 5 s after an edit, ${CRASHES} times: the next start offers the text`, async () => {
   const sandbox = await makeSandbox('tolvane-crash');
   let app = await launch({ sandbox });
-  let name = 'Untitled';
   let expected = '';
   const landed = [];
   let offered = 0;
@@ -52,8 +51,7 @@ test(`a crash 5 s after an edit, ${CRASHES} times: the next start offers the tex
 
       app = await launch({ sandbox });
       await answerRecovery(await recoveryQuestion(), 'restore');
-      name = `${name} (recovered)`;
-      await waitTabs(app, [`>${name}*`], `round ${round}: the recovered document`);
+      await waitTabs(app, ['>Untitled*'], `round ${round}: the recovered document`);
       assert.equal(await editorText(app), expected, `round ${round}: the recovered text`);
       offered++;
       // Without a window manager the closed question leaves the keyboard to

@@ -1,13 +1,16 @@
 // Pictures that could freeze the window or exhaust memory, shown by the real
 // editor in Read: eight references to 64 MiB pictures (sparse files that
 // begin as PNGs), and a FIFO and a device named like pictures, which must be
-// refused without being opened.
+// refused without being opened; and a pasted picture that cannot be written.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { open, symlink, writeFile } from 'node:fs/promises';
+import { open, readdir, symlink, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
 import { readFileSync } from 'node:fs';
-import { startApp, stopApp, waitFor } from '../e2e/support/app.mjs';
+import { editorText, startApp, stopApp, waitFor } from '../e2e/support/app.mjs';
+import { bindReadOnly, unmount, waitForToast } from './support.mjs';
 import { editorPid } from '../e2e/support/process.mjs';
 
 const MiB = 1024 * 1024;
@@ -84,6 +87,29 @@ test('a FIFO or a device named like a picture is refused without being opened', 
     assert.equal(verdict, false, 'the FIFO was opened');
   } finally {
     writer?.kill();
+    await stopApp(ctx);
+  }
+});
+
+// A picture pasted (the real clipboard, Ctrl+V) into a document whose folder
+// turned read-only: the system's reason is shown, no link goes in for a file
+// that is not there, and nothing is left in the folder.
+test('a picture pasted beside a document on a read-only folder is refused with the reason, and nothing is inserted', async (t) => {
+  const ctx = await startApp({ name: 'tolvane-pictures', files: { 'ro.md': 'Text\n' } });
+  const folder = ctx.file('');
+  try {
+    const { app, desktop } = ctx;
+    const png = path.join(os.tmpdir(), `tolvane-paste-${process.pid}.png`);
+    await writeFile(png, Buffer.concat([PNG_SIGNATURE, Buffer.alloc(32)]));
+    const failure = bindReadOnly(folder);
+    if (failure) return t.skip(`cannot bind-mount read-only: ${failure}`);
+    execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', png], { stdio: 'ignore' });
+    await desktop.key('ctrl+End', 'ctrl+v');
+    await waitForToast(app, /^The picture could not be saved: file error: Read-only file system/);
+    assert.equal(await editorText(app), 'Text\n');
+    assert.deepEqual(await readdir(folder), ['ro.md']);
+  } finally {
+    await unmount(folder);
     await stopApp(ctx);
   }
 });

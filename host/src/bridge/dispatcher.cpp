@@ -16,7 +16,11 @@ const Operation* find_operation(std::string_view name) {
 }  // namespace
 
 Dispatcher::Dispatcher(Host& host, store::StoreFile& store)
-    : host_(host), store_(store), documents_(store.folder()), snapshots_(store.folder()) {}
+    : host_(host),
+      store_(store),
+      documents_(store.folder()),
+      snapshots_(store.folder()),
+      watches_([this](const std::string& path) { host_.send_event("ne:folder-changed", Json(path)); }) {}
 
 void Dispatcher::hand_over(const Json& paths) {
   if (paths.is_string()) documents_.hand_over(paths.get<std::string>());
@@ -39,7 +43,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
   }
   if (Status checked = check_args(name, args, op->args.data(), op->args.size()); !checked)
     return reply(fail(checked.error()));
-  Context context{host_, store_, documents_, clipboard_, *this, snapshots_};
+  Context context{host_, store_, documents_, clipboard_, *this, snapshots_, watches_};
   op->run(context, args, std::move(reply));
 }
 

@@ -17,6 +17,7 @@
 #include "bridge/clipboard_pieces.hpp"
 #include "bridge/documents_folder.hpp"
 #include "common/result.hpp"
+#include "folders/folder_watches.hpp"
 #include "store/snapshot_files.hpp"
 
 namespace tolvane::store {
@@ -80,6 +81,8 @@ class Host {
   virtual void open_url(const std::string& url, Reply reply) = 0;
   virtual void reveal_item(const std::string& path, Reply reply) = 0;
   virtual Status write_clipboard(const std::string& text) = 0;
+  // Replies {data: base64 PNG} or null when the clipboard holds no picture.
+  virtual void read_clipboard_picture(Reply reply) = 0;
   // Window and web view.
   virtual Status set_window_background(const std::string& color) = 0;
   virtual Status set_view_background(const std::string& color) = 0;
@@ -113,6 +116,7 @@ struct Context {
   Dispatcher& dispatcher;
   // Used by file-worker operations only, so from one thread.
   store::SnapshotFiles& snapshots;
+  folders::FolderWatches& watches;
 };
 
 enum class Runs {
@@ -153,6 +157,8 @@ class Dispatcher {
   DocumentsFolder documents_;
   ClipboardPieces clipboard_;
   store::SnapshotFiles snapshots_;
+  // The open folders of the tree; each change is an ne:folder-changed event.
+  folders::FolderWatches watches_;
 };
 
 }  // namespace tolvane::bridge

@@ -40,6 +40,7 @@ constexpr MenuItem kFile[] = {
     {K::Item, "file.new", "_New", "<Control>n", S::None, kPage},
     {K::Item, "file.open", "_Open\u2026", "<Control>o", S::None, kPage},
     {K::Recent, "file.openRecent", "Open _Recent", {}},
+    {K::Item, "file.openFolder", "Open Fol_der\u2026", {}},
     separator(),
     {K::Item, "file.save", "_Save", "<Control>s", S::None, kPage},
     {K::Item, "file.saveAs", "Save _As\u2026", "<Control><Shift>s", S::None, kPage},
@@ -122,6 +123,10 @@ constexpr MenuItem kView[] = {
     {K::Check, "view.focusSentence", "Fo_cus on the Sentence", {}},
     {K::Check, "view.typewriter", "T_ypewriter Mode", {}},
     {K::Item, "view.goal", "Session _Goal\u2026", {}},
+    separator(),
+    // Ctrl+B is the page's alone: bold in a Markdown editor, this toggle elsewhere.
+    {K::Item, "view.sidePanel", "Toggle Si_de Panel", {}},
+    {K::Item, "view.hiddenFiles", "Toggle _Hidden and Ignored Files", {}},
     separator(),
     {K::Standard, "std.fullscreen", "_Full Screen", "F11", S::Fullscreen},
 };

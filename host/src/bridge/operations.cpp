@@ -3,16 +3,22 @@
 // retitling, moving or resizing the window, creating windows, ...) is
 // refused by the dispatcher.
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bridge/base64.hpp"
 #include "bridge/dispatcher.hpp"
 #include "bridge/expected_file.hpp"
 #include "documents/document_file.hpp"
 #include "documents/editorconfig_files.hpp"
 #include "documents/encoding_fit.hpp"
 #include "documents/legacy_guess.hpp"
+#include "documents/picture_file.hpp"
+#include "folders/background.hpp"
+#include "folders/entry_ops.hpp"
+#include "folders/listing.hpp"
 #include "store/store_file.hpp"
 
 namespace tolvane::bridge {
@@ -74,6 +80,29 @@ std::vector<FileChooser::Filter> filters(const Json* list) {
                    extensions != f.end() && extensions->is_array() ? texts(&*extensions) : std::vector<std::string>{}});
   }
   return out;
+}
+
+// A folder's entries as the tree reads them.
+Json entries_json(const std::vector<folders::Entry>& entries) {
+  Json list = Json::array();
+  for (const auto& e : entries) {
+    Json j{{"name", e.name}, {"folder", e.folder}};
+    if (e.ignored) j["ignored"] = true;
+    if (e.hidden) j["hidden"] = true;
+    list.push_back(std::move(j));
+  }
+  return list;
+}
+
+// Quick open keeps to this many files; a larger tree is cut off and says so.
+constexpr size_t kFileListLimit = 200000;
+
+// A change of the tree, made off the main loop (a trash of a big folder takes a while).
+template <class Change>
+void change_in_background(Change change, Reply reply) {
+  auto status = std::make_shared<Status>(Done{});
+  folders::run_in_background([status, change] { *status = change(); },
+                             [status, reply = std::move(reply)] { reply(done(*status)); });
 }
 
 // A row: the arguments are the handler's Args type, so the checks and what
@@ -261,6 +290,32 @@ const auto kOperations = std::to_array<Operation>({
                                                                    reply(done(c.host.write_clipboard(*whole)));
                                                                  }),
 
+    // A picture on the clipboard (image/png as its owner gives it): {data}
+    // in base64, or null when there is none.
+    row<>("clipboard.readPicture",
+          [](Context& c, const auto&, Reply reply) { c.host.read_clipboard_picture(std::move(reply)); }),
+
+    // ---- pictures put into a document ----
+    // A new file in folder from data (base64) or a copy of source; never over
+    // a file there: a taken name gets a number. Answers {name} as written.
+    row<Text<"folder">, Text<"name">, MaybeText<"data">,
+        MaybeText<"source">>("picture.save", Runs::FileWorker,
+                             [](Context&, const auto& a, Reply reply) {
+                               const auto& data = arg<"data">(a);
+                               const auto& source = arg<"source">(a);
+                               if (data.has_value() == source.has_value())
+                                 return reply(fail("a picture needs either data or a source"));
+                               Result<std::string> saved = fail("");
+                               if (data) {
+                                 auto bytes = base64_decode(*data);
+                                 if (!bytes) return reply(fail("the picture's data is not base64"));
+                                 saved = documents::save_new_picture(arg<"folder">(a), arg<"name">(a), *bytes);
+                               } else {
+                                 saved = documents::copy_new_picture(arg<"folder">(a), arg<"name">(a), *source);
+                               }
+                               saved ? reply(Json{{"name", *saved}}) : reply(fail(saved.error()));
+                             }),
+
     // ---- window and web view ----
     row<Text<"color">>(
         "window.setBackgroundColor",
@@ -352,9 +407,74 @@ const auto kOperations = std::to_array<Operation>({
                                      }),
     row<Text<"doc">>("snapshot.remove", Runs::FileWorker,
                      [](Context& c, const auto& a, Reply reply) { reply(done(c.snapshots.remove(arg<"doc">(a)))); }),
+    row<>("snapshot.beginLife", Runs::FileWorker,
+          [](Context& c, const auto&, Reply reply) {
+            c.snapshots.begin_life();
+            reply(Json(nullptr));
+          }),
     row<>("snapshot.stale", Runs::FileWorker, [](Context& c, const auto&, Reply reply) { reply(c.snapshots.stale()); }),
     row<Text<"key">>("snapshot.discard", Runs::FileWorker,
                      [](Context& c, const auto& a, Reply reply) { reply(done(c.snapshots.discard(arg<"key">(a)))); }),
+
+    // ---- folders: the side panel's tree and quick open ----
+    row<Text<"path">>("folder.stat",
+                      [](Context&, const auto& a, Reply reply) {
+                        reply(Json{{"folder", folders::is_folder_path(arg<"path">(a))}});
+                      }),
+    row<Text<"root">, Text<"dir">>("folder.list",
+                                   [](Context&, const auto& a, Reply reply) {
+                                     auto result = std::make_shared<Result<std::vector<folders::Entry>>>(
+                                         std::vector<folders::Entry>{});
+                                     folders::run_in_background(
+                                         [result, root = arg<"root">(a), dir = arg<"dir">(a)] {
+                                           *result = folders::list_folder(root, dir);
+                                         },
+                                         [result, reply = std::move(reply)] {
+                                           *result ? reply(entries_json(**result)) : reply(fail(result->error()));
+                                         });
+                                   }),
+    row<Text<"root">>("folder.files",
+                      [](Context&, const auto& a, Reply reply) {
+                        auto list = std::make_shared<folders::FileList>();
+                        folders::run_in_background(
+                            [list, root = arg<"root">(a)] { *list = folders::walk_files(root, kFileListLimit); },
+                            [list, reply = std::move(reply)] {
+                              reply(Json{{"files", std::move(list->files)}, {"truncated", list->truncated}});
+                            });
+                      }),
+    row<Text<"path">>("folder.watch",
+                      [](Context& c, const auto& a, Reply reply) { reply(Json(c.watches.watch(arg<"path">(a)))); }),
+    row<Text<"path">>("folder.unwatch",
+                      [](Context& c, const auto& a, Reply reply) {
+                        c.watches.unwatch(arg<"path">(a));
+                        reply(Json(nullptr));
+                      }),
+    row<>("folder.unwatchAll",
+          [](Context& c, const auto&, Reply reply) {
+            c.watches.unwatch_all();
+            reply(Json(nullptr));
+          }),
+    row<Text<"path">>("folder.createFile",
+                      [](Context&, const auto& a, Reply reply) {
+                        change_in_background([p = arg<"path">(a)] { return folders::create_file(p); },
+                                             std::move(reply));
+                      }),
+    row<Text<"path">>("folder.createFolder",
+                      [](Context&, const auto& a, Reply reply) {
+                        change_in_background([p = arg<"path">(a)] { return folders::create_folder(p); },
+                                             std::move(reply));
+                      }),
+    row<Text<"from">, Text<"to">>("folder.rename",
+                                  [](Context&, const auto& a, Reply reply) {
+                                    change_in_background(
+                                        [f = arg<"from">(a), t = arg<"to">(a)] { return folders::rename_entry(f, t); },
+                                        std::move(reply));
+                                  }),
+    row<Text<"path">>("folder.trash",
+                      [](Context&, const auto& a, Reply reply) {
+                        change_in_background([p = arg<"path">(a)] { return folders::trash_entry(p); },
+                                             std::move(reply));
+                      }),
 
     // ---- the documents folder of phone-sized pages (fs.* and path.*) ----
     row<>("path.appDataDir", [](Context& c, const auto&, Reply reply) { reply(Json(c.documents.data_folder())); }),

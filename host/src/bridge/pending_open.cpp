@@ -59,6 +59,11 @@ bool names_regular_file(const fs::path& p) {
   return fs::is_regular_file(p, ec);  // follows links
 }
 
+bool names_folder(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);  // follows links
+}
+
 // The absolute form of a name given relative to cwd. "." and ".." are taken
 // out only where that still names the same file: after a link, ".." leads
 // somewhere else than the written path suggests.
@@ -78,6 +83,12 @@ std::vector<std::string> paths_from_args(const std::vector<std::string>& args, c
     if (arg.empty() || arg.front() == '-') continue;
     const fs::path p = absolute_in(fs::path(arg), cwd);
     if (exe && is_own_executable(p, *exe)) continue;
+    if (names_folder(p)) {
+      // A folder opens in the side panel; "." and "dir/" are named without the trailing slash.
+      const fs::path folder = p.has_filename() ? p : p.parent_path();
+      out.push_back(documents::utf::lossy_utf8(folder.string()));
+      continue;
+    }
     if (!names_regular_file(p)) continue;
     out.push_back(documents::utf::lossy_utf8(p.string()));
   }

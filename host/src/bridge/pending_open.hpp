@@ -40,7 +40,7 @@ class PendingOpen {
 
 // The file paths among a launch's arguments (the program's name included):
 // an argument is kept when it does not begin with "-", is not the program's
-// own executable, and names an existing regular file (links followed). A
+// own executable, and names an existing regular file or folder (links followed). A
 // relative name is resolved against cwd, the working directory of the launch
 // that named it (a second launch runs elsewhere than the running instance),
 // and every kept path is absolute: a bare name would mean another file to

@@ -49,6 +49,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   void open_url(const std::string& url, bridge::Reply reply) override;
   void reveal_item(const std::string& path, bridge::Reply reply) override;
   Status write_clipboard(const std::string& text) override;
+  void read_clipboard_picture(bridge::Reply reply) override;
   Status set_window_background(const std::string& color) override;
   Status set_view_background(const std::string& color) override;
   Status toggle_maximize() override;

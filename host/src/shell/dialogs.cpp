@@ -175,11 +175,12 @@ void show_file_chooser(GtkWindow* parent, const bridge::FileChooser& options, br
     g_autofree gchar* base = g_path_get_basename(def.c_str());
     gtk_file_chooser_set_current_folder(chooser, folder);
     if (save) gtk_file_chooser_set_current_name(chooser, base);
-  } else if (save) {
+  } else if (save || options.directory) {
     // Never the folder the program was started from, which the user did
-    // not choose.
+    // not choose; a folder chooser would otherwise open on its recent files,
+    // where no folder can be picked.
     gtk_file_chooser_set_current_folder(chooser, save_folder_fallback().c_str());
-    if (!def.empty()) gtk_file_chooser_set_current_name(chooser, def.c_str());
+    if (save && !def.empty()) gtk_file_chooser_set_current_name(chooser, def.c_str());
   }
   auto* pending = new PendingChooser{std::move(reply), multiple};
   g_signal_connect(native, "response", G_CALLBACK(on_chooser_response), pending);

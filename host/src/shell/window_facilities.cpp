@@ -2,7 +2,11 @@
 // commands: dialogs, the opener, the clipboard, the window's and the web
 // view's queries and colours, the application's identity. Which of them the
 // page may call, and with what, is the bridge's operation table.
+#include <memory>
 #include <string>
+#include <string_view>
+
+#include "bridge/base64.hpp"
 
 #include "shell/application.hpp"
 #include "shell/dialogs.hpp"
@@ -46,6 +50,23 @@ void Application::reveal_item(const std::string& path, bridge::Reply reply) {
 Status Application::write_clipboard(const std::string& text) {
   gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));
   return Done{};
+}
+
+// Asked for image/png itself, so the owner's bytes arrive as they are (a
+// pixbuf would be encoded again). The page's paste event does not carry them.
+void Application::read_clipboard_picture(bridge::Reply reply) {
+  auto* held = new bridge::Reply(std::move(reply));
+  gtk_clipboard_request_contents(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern_static_string("image/png"),
+      [](GtkClipboard*, GtkSelectionData* data, gpointer user) {
+        std::unique_ptr<bridge::Reply> r(static_cast<bridge::Reply*>(user));
+        gint length = 0;
+        const guchar* bytes = data ? gtk_selection_data_get_data_with_length(data, &length) : nullptr;
+        if (!bytes || length <= 0) return (*r)(Json(nullptr));
+        const std::string_view view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+        (*r)(Json{{"data", bridge::base64_encode(view)}});
+      },
+      held);
 }
 
 Status Application::set_window_background(const std::string& text) {

@@ -226,6 +226,15 @@ Status SnapshotFiles::remove(std::string_view doc) {
   return Done{};
 }
 
+void SnapshotFiles::begin_life() {
+  if (!lock_) return;  // nothing was written under this instance yet
+  bool has_files = false;
+  for (const std::string& name : folder_names(dir_)) has_files = has_files || instance_of(name) == instance_;
+  if (!has_files) return;
+  lock_.reset();
+  instance_ = new_instance_id();
+}
+
 Result<Json> SnapshotFiles::stale() {
   Json out = Json::array();
   const std::vector<std::string> names = folder_names(dir_);

@@ -49,6 +49,10 @@ class SnapshotFiles {
   // The snapshots left over by instances that are gone:
   // [{key, meta, text, entries: [...]}], entries up to the first damaged line.
   Result<nlohmann::json> stale();
+  // A new page life in this process (the page was loaded again after its web
+  // process died): when the last life left snapshots, they are let go to be
+  // offered like a gone run's, and this life writes under a new instance.
+  void begin_life();
   // Removes a snapshot listed by stale (by its key); once an instance has
   // none left, its lock file goes too.
   Status discard(std::string_view key);

@@ -57,6 +57,7 @@ struct RecordingHost : tolvane::bridge::Host {
     clipboard.push_back(text);
     return done("clipboard.writeText");
   }
+  void read_clipboard_picture(tolvane::bridge::Reply r) override { record("clipboard.readPicture", r); }
   tolvane::Status set_window_background(const std::string&) override { return done("window.setBackgroundColor"); }
   tolvane::Status set_view_background(const std::string&) override { return done("webview.setBackgroundColor"); }
   tolvane::Status toggle_maximize() override { return done("window.toggleMaximize"); }

@@ -115,6 +115,29 @@ TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {
   EXPECT_EQ((*here)["ino"], st.st_ino);
 }
 
+TEST_F(DispatcherTest, APictureIsSavedFromItsDataOrASourceAndNeverOverAFile) {
+  const std::string folder = (dir / "assets").string();
+  auto first = call("picture.save", Json{{"folder", folder}, {"name", "n.png"}, {"data", "iVBORw0K"}});
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(*first, (Json{{"name", "n.png"}}));
+  auto copy = call("picture.save", Json{{"folder", folder}, {"name", "n.png"}, {"source", folder + "/n.png"}});
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  EXPECT_EQ(*copy, (Json{{"name", "n-2.png"}}));
+  const std::pair<Json, std::string> refused[] = {
+      {Json{{"folder", folder}, {"name", "n.png"}}, "a picture needs either data or a source"},
+      {Json{{"folder", folder}, {"name", "n.png"}, {"data", "AA=="}, {"source", "/x"}},
+       "a picture needs either data or a source"},
+      {Json{{"folder", folder}, {"name", "n.png"}, {"data", "not base64!"}}, "the picture's data is not base64"},
+      {Json{{"folder", folder}, {"name", "../n.png"}, {"data", "AA=="}}, "a picture's name must be a plain file name"},
+  };
+  for (const auto& [args, text] : refused) {
+    auto r = call("picture.save", args);
+    ASSERT_FALSE(r.ok()) << args.dump();
+    EXPECT_EQ(r.error(), text);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 2);
+}
+
 TEST_F(DispatcherTest, AWriteWithAnExpectationReplacesOnlyTheFileItNames) {
   const std::string path = (dir / "a.txt").string();
   const auto write = [&](const char* text, Json expected) {

@@ -104,6 +104,7 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                                "file.new | _New | <Control>n (page)",
                                "file.open | _Open\xE2\x80\xA6 | <Control>o (page)",
                                "file.openRecent | Open _Recent",
+                               "file.openFolder | Open Fol_der\xE2\x80\xA6",
                                "-",
                                "file.save | _Save | <Control>s (page)",
                                "file.saveAs | Save _As\xE2\x80\xA6 | <Control><Shift>s (page)",
@@ -181,6 +182,9 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                                "view.focusSentence | Fo_cus on the Sentence [check]",
                                "view.typewriter | T_ypewriter Mode [check]",
                                "view.goal | Session _Goal\xE2\x80\xA6",
+                               "-",
+                               "view.sidePanel | Toggle Si_de Panel",
+                               "view.hiddenFiles | Toggle _Hidden and Ignored Files",
                                "-",
                                "std.fullscreen | _Full Screen | F11",
                            }));

@@ -47,9 +47,11 @@ class ArgsTest : public ::testing::Test {
   fs::path dir_, old_cwd_;
 };
 
-TEST_F(ArgsTest, KeepsOnlyExistingRegularFilesAsAbsolutePaths) {
+TEST_F(ArgsTest, KeepsOnlyExistingRegularFilesAndFoldersAsAbsolutePaths) {
   const std::string notes = (dir_ / "notes.txt").string();
   const std::string link = (dir_ / "link.txt").string();
+  const std::string folder = (dir_ / "folder").string();
+  const std::string folder_link = (dir_ / "folder-link").string();
   const Paths args = {
       "program-name-that-does-not-exist",
       "-v",
@@ -68,8 +70,10 @@ TEST_F(ArgsTest, KeepsOnlyExistingRegularFilesAsAbsolutePaths) {
       "folder/../notes.txt",
       "link.txt",
       "notes.txt",
+      ".",
   };
-  EXPECT_EQ(paths_from_args(args, dir_.string()), (Paths{notes, notes, notes, notes, link, notes}));
+  EXPECT_EQ(paths_from_args(args, dir_.string()),
+            (Paths{folder, folder, folder_link, notes, notes, notes, notes, link, notes, dir_.string()}));
 }
 
 TEST_F(ArgsTest, RelativeNamesBelongToTheLaunchingFolderNotOurs) {

@@ -53,6 +53,28 @@ class SnapshotFilesTest : public ::testing::Test {
   fs::path root_, data_;
 };
 
+// A page loaded again in the same process (its web process died) starts its
+// document ids over: the last life's snapshots must be offered to it, never
+// written over by its own.
+TEST_F(SnapshotFilesTest, ANewPageLifeIsOfferedTheLastLifesSnapshotsAndWritesBesideThem) {
+  SnapshotFiles files(data_.string());
+  files.begin_life();  // a first life: nothing to let go
+  ASSERT_TRUE(files.write("doc-1", json::object(), "before the crash", false, false).ok());
+  EXPECT_EQ(stale(files), json::array()) << "its own life's snapshots are not left-overs";
+
+  files.begin_life();
+  ASSERT_TRUE(files.write("doc-1", json::object(), "the new life's", false, false).ok());
+  json listed = stale(files);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["text"], "before the crash");
+  ASSERT_TRUE(files.discard(listed[0]["key"].get<std::string>()).ok());
+
+  files.begin_life();  // again, with this life's snapshot still there
+  listed = stale(files);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["text"], "the new life's");
+}
+
 TEST_F(SnapshotFilesTest, PiecesAndChangesComeBackOnlyOnceTheirInstanceIsGone) {
   const json meta = {{"path", "/tmp/a.txt"}, {"eol", "crlf"}};
   const json change = {{"changes", json::array({3, json::array({0, "x"})})}, {"meta", meta}};

@@ -97,6 +97,8 @@ export interface DocumentStore {
    * once, at the end. A failure does not stop the others.
    */
   openMany(paths: readonly string[], how?: ManyHow): Promise<OpenedMany>;
+  /** A file or folder renamed on disk: the documents at or below `from` now live under `to`. */
+  renamePath?(from: string, to: string): void;
   openPicked(): Promise<DocumentRecord[]>;
   newUntitled(): DocumentRecord;
   newRecovered(snapshot: SnapshotRecord, at?: number): DocumentRecord;
@@ -788,9 +790,21 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     return baselines.get(id) ?? recoveredTexts.get(id) ?? keptTexts.get(id) ?? null;
   }
 
+  function renamePath(from: string, to: string): void {
+    let moved = false;
+    for (const doc of docs) {
+      if (doc.path === null || (doc.path !== from && !doc.path.startsWith(`${from}/`))) continue;
+      doc.path = to + doc.path.slice(from.length);
+      doc.name = baseName(doc.path);
+      moved = true;
+    }
+    if (moved) changed();
+  }
+
   return {
     open,
     openMany,
+    renamePath,
     openPicked,
     newUntitled,
     newRecovered,

@@ -12,7 +12,7 @@ import { createEditFollowUp } from './flows/edit-follow-up';
 import { createClosing, createUnsavedQuestion } from './flows/close';
 import { createDiskChanges } from './flows/disk-changes';
 import { createEncodingFlows } from './flows/encoding';
-import { createOpening } from './flows/open';
+import { createOpening, type OpeningOptions } from './flows/open';
 import { createQuit } from './flows/quit';
 import { createQuitQuestion } from './flows/quit-question';
 import { createSaving } from './flows/save';
@@ -43,6 +43,8 @@ export interface FlowsOptions {
   /** Shows the active document's notice about its file. */
   showNotice?(notice: Notice | null): void;
   shell: { resumeEditor(): void };
+  /** Where folders open (the side panel); without it a folder is refused like any unreadable file. */
+  folder?: OpeningOptions['folder'];
   snapshots: Pick<SnapshotStore, 'schedule' | 'flush' | 'clear'>;
   /** The host's bridge, or null in a plain browser (dialogs fall back to the page's own). */
   bridge: HostBridge | null;
@@ -95,7 +97,7 @@ export function createFlows(options: FlowsOptions): Flows {
   const confirm = options.confirm ?? windowConfirm;
   const report = (err: unknown) => toast(errorText(err));
 
-  const opening = createOpening({ platform, docs, workspace, shell, report });
+  const opening = createOpening({ platform, docs, workspace, shell, report, folder: options.folder });
   const encoding = createEncodingFlows({
     docs,
     workspace,

@@ -7,6 +7,7 @@ import { channelCarries, readThroughChannel, writeThroughChannel } from './docum
 import { writeHostClipboard } from './host-clipboard';
 import { documentsFolder, importIntoDocuments, uniquePathIn } from './documents-folder';
 import { pickedDisplayName } from './picked-name';
+import { createHostFolders } from './host-folders';
 import { createDamageReports } from './store-damage';
 import { strings } from '../base/strings';
 import type {
@@ -276,6 +277,7 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     // A phone-sized page keeps its files in the documents folder and starts
     // on the recents screen; only the desktop reopens paths at start.
     keepsSession: !mobile,
+    folders: mobile ? undefined : createHostFolders(invoke, listenHost, bridgeSource),
   };
   return platform;
 }

@@ -50,6 +50,7 @@ export function createPreferencesPanel(options: PreferencesPanelOptions): Prefer
       autosave: prefs.autosave,
       reopenSession: prefs.reopenSession,
       math: prefs.math,
+      pictureFolder: prefs.pictureFolder,
       focus: prefs.focus,
       focusSentence: prefs.focusSentence,
       typewriter: prefs.typewriter,

@@ -7,6 +7,7 @@ import { isEncoding } from '../base/encodings';
 import type { PreferenceActions } from '../chrome/commands';
 import type { ThemeId, ThemePref } from '../editor/themes';
 import { clampFontSize } from '../editor/font-size';
+import { DEFAULT_PICTURE_FOLDER, isPictureFolder } from '../base/picture-names';
 
 export interface Prefs {
   theme: ThemePref;
@@ -20,6 +21,8 @@ export interface Prefs {
   lineNumbers: boolean;
   autosave: boolean;
   math: boolean;
+  /** Where pasted and dropped pictures go, relative to the document; '' for its own folder. */
+  pictureFolder: string;
   /** The files open at quit come back at the next start. */
   reopenSession: boolean;
   /** Markdown and plain text are spell-checked. */
@@ -61,6 +64,7 @@ export function defaultPrefs(mobile: boolean): Prefs {
     lineNumbers: !mobile,
     autosave: mobile,
     math: true,
+    pictureFolder: DEFAULT_PICTURE_FOLDER,
     reopenSession: true,
     spelling: true,
     readOutline: false,
@@ -111,6 +115,7 @@ export function normalizePrefs(value: unknown, mobile: boolean): Prefs {
     if (typeof flag === 'boolean') prefs[field] = flag;
   }
 
+  if (isPictureFolder(value.pictureFolder)) prefs.pictureFolder = value.pictureFolder;
   const goal = value.sessionGoal;
   if (typeof goal === 'number' && Number.isInteger(goal) && goal >= 0 && goal < 1e6) prefs.sessionGoal = goal;
 
@@ -163,6 +168,7 @@ export function savePrefs(store: KeyValueStore, prefs: Prefs): Promise<void> {
     lineNumbers: prefs.lineNumbers,
     autosave: prefs.autosave,
     math: prefs.math,
+    pictureFolder: prefs.pictureFolder,
     reopenSession: prefs.reopenSession,
     spelling: prefs.spelling,
     readOutline: prefs.readOutline,

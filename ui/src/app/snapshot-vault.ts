@@ -106,8 +106,13 @@ function pieceEnd(text: Text, from: number): number {
 const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 export function createHostVault(invoke: Invoke): SnapshotVault {
+  // A page restarted in the same process (its web process died) must not
+  // write over what the last page life left, and must be offered it: the
+  // host gives this life a name of its own first.
+  const begun = invoke('snapshot.beginLife').catch(() => {});
   return {
     async write(id, meta, text) {
+      await begun;
       let from = 0;
       do {
         const to = pieceEnd(text, from);
@@ -124,12 +129,15 @@ export function createHostVault(invoke: Invoke): SnapshotVault {
       } while (from < text.length);
     },
     async append(id, meta, changes) {
+      await begun;
       await invoke('snapshot.append', { doc: id, entry: { changes, meta } });
     },
     async remove(id) {
+      await begun;
       await invoke('snapshot.remove', { doc: id });
     },
     async stale() {
+      await begun;
       const listed = await invoke<unknown>('snapshot.stale');
       if (!Array.isArray(listed)) return [];
       const out: SnapshotRecord[] = [];

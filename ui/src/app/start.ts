@@ -33,15 +33,18 @@ import { outlineOf } from '../editor/outline';
 import { createReading } from '../read/reading';
 import { showAbout } from './about';
 import { hostBridge } from './bridge';
-import { createDocumentStore, saveFolder, suggestedSaveName } from './documents';
+import { createDocumentStore, isLocked, saveFolder, suggestedSaveName } from './documents';
 import { installReadFindKey, openEditorSearch } from './find-while-reading';
 import { createFlows } from './flows';
 import { createUnsavedQuestion } from './flows/close';
 import { installDropTarget } from './drop-target';
+import { createPictureInsert, installPicturePaste } from './picture-insert';
 import { watchOpenFiles as watchFiles } from './file-watch';
 import { subscribeHostEvents } from './host-events';
 import { platform as chosenPlatform } from './platform';
+import { wireFolders } from './folder-wiring';
 import {
+  addRecent,
   changeFontSize,
   createPreferenceActions,
   defaultPrefs,
@@ -128,7 +131,11 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
         },
         applyGoal: () => workspace.updateStatus(),
         applyFontFamily: () => setEditorFontFamily(editorArea.area, prefs.fontFamily, workspace.allEditors()),
-        applyMath: () => void readView.refreshReadView(false),
+        applyMath: () => {
+          void readView.refreshReadView(false);
+          // Live typesets math by the same setting.
+          workspace.applyMode();
+        },
       },
       change,
     );
@@ -158,6 +165,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       workspace.refreshWorkspace();
       flows.refreshNotice();
       watchOpenFiles();
+      folderParts.control?.activeChanged();
       reportUnsavedWork(docs.getAll());
       session.changed();
     },
@@ -210,7 +218,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       return doc?.languageId === 'markdown' && editor ? outlineOf(editor.view.state, true) : [];
     },
     pickHeading: (line) => goToOutlineLine(line),
-    openExternal: (url) => platform.openExternal(url),
+    openExternal: (url) => folderParts.followLink(url),
     setPrintTarget: (target) => shell.setPrintTarget(target),
     showFailure: (err) => toast(errorText(err)),
     busy: (doc, share) =>
@@ -224,7 +232,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const workspace = createWorkspace({
     docs,
     prefs,
-    platform,
+    // A Ctrl+click in Live follows links to other notes as a click in Read does.
+    platform: { openExternal: (url) => folderParts.followLink(url) },
     chrome: shell,
     editorArea: editorArea.area,
     readScroller: editorArea.readScroller,
@@ -272,6 +281,24 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     { capture: true, passive: true },
   );
 
+  // The folder in the side panel, quick open and links between notes.
+  const folderParts = wireFolders({
+    platform,
+    bridge,
+    body: root.querySelector<HTMLElement>('.ne-body') ?? root,
+    docs,
+    recentFiles: () => prefs.recentFiles,
+    addRecent: (path) => addRecent(platform.prefs, prefs, path),
+    // The commands with their settings' states; quick open adds the files.
+    commands: () => commandEntries({ commands: table.commands, openDocuments: [], recentFiles: [] }),
+    openPath: (path) => flows.openPath(path),
+    recheckFile: (path) => void flows.fileChanged(path).catch(() => {}),
+    focusEditor: () => workspace.activeEditor()?.focus(),
+    goToLine: (line) => goToOutlineLine(line),
+    toast,
+    filesUpdated: () => palette.refresh(),
+  });
+
   // What the user does with files: open, save, close, autosave, changes on disk, quit.
   const noticeBar = createNoticeBar(editorArea.area, strings.documents.noticeLabel);
   const flows = createFlows({
@@ -284,6 +311,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     bridge,
     toast,
     session,
+    folder: folderParts.control ?? undefined,
     showNotice: (notice) => noticeBar.show(notice),
   });
   const watchOpenFiles = watchFiles({
@@ -344,6 +372,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     goToOutlineLine: (line) => goToOutlineLine(line),
     togglePalette: () => {
       paletteKind = 'commands';
+      folderParts.quickOpen.prepare();
       palette.toggle();
     },
     openSearch: (replace) => openEditorSearch(workspace, replace),
@@ -360,6 +389,14 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     },
     toast,
     busy: (text) => shell.trackBusy(text),
+    folder: folderParts.control
+      ? {
+          openFolder: () => folderParts.control?.pick(),
+          toggleSidePanel: () => folderParts.control?.toggleVisible(),
+          toggleHidden: () => folderParts.control?.toggleHidden(),
+          openAt: (arg) => folderParts.openAt(arg),
+        }
+      : undefined,
   });
   const runCommand = createRunCommand(table);
   const keymap = commandKeymap(table.commands, runCommand);
@@ -404,6 +441,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       (
         formEntries(paletteKind) ?? (paletteKind === 'goal' ? goalEntries(table.goalCommands, prefs.sessionGoal) : null)
       )?.find((e) => e.hint === strings.commands.current)?.id ?? null,
+    search: (query) => (paletteKind === 'commands' ? folderParts.quickOpen.search(query) : null),
   });
 
   const shortcuts = createShortcutsSheet({
@@ -454,11 +492,32 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
 
   // Files dropped, opened from outside while running, and those that arrived
   // before the page asked, the command line included.
+  // Pictures pasted or dropped on a Markdown document whose text is on screen
+  // go beside it; any other file dropped opens.
+  const pictureTarget = () => {
+    const doc = docs.getActive();
+    const view = workspace.activeEditor()?.view;
+    if (!doc || doc.languageId !== 'markdown' || isLocked(doc) || !view || view.dom.hidden) return null;
+    return { doc, view };
+  };
+  const pictures = bridge
+    ? createPictureInsert({
+        bridge,
+        folder: () => prefs.pictureFolder,
+        target: pictureTarget,
+        saveActive: () => flows.saveActive(),
+        toast,
+      })
+    : null;
+  if (pictures) installPicturePaste(editorArea.area, pictures, () => pictureTarget() !== null);
   installDropTarget({
     root,
     bridge,
     isMobile: platform.isMobile,
-    importAndOpen: (paths) => flows.importAndOpen(paths),
+    importAndOpen: async (paths) => {
+      const rest = pictures ? await pictures.dropFiles(paths) : paths;
+      if (rest.length > 0) await flows.importAndOpen(rest);
+    },
     openPaths: (paths) => flows.openPaths(paths),
   });
   try {
@@ -476,6 +535,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       .then(async (paths) => {
         if (paths.length > 0) return flows.importAndOpen(paths);
         if (!canRestore) return;
+        if (prefs.reopenSession) await folderParts.control?.restore();
         const waiting = await snapshots.listStale().catch(() => []);
         await session.restore(new Set(waiting.flatMap((snap) => (snap.path === null ? [] : [snap.path]))));
       })

@@ -228,6 +228,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
   function liveOptions(doc: DocumentRecord): LivePreviewOptions {
     const live: LivePreviewOptions = {
       baseDir: folderOf(doc.path),
+      math: options.prefs.math,
       openExternal: (url: string) => {
         options.platform.openExternal(url).catch((err: unknown) => toast(errorText(err)));
       },

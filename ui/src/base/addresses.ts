@@ -51,9 +51,25 @@ export function parsedDestination(written: string): string {
   return encodeDestination(text);
 }
 
-export type LinkTarget = { kind: 'external'; url: string } | { kind: 'anchor'; id: string } | null;
+export type LinkTarget =
+  | { kind: 'external'; url: string }
+  | { kind: 'anchor'; id: string }
+  | { kind: 'file'; path: string; heading: string | null }
+  | null;
 
-/** What a click on a link does: hand a web or mail address to the system, move to an anchor, or nothing. */
+function decoded(text: string): string {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text; // a broken escape names the file as written
+  }
+}
+
+/**
+ * What a click on a link does: hand a web or mail address to the system,
+ * move to an anchor, open another file (a path, relative to the document's
+ * folder unless it begins with a slash, with the heading after `#`), or nothing.
+ */
 export function linkTarget(destination: string): LinkTarget {
   const text = destination.trim();
   const scheme = urlScheme(text);
@@ -67,7 +83,12 @@ export function linkTarget(destination: string): LinkTarget {
     }
     return { kind: 'anchor', id };
   }
-  return null;
+  // Network paths ("//host/x") are never opened as files.
+  if (text === '' || text.startsWith('//')) return null;
+  const hash = text.indexOf('#');
+  const path = decoded(hash < 0 ? text : text.slice(0, hash)).replace(/\?.*$/, '');
+  if (path === '') return null;
+  return { kind: 'file', path, heading: hash < 0 ? null : decoded(text.slice(hash + 1)) || null };
 }
 
 /** Whether a link is shown as a link (relative, web or mail); other schemes stay raw text. */

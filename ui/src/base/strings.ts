@@ -44,6 +44,34 @@ export const strings = {
     writeNotGranted: 'write permission was not granted',
     unknownFile: (name: string) => `unknown file "${name}": pick it again, handles do not survive a reload`,
   },
+  // folders: the side panel's tree, quick open's files, links between notes
+  folders: {
+    openFolderTitle: 'Open Folder',
+    panelLabel: 'Side panel',
+    resizeLabel: 'Resize the side panel',
+    treeLabel: 'Folder',
+    nameLabel: 'Name',
+    actions: {
+      newFile: 'New File',
+      newFolder: 'New Folder',
+      rename: 'Rename',
+      trash: 'Move to Trash',
+      copyPath: 'Copy Path',
+      reveal: 'Open in File Manager',
+    },
+    trashQuestion: (name: string) => `Move “${name}” to the trash?`,
+    trashButton: 'Move to Trash',
+    cancel: 'Cancel',
+    trashed: (name: string) => `${name} moved to the trash`,
+    pathCopied: 'Path copied',
+    noFolder: 'Open a folder first',
+    badName: (name: string) => `“${name}” cannot be a name: it holds a slash or is . or ..`,
+    hiddenShown: 'Hidden and ignored files shown',
+    hiddenHidden: 'Hidden and ignored files hidden',
+    missingLink: (path: string) => `No file at ${path}`,
+    truncated: (count: number) => `Quick open lists the first ${count} files of this folder`,
+    openAtLine: (name: string, line: number) => `${name}, line ${line}`,
+  },
   // read: the reading view's own parts
   read: {
     outlineLabel: 'Outline',
@@ -296,7 +324,7 @@ export const strings = {
     autosaveHint: 'Files on disk are saved a few seconds after the last change.',
     reopenSession: 'Reopen files at start',
     reading: 'Reading',
-    math: 'Typeset math in Read',
+    math: 'Typeset math in Live and Read',
     writing: 'Writing',
     focus: 'Focus mode',
     focusHint: 'All but the paragraph you are writing is dimmed.',
@@ -305,11 +333,20 @@ export const strings = {
     typewriterHint: 'The line you are writing stays in the middle of the window.',
     sessionGoal: 'Session goal (words)',
     sessionGoalHint: 'The status bar shows the words written since the document was opened; 0 for no goal.',
+    pictureFolder: 'Folder for pictures',
+    pictureFolderHint:
+      "Pictures pasted or dropped into a Markdown document are saved in this folder beside it; empty for the document's own folder.",
+  },
+  // pictures: pasted or dropped into a Markdown document
+  pictures: {
+    notSaved: (reason: string) => `The picture could not be saved: ${reason}`,
+    needsPlace: 'Save the document first: its pictures are kept beside it.',
   },
   // commands: titles of the command table
   commands: {
     titles: {
       'file.open': 'Open File...',
+      'file.openFolder': 'Open Folder...',
       'file.new': 'New File',
       'file.save': 'Save',
       'file.saveAs': 'Save As...',
@@ -345,6 +382,8 @@ export const strings = {
       'view.spelling': 'Toggle Spell Check',
       'view.preferences': 'Preferences...',
       'view.outline': 'Toggle Outline in Read',
+      'view.sidePanel': 'Toggle Side Panel',
+      'view.hiddenFiles': 'Toggle Hidden and Ignored Files',
       'enc.reopen': 'Reopen with Encoding...',
       'enc.save': 'Save with Encoding...',
       'eol.pick': 'Change Line Endings...',

@@ -111,7 +111,45 @@ export interface ReadWatch {
   head(head: ReadHead): Promise<void>;
 }
 
+/** An entry of a folder as the tree shows it. */
+export interface FolderEntry {
+  name: string;
+  folder: boolean;
+  /** Named by an ignore file (or inside a folder that is). */
+  ignored?: boolean;
+  /** The name begins with a dot. */
+  hidden?: boolean;
+}
+
+/** The files below a folder that no ignore file names, relative to it. */
+export interface FolderFiles {
+  files: string[];
+  /** The walk stopped at its limit. */
+  truncated: boolean;
+}
+
+/** Folders on disk: listed, followed and changed by the host. */
+export interface FolderAccess {
+  isFolder(path: string): Promise<boolean>;
+  pickFolder(): Promise<string | null>;
+  /** The entries of `root/dir` (dir relative to root, '' for root), folders first, in natural order. */
+  list(root: string, dir: string): Promise<FolderEntry[]>;
+  files(root: string): Promise<FolderFiles>;
+  watch(path: string): Promise<void>;
+  unwatch(path: string): Promise<void>;
+  unwatchAll(): Promise<void>;
+  /** Called with a watched folder's path a moment after entries in it came, went or were renamed. */
+  onChanged(handler: (path: string) => void): () => void;
+  createFile(path: string): Promise<void>;
+  createFolder(path: string): Promise<void>;
+  rename(from: string, to: string): Promise<void>;
+  trash(path: string): Promise<void>;
+  reveal(path: string): Promise<void>;
+}
+
 export interface Platform {
+  /** Folders on disk; absent where the page reaches no file system (a browser, a phone). */
+  folders?: FolderAccess;
   pickOpen(): Promise<string[]>;
   /**
    * `kind` chooses the dialog's file-type filter: text and code files unless

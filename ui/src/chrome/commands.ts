@@ -88,8 +88,18 @@ export interface PreferenceActions {
   setGoal?(words: number): void;
 }
 
+/** The folder commands; absent where no folder can be opened. */
+export interface FolderCommands {
+  openFolder(): unknown;
+  toggleSidePanel(): void;
+  toggleHidden(): void;
+  /** A file from quick open: "LINE:PATH", the line empty for none. */
+  openAt(arg: string): unknown;
+}
+
 /** What the commands reach; built once at start-up. */
 export interface CommandContext {
+  folder?: FolderCommands;
   platform: Pick<
     Platform,
     | 'isMobile'
@@ -205,10 +215,12 @@ export function pdfSaveName(saveName: string | null): string {
 }
 
 /** The formatting commands work only in Markdown; elsewhere they say so. */
-function runFormatCommand(ctx: Pick<CommandContext, 'docs' | 'format' | 'toast'>, id: string): void {
+function runFormatCommand(ctx: Pick<CommandContext, 'docs' | 'format' | 'toast' | 'folder'>, id: string): void {
   const doc = ctx.docs.getActive();
   if (!doc) return;
   if (doc.languageId !== 'markdown') {
+    // Ctrl+B is bold in Markdown and the side panel's toggle everywhere else.
+    if (id === 'bold' && ctx.folder) return ctx.folder.toggleSidePanel();
     ctx.toast(t.markdownOnly);
     return;
   }
@@ -327,6 +339,8 @@ const mode =
   (ctx) =>
     ctx.setMode(m);
 
+const FOLDER_COMMANDS = new Set<string>(['file.openFolder', 'view.sidePanel', 'view.hiddenFiles']);
+
 /** The whole table before the platform adjustments, in its order. */
 interface TableRow {
   id: keyof typeof t.titles;
@@ -344,6 +358,7 @@ const lines =
 
 const TABLE: ReadonlyArray<TableRow> = [
   { id: 'file.open', keys: 'Mod-o', action: (ctx) => ctx.openFiles() },
+  { id: 'file.openFolder', action: (ctx) => ctx.folder?.openFolder() },
   { id: 'file.new', keys: 'Mod-n', action: (ctx) => void ctx.docs.newUntitled() },
   { id: 'file.save', keys: 'Mod-s', action: (ctx) => ctx.saveActive() },
   { id: 'file.saveAs', keys: 'Mod-Shift-s', action: (ctx) => ctx.saveActiveAs() },
@@ -395,6 +410,9 @@ const TABLE: ReadonlyArray<TableRow> = [
     anywhere: true,
     action: (ctx) => ctx.togglePalette(),
   },
+  // Where an editor takes the key first, Ctrl+B goes through the bold command (above).
+  { id: 'view.sidePanel', keys: 'Mod-b', anywhere: true, action: (ctx) => ctx.folder?.toggleSidePanel() },
+  { id: 'view.hiddenFiles', action: (ctx) => ctx.folder?.toggleHidden() },
   { id: 'edit.find', keys: 'Mod-f', action: (ctx) => ctx.openSearch?.(false) },
   { id: 'edit.replace', keys: 'Mod-h', action: (ctx) => ctx.openSearch?.(true) },
   // The editor's own line keys, as commands of the Edit menu and the palette.
@@ -450,6 +468,7 @@ const ROUTES: ReadonlyArray<RouteRow> = [
     },
   },
   { id: 'file.openRecent:', action: (ctx, path) => ctx.openRecentFile(path) },
+  { id: 'file.openAt:', action: (ctx, arg) => ctx.folder?.openAt(arg) },
   { id: 'tab.select:', action: (ctx, id) => ctx.docs.setActive(id) },
   // "doc-3@0": the document's tab goes first.
   { id: 'tab.move:', action: (ctx, arg) => moveTab(ctx, arg) },
@@ -532,7 +551,8 @@ export function createCommandTable(
       !(isMobile && c.id === 'read.print') &&
       !(!canExportPdf && c.id === 'file.exportPdf') &&
       !(!legacyEncodings && c.id === 'enc.reopen') &&
-      !(!keepsSession && c.id === 'file.reopenSession'),
+      !(!keepsSession && c.id === 'file.reopenSession') &&
+      !(!ctx.folder && FOLDER_COMMANDS.has(c.id)),
   ).map((c) => record(ctx, { ...c, title: t.titles[c.id] }));
   // Alt+1 to Alt+9 pick a tab by its place, as in most tabbed programs here.
   for (const n of TAB_NUMBERS) {

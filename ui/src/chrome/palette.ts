@@ -12,6 +12,10 @@ export interface PaletteEntry {
   depth?: number;
   /** A word shown where the keys go ("function", "class"). */
   hint?: string;
+  /** Indices of the title's characters the query matched, drawn highlighted. */
+  marks?: readonly number[];
+  /** A dimmed line after the title (a file's folder). */
+  detail?: string;
 }
 
 export interface PaletteOptions {
@@ -27,6 +31,8 @@ export interface PaletteOptions {
   startOn?: () => string | null;
   /** The entry a typed number offers first; going to that line when absent. */
   numberEntry?: (n: number) => PaletteEntry | null;
+  /** Entries found and ordered for a query (quick open); null leaves it to the title filter. */
+  search?: (query: string) => PaletteEntry[] | null;
 }
 
 export interface Palette {
@@ -34,6 +40,8 @@ export interface Palette {
   close(): void;
   toggle(): void;
   isOpen(): boolean;
+  /** Lists the entries again for the query typed (what they come from changed). */
+  refresh(): void;
 }
 
 /**
@@ -62,6 +70,37 @@ export function lineQuery(query: string): number | null {
   // Digits only, so the value is exact up to 2^53; larger numbers are
   // clamped to the last line by the go-to-line command anyway.
   return Number(q);
+}
+
+/** Puts a title into an element, the marked characters in highlighted runs. */
+function markTitle(target: HTMLElement, title: string, marks: readonly number[] | undefined): void {
+  if (!marks || marks.length === 0) {
+    target.textContent = title;
+    return;
+  }
+  const doc = target.ownerDocument;
+  const marked = new Set(marks);
+  let run = '';
+  let runMarked = false;
+  const flush = () => {
+    if (run === '') return;
+    if (runMarked) {
+      const mark = doc.createElement('mark');
+      mark.className = 'ne-palette-mark';
+      mark.textContent = run;
+      target.appendChild(mark);
+    } else {
+      target.appendChild(doc.createTextNode(run));
+    }
+    run = '';
+  };
+  for (let i = 0; i < title.length; i++) {
+    const on = marked.has(i);
+    if (on !== runMarked) flush();
+    runMarked = on;
+    run += title[i];
+  }
+  flush();
 }
 
 export function createPalette(options: PaletteOptions): Palette {
@@ -130,7 +169,13 @@ export function createPalette(options: PaletteOptions): Palette {
     option.setAttribute('role', 'option');
     const title = doc.createElement('span');
     title.className = 'ne-palette-title';
-    title.textContent = entry.title;
+    markTitle(title, entry.title, entry.marks);
+    if (entry.detail) {
+      const detail = doc.createElement('span');
+      detail.className = 'ne-palette-detail';
+      detail.textContent = entry.detail;
+      title.appendChild(detail);
+    }
     const keys = doc.createElement('span');
     keys.className = 'ne-palette-keys';
     keys.textContent = entry.keys
@@ -150,7 +195,7 @@ export function createPalette(options: PaletteOptions): Palette {
   }
 
   function refilter(): void {
-    const filtered: PaletteEntry[] = filterEntries(options.commands(), input.value);
+    const filtered: PaletteEntry[] = options.search?.(input.value) ?? filterEntries(options.commands(), input.value);
     const line = lineQuery(input.value);
     const offered =
       line === null
@@ -244,5 +289,8 @@ export function createPalette(options: PaletteOptions): Palette {
     close,
     toggle: () => (open ? close() : show()),
     isOpen: () => open,
+    refresh: () => {
+      if (open) refilter();
+    },
   };
 }

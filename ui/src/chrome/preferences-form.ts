@@ -87,6 +87,8 @@ export function buildSettingsForm(body: HTMLElement, offersSession: boolean): Se
   const files = section(t.files);
   row(files, 'autosave', t.autosave, check(), t.autosaveHint);
   if (offersSession) row(files, 'reopenSession', t.reopenSession, check());
+  const folder = el(doc, 'input', 'ne-prefs-text', { type: 'text', spellcheck: 'false', placeholder: '' });
+  row(files, 'pictureFolder', t.pictureFolder, folder, t.pictureFolderHint);
 
   const reading = section(t.reading);
   row(reading, 'math', t.math, check());

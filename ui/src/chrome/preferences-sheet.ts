@@ -8,6 +8,7 @@ import type { ThemePref } from '../editor/themes';
 import { el, iconButton } from './shell/dom';
 import { MAX_FONT_SIZE, MIN_FONT_SIZE } from '../editor/font-size';
 import { buildSettingsForm, type Control } from './preferences-form';
+import { isPictureFolder } from '../base/picture-names';
 
 /** The settings the sheet shows, as the preferences hold them. */
 export interface PreferenceValues {
@@ -22,6 +23,7 @@ export interface PreferenceValues {
   autosave: boolean;
   reopenSession: boolean;
   math: boolean;
+  pictureFolder: string;
   focus: boolean;
   focusSentence: boolean;
   typewriter: boolean;
@@ -105,6 +107,11 @@ export function createPreferencesSheet(options: PreferencesSheetOptions): Prefer
       const n = Math.round(Number(control.value));
       // A half-typed number waits; the field shows the size in force when it is left.
       if (Number.isFinite(n) && n >= MIN_FONT_SIZE && n <= MAX_FONT_SIZE) options.onChange('fontSize', n);
+    } else if (field === 'pictureFolder') {
+      // A folder that cannot be used is not taken; the field shows the one in force.
+      const folder = control.value.trim().replace(/^\/+|\/+$/g, '');
+      if (isPictureFolder(folder)) options.onChange('pictureFolder', folder);
+      control.value = options.values().pictureFolder;
     } else if (field === 'tabSize') {
       options.onChange('tabSize', Number(control.value));
     } else if (field === 'sessionGoal') {

@@ -134,7 +134,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
 
   let generation = 0;
   let destroyed = false;
-  let live: { on: boolean; baseDir: string | null } = { on: false, baseDir: null };
+  let live: { on: boolean; baseDir: string | null; math: boolean } = { on: false, baseDir: null, math: false };
 
   const extensions: Extension[] = [...baseEditorExtensions];
   if (options.lineNumbers) extensions.push(lineNumberGutter(), highlightActiveLineGutter());
@@ -216,11 +216,12 @@ export function createEditor(options: EditorOptions): EditorHandle {
     if (destroyed) return;
     if (liveOptions) {
       const baseDir = liveOptions.baseDir ?? null;
-      if (live.on && live.baseDir === baseDir) return;
-      live = { on: true, baseDir };
+      const math = liveOptions.math === true;
+      if (live.on && live.baseDir === baseDir && live.math === math) return;
+      live = { on: true, baseDir, math };
       view.dispatch({ effects: liveSlot.reconfigure(livePreviewExtension(liveOptions)) });
     } else if (live.on) {
-      live = { on: false, baseDir: null };
+      live = { on: false, baseDir: null, math: false };
       view.dispatch({ effects: liveSlot.reconfigure([]) });
     }
   }

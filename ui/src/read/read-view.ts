@@ -202,6 +202,9 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     const link = linkTarget(href);
     if (link?.kind === 'external') {
       onLinkClick(link.url);
+    } else if (link?.kind === 'file') {
+      // Another note: the page opens it in a tab.
+      onLinkClick(href);
     } else if (link?.kind === 'anchor') {
       // Footnotes and their way back move within the article.
       findId(link.id)?.scrollIntoView({ block: 'start' });

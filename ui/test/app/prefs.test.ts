@@ -104,6 +104,17 @@ describe('normalizePrefs', () => {
       prefsWith({ theme: 'ink' }),
     ],
     ['a font that is not a name', { theme: 'ink', fontFamily: 7, tabSize: '4' }, prefsWith({ theme: 'ink' })],
+    [
+      'a picture folder kept',
+      { theme: 'ink', pictureFolder: 'img/shots' },
+      prefsWith({ theme: 'ink', pictureFolder: 'img/shots' }),
+    ],
+    ['the document folder itself', { theme: 'ink', pictureFolder: '' }, prefsWith({ theme: 'ink', pictureFolder: '' })],
+    [
+      'a picture folder out of the document folder',
+      { theme: 'ink', pictureFolder: '../x' },
+      prefsWith({ theme: 'ink' }),
+    ],
   ];
 
   it.each(rows)('%s', (_label, stored, expected, mobile = false) => {

@@ -32,15 +32,26 @@ describe('the address rule', () => {
     ['tel:123', 'tel', false, null],
     ['javascript:alert(1)', 'javascript', false, null],
     ['file:///etc/passwd', 'file', false, null],
-    ['notes/page.md', null, true, null],
-    ['http-notes/page.md', null, true, null],
-    ['C:\\pics\\a.png', null, true, null],
+    ['notes/page.md', null, true, 'file'],
+    ['http-notes/page.md', null, true, 'file'],
+    ['//host/share/a.md', null, true, null],
+    ['C:\\pics\\a.png', null, true, 'file'],
     ['c:x', 'c', false, null],
     ['#intro', null, true, 'anchor'],
   ] as const)('%j', (text, scheme, shown, click) => {
     expect(urlScheme(text)).toBe(scheme);
     expect(isShownLink(text)).toBe(shown);
     expect(linkTarget(text)?.kind ?? null).toBe(click);
+  });
+
+  it.each([
+    ['other.md', 'other.md', null],
+    ['sub/notes.md#next-steps', 'sub/notes.md', 'next-steps'],
+    ['my%20notes.md#caf%C3%A9', 'my notes.md', 'café'],
+    ['../up.md?x=1', '../up.md', null],
+    ['/abs/path.md#', '/abs/path.md', null],
+  ])('a link to another file: %s', (text, path, heading) => {
+    expect(linkTarget(text)).toEqual({ kind: 'file', path, heading });
   });
 
   it('an anchor with a broken escape is named as written, not thrown on', () => {
@@ -134,6 +145,10 @@ describe('the live preview and the reading view agree', () => {
     ['[a](mailto:a@b.c)', null, 'mailto:a@b.c'],
     ['[x](#%E0%A4)', null, null],
     ['[x](javascript:alert(1))', null, null],
+    // Another note: both views hand on the same destination.
+    ['[a](sub/other.md#next-steps)', null, 'sub/other.md#next-steps'],
+    ['[a](<my notes.md>)', null, 'my%20notes.md'],
+    ['[a](//host/x.md)', null, null],
   ])('%s', async (text, picture, link) => {
     expect(inLive(text, '/d')).toEqual({ picture, link });
     expect(await inRead(text, '/d')).toEqual({ picture, link });

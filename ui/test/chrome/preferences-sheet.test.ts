@@ -16,6 +16,7 @@ const values: PreferenceValues = {
   autosave: false,
   reopenSession: true,
   math: true,
+  pictureFolder: 'assets',
   focus: false,
   focusSentence: false,
   typewriter: false,
@@ -73,6 +74,10 @@ describe('the preferences sheet', () => {
     set('tabSize', '2');
     set('wrap', false);
     set('autosave', true);
+    // A picture folder that would leave the document's folder is not taken.
+    set('pictureFolder', '../elsewhere');
+    expect(control<HTMLInputElement>('pictureFolder').value).toBe('assets');
+    set('pictureFolder', ' img/shots/ ');
     set('typewriter', true);
     set('sessionGoal', '-3'); // no count of words: shown back as it was
     set('sessionGoal', '750');
@@ -83,6 +88,7 @@ describe('the preferences sheet', () => {
       ['tabSize', 2],
       ['wrap', false],
       ['autosave', true],
+      ['pictureFolder', 'img/shots'],
       ['typewriter', true],
       ['sessionGoal', 750],
     ]);

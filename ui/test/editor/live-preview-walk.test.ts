@@ -18,6 +18,9 @@ import {
   RuleWidget,
   TaskCheckboxWidget,
 } from '../../src/editor/live-preview/widgets';
+import katex from 'katex';
+import { MathWidget, type Typesetter } from '../../src/editor/live-preview/math';
+import { TableRowWidget } from '../../src/editor/live-preview/tables';
 
 type Row = [name: string, marked: string, shown: string[], classes: Record<string, string[]>];
 
@@ -34,6 +37,12 @@ function widgetText(deco: Decoration): string {
   if (widget instanceof RuleWidget) return '―';
   if (widget instanceof ImageWidget) return '{img}';
   if (widget instanceof ImagePlaceholderWidget) return `{${widget.alt.trim() ? widget.alt : widget.source}}`;
+  if (widget instanceof MathWidget) return widget.display ? `⟦${widget.tex}⟧` : `⟨${widget.tex}⟩`;
+  if (widget instanceof TableRowWidget) {
+    if (widget.kind === 'rule') return '┄';
+    const cells = [...widget.toDOM().querySelectorAll('.ne-md-table-cell')].map((c) => c.textContent);
+    return `[${cells.join('│')}]`;
+  }
   return '';
 }
 
@@ -50,6 +59,7 @@ function live(marked: string) {
   const set = buildDecorations(state, [{ from: 0, to: state.doc.length }], {
     baseDir: '/docs',
     imageUrl: (url) => url,
+    katex: katex as Typesetter,
   });
   const replaced: Array<{ from: number; to: number; text: string }> = [];
   const marks: Array<{ from: number; to: number; cls: string }> = [];

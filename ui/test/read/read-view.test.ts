@@ -69,8 +69,9 @@ describe('link clicks', () => {
   test.each([
     ['web', ['https://example.com/x']],
     ['mail', ['mailto:a@b.c']],
-    ['rel', []],
-    ['up', []],
+    // Links to other files go to the page's opener as written.
+    ['rel', ['other.md']],
+    ['up', ['../x']],
     ['ref', []],
   ])('%s: opened outside %j, never a navigation of the page', (id, opened) => {
     const { article, onLinkClick } = mount(html, '/d');

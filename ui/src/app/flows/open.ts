@@ -9,6 +9,8 @@ export interface OpeningOptions {
   workspace: { refreshWorkspace(): void };
   shell: { resumeEditor(): void };
   report(err: unknown): void;
+  /** Folders open in the side panel instead of a tab. */
+  folder?: { isFolder(path: string): Promise<boolean>; open(path: string): Promise<void> };
 }
 
 export interface Opening {
@@ -19,7 +21,7 @@ export interface Opening {
   openRecentFile(path: string): Promise<void>;
 }
 
-export function createOpening({ platform, docs, workspace, shell, report }: OpeningOptions): Opening {
+export function createOpening({ platform, docs, workspace, shell, report, folder }: OpeningOptions): Opening {
   function showOpened(): void {
     shell.resumeEditor();
     workspace.refreshWorkspace();
@@ -39,6 +41,7 @@ export function createOpening({ platform, docs, workspace, shell, report }: Open
 
   async function openPath(path: string): Promise<void> {
     try {
+      if (folder && (await folder.isFolder(path))) return await folder.open(path);
       await docs.open(path);
     } catch (err) {
       report(err);

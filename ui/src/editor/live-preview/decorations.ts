@@ -11,6 +11,9 @@ import { isShownLink, parsedDestination, pictureAddress } from '../../base/addre
 import { findFrontMatter } from './front-matter';
 import { LIVE_PREVIEW_LIMIT } from './limit';
 import { ImagePlaceholderWidget, ImageWidget, RuleWidget, TaskCheckboxWidget } from './widgets';
+import { blockMathDecorations, inlineMathSpans, type MathSpan } from './math-decorations';
+import type { Typesetter } from './math';
+import { tableDecorations } from './tables';
 
 /** Inline constructs: the class of the whole node and the markers hidden away from the cursor. */
 const inlineMarkupRules: Readonly<Record<string, { cls: string; marker: string }>> = {
@@ -42,6 +45,8 @@ export interface LiveContext {
   baseDir: string | null;
   /** Where the page loads a resolved image address from. */
   imageUrl: (resolved: string) => string;
+  /** KaTeX when math is typeset and it has loaded; else math stays as written. */
+  katex?: Typesetter | null;
 }
 
 const hidden = Decoration.replace({});
@@ -82,8 +87,11 @@ export function buildDecorations(
   // The editor refuses replacements across line breaks from a plugin; such
   // markup stays as it is written.
   const sameLine = (from: number, to: number) => from === to || !doc.sliceString(from, to).includes('\n');
+  // Formulas take their whole span; markup inside one stays in it.
+  const maths: MathSpan[] = context.katex ? inlineMathSpans(state, visibleRanges, context.katex, isTouched) : [];
+  const inMath = (from: number, to: number) => maths.some((m) => m.from < to && m.to > from);
   const hide = (from: number, to: number): void => {
-    if (from < to && sameLine(from, to)) add(`h${from}:${to}`, hidden.range(from, to));
+    if (from < to && sameLine(from, to) && !inMath(from, to)) add(`h${from}:${to}`, hidden.range(from, to));
   };
   const markRange = (cls: string, from: number, to: number): void => {
     if (from < to) add(`m${cls}:${from}:${to}`, mark(cls).range(from, to));
@@ -158,6 +166,17 @@ export function buildDecorations(
           case 'TableDelimiter':
             markRange('ne-md-table-delim', ref.from, ref.to);
             return;
+          case 'Table':
+            if (
+              !isTouched(ref.from, ref.to) &&
+              tableDecorations(doc, ref.node, { from: visFrom, to: visTo }, add, context.katex ?? null)
+            ) {
+              return false;
+            }
+            return;
+          case 'Paragraph':
+            if (context.katex && blockMathDecorations(doc, ref.node, context.katex, isTouched, add)) return false;
+            return;
         }
         return;
       },
@@ -205,5 +224,6 @@ export function buildDecorations(
     classLines('ne-md-code-block', node.from, node.to);
   }
 
+  for (const m of maths) add(`x${m.from}`, m.decoration);
   return Decoration.set(out, true);
 }

@@ -2,11 +2,12 @@
 // Command/Control-click handler, and the two configuration values it reads
 // (the document's folder and the opener).
 
-import { Facet, type Extension } from '@codemirror/state';
+import { Facet, StateEffect, type Extension } from '@codemirror/state';
 import { EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { syntaxTree } from '@codemirror/language';
 import { buildDecorations, type LiveContext } from './decorations';
 import { linkUrlAt } from './links';
+import { typesetter } from './math';
 
 export interface LivePreviewOptions {
   /** The document's folder, against which relative image sources resolve; null without one. */
@@ -18,6 +19,8 @@ export interface LivePreviewOptions {
    * host serves file: pictures under its own route); as is when absent.
    */
   imageUrl?: (resolved: string) => string;
+  /** Formulas are typeset (the math setting). */
+  math?: boolean;
 }
 
 const last = <T>(values: readonly T[]): T | null => (values.length ? values[values.length - 1]! : null);
@@ -26,15 +29,34 @@ const last = <T>(values: readonly T[]): T | null => (values.length ? values[valu
 export const liveBaseDir = Facet.define<string | null, string | null>({ combine: last });
 /** Where a link goes when it is Command- or Control-clicked. */
 export const liveOpener = Facet.define<(url: string) => void, ((url: string) => void) | null>({ combine: last });
+/** Whether formulas are typeset. */
+const liveMath = Facet.define<boolean, boolean>({ combine: (values) => values.some(Boolean) });
+// KaTeX has come in: the decorations are built again with it.
+const typesetterLoaded = StateEffect.define<null>();
+
 const liveImageUrl = Facet.define<(resolved: string) => string, ((resolved: string) => string) | null>({
   combine: last,
 });
 
 function contextOf(view: EditorView): LiveContext {
+  // Asked for only once a formula may be on screen, so a document without
+  // math never loads KaTeX.
+  const wantsMath =
+    view.state.facet(liveMath) && view.visibleRanges.some(({ from, to }) => mayHoldMath(view, from, to));
   return {
     baseDir: view.state.facet(liveBaseDir),
     imageUrl: view.state.facet(liveImageUrl) ?? ((url) => url),
+    katex: wantsMath ? typesetter(() => rebuild(view)) : null,
   };
+}
+
+function rebuild(view: EditorView): void {
+  // The view may have closed meanwhile.
+  if (view.dom.isConnected) view.dispatch({ effects: typesetterLoaded.of(null) });
+}
+
+function mayHoldMath(view: EditorView, from: number, to: number): boolean {
+  return view.state.doc.sliceString(from, to).includes('$');
 }
 
 const livePreviewPlugin = ViewPlugin.fromClass(
@@ -51,7 +73,9 @@ const livePreviewPlugin = ViewPlugin.fromClass(
         update.viewportChanged ||
         update.selectionSet ||
         syntaxTree(update.startState) !== syntaxTree(update.state) ||
-        update.startState.facet(liveBaseDir) !== update.state.facet(liveBaseDir)
+        update.startState.facet(liveBaseDir) !== update.state.facet(liveBaseDir) ||
+        update.startState.facet(liveMath) !== update.state.facet(liveMath) ||
+        update.transactions.some((tr) => tr.effects.some((e) => e.is(typesetterLoaded)))
       ) {
         this.decorations = buildDecorations(update.state, update.view.visibleRanges, contextOf(update.view));
       }
@@ -81,6 +105,7 @@ export function livePreviewExtension(options: LivePreviewOptions): Extension[] {
     livePreviewPlugin,
     liveBaseDir.of(options.baseDir),
     liveOpener.of(options.openExternal),
+    liveMath.of(options.math === true),
   ];
   if (options.imageUrl) extensions.push(liveImageUrl.of(options.imageUrl));
   return extensions;

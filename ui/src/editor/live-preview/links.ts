@@ -1,4 +1,5 @@
-// Command- or Control-click on a web or mail link opens it with the system.
+// Command- or Control-click on a web or mail link opens it with the system;
+// on a link to another file, the editor opens that file.
 
 import type { EditorState } from '@codemirror/state';
 import { syntaxTree } from '@codemirror/language';
@@ -18,8 +19,11 @@ export function linkUrlAt(state: EditorState, pos: number): string | null {
       if (node.name !== 'Link' || node.from > at || node.to < at) return undefined;
       done = true;
       const dest = node.node.getChild('URL');
-      const target = dest ? linkTarget(parsedDestination(state.doc.sliceString(dest.from, dest.to))) : null;
+      const written = dest ? parsedDestination(state.doc.sliceString(dest.from, dest.to)) : null;
+      const target = written === null ? null : linkTarget(written);
       if (target?.kind === 'external') url = target.url;
+      // Another file: the opener tells it from a web address by its form.
+      else if (target?.kind === 'file') url = written;
       return false;
     },
   });

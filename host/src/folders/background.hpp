@@ -1,0 +1,11 @@
+#pragma once
+// Folder work off the main loop: a listing or a walk of a large tree takes a
+// while, and must not hold up the document reads and writes either, so it
+// has workers of its own. `then` runs on the main loop with what `work` made.
+#include <functional>
+
+namespace tolvane::folders {
+
+void run_in_background(std::function<void()> work, std::function<void()> then);
+
+}  // namespace tolvane::folders
