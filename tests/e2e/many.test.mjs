@@ -1,11 +1,12 @@
-// Many files at once on the real editor: forty files from the command line
-// come up as forty tabs with one editor, the one in front; a file never shown
+// Many files at once on the real editor: forty files and a folder from the
+// command line come up as forty tabs with one editor, the one in front, and
+// the folder in the side panel; a file never shown
 // takes another program's change and its deletion as an open one does, and
 // shows, edits and saves through real keys; after Ctrl+Q a start without
 // files brings all forty back with again only the one in front built.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { attachDesktop, editorText, launch, makeSandbox, sleep, tabs, waitFor, waitTabs } from './support/app.mjs';
 
@@ -14,17 +15,24 @@ const names = Array.from({ length: COUNT }, (_, i) => `part_${String(i + 1).padS
 const source = (name) => `# ${name}\ndef main():\n    return "${name}"\n`;
 const editors = (app) => app.exec(`return document.querySelectorAll('.cm-editor').length`);
 
-test('forty files open as forty tabs with one editor; one never shown reloads, edits and saves; the session brings them back the same way', async () => {
+test('forty files and a folder open as forty tabs with one editor and the folder beside them; one never shown reloads, edits and saves; the session brings them back the same way', async () => {
   const sandbox = await makeSandbox('tolvane-many');
   const file = (name) => path.join(sandbox.files, name);
   for (const name of names) await writeFile(file(name), source(name));
-  let app = await launch({ sandbox, args: names.map(file) });
+  await mkdir(file('notes'));
+  await writeFile(path.join(file('notes'), 'index.md'), '# index\n');
+  const args = names.map(file);
+  args.splice(5, 0, file('notes'));
+  let app = await launch({ sandbox, args });
   try {
     let desktop = await attachDesktop(app);
     const all = names.map((n, i) => (i === COUNT - 1 ? `>${n}` : n));
     await waitTabs(app, all);
     await waitFor(async () => (await editorText(app)) === source(names[COUNT - 1]), { what: 'the last file shown' });
     assert.equal(await editors(app), 1, 'only the file in front has an editor');
+    await waitFor(() => app.exec('return document.querySelector(".ne-tree-root")?.textContent === "notes"'), {
+      what: 'the folder in the side panel',
+    });
 
     // Another program rewrites the second file, never shown, and deletes the third.
     await writeFile(file(names[1]), '# rewritten elsewhere\n');
