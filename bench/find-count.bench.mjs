@@ -6,10 +6,12 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
+import { translations } from '../scripts/i18n/vite-plugin.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const load = async (file) =>
-  (await runnerImport(path.join(root, file), { configFile: false, root, logLevel: 'error' })).module;
+  (await runnerImport(path.join(root, file), { configFile: false, plugins: [translations()], root, logLevel: 'error' }))
+    .module;
 const { createMatchCounter, COUNT_SLICE } = await load('ui/src/editor/search/match-count.ts');
 const { EditorState } = await load('node_modules/@codemirror/state/dist/index.js');
 const { SearchQuery } = await load('node_modules/@codemirror/search/dist/index.js');

@@ -5,10 +5,12 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
+import { translations } from '../scripts/i18n/vite-plugin.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { module: lang } = await runnerImport(path.join(root, 'ui/src/editor/language-detection.ts'), {
   configFile: false,
+  plugins: [translations()],
   root,
   logLevel: 'error',
 });

@@ -14,6 +14,7 @@ add_custom_command(
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   DEPENDS ${TOLVANE_UI_SOURCES} ${CMAKE_SOURCE_DIR}/ui/index.html ${CMAKE_SOURCE_DIR}/ui/vite.config.ts
           ${CMAKE_SOURCE_DIR}/package-lock.json ${CMAKE_SOURCE_DIR}/CMakeLists.txt
+          ${TOLVANE_CATALOGUES} ${CMAKE_SOURCE_DIR}/po/LINGUAS ${CMAKE_SOURCE_DIR}/scripts/i18n/page-catalogs.mjs
   COMMENT "Building the interface page"
   VERBATIM)
 add_custom_target(ui DEPENDS ${TOLVANE_UI_STAMP})

@@ -11,6 +11,7 @@
 // and checks each new mark against the source: a marked block starts on
 // its line.
 import { createServer } from 'vite';
+import { translations } from './i18n/vite-plugin.mjs';
 import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -128,6 +129,7 @@ async function render(dir) {
   const server = await createServer({
     root,
     configFile: false,
+    plugins: [translations()],
     logLevel: 'error',
     appType: 'custom',
     server: { middlewareMode: true, hmr: false },

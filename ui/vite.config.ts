@@ -4,6 +4,7 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { translations } from '../scripts/i18n/vite-plugin.mjs';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
 
@@ -46,7 +47,7 @@ function katexAssets(): Plugin {
 export default defineConfig({
   root,
   base: './',
-  plugins: [katexAssets()],
+  plugins: [katexAssets(), translations()],
   define: { 'import.meta.env.TOLVANE_VERSION': JSON.stringify(projectVersion()) },
   build: {
     outDir: fileURLToPath(new URL('../build/ui-dist', import.meta.url)),

@@ -334,7 +334,7 @@ story(
   async ({ app, desktop }) => {
     await waitTabs(app, ['>notes.txt']);
     // File opened from the keyboard, its items counted from Quit at the end
-    // upwards: Quit, Toggle Reopening, Export as PDF, Print, Close Tab, then
+    // upwards: Quit, Toggle Reopening, Export, Print, Close Tab, then
     // Change Line Endings, Save with Encoding and Reopen with Encoding.
     const fromFileMenu = async (ups) => {
       desktop.focusMain();

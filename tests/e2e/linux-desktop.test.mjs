@@ -293,8 +293,8 @@ story(
     xdotool('key', 'Return');
     await waitTabs(app, ['notes.txt', '>recent.md'], 'the recent file opened from the menu');
 
-    // Edit: Find is the seventh item.
-    await chooseFromMenu(desktop, 1, 7);
+    // Edit: Find is the eighth item, after Copy as HTML.
+    await chooseFromMenu(desktop, 1, 8);
     await waitFor(() => app.exec('return !!document.querySelector(".cm-editor:not([hidden]) .cm-search")'), {
       what: 'the search panel',
     });

@@ -434,7 +434,9 @@ story(
     );
     assert.ok(html.endsWith('</article>'));
     assert.ok(html.includes('<div class="ne-table-scroll"><table>'));
-    assert.ok(html.includes('$e^{i\\pi}+1=0$'), 'math stays as written');
+    // Math typeset, its MathML carrying the formula's source.
+    assert.ok(html.includes('<annotation encoding="application/x-tex">e^{i\\pi}+1=0</annotation>'), 'math typeset');
+    assert.ok(!html.includes('$e^{i\\pi}+1=0$'));
     assert.ok(!html.includes('data-line'));
   },
 );

@@ -88,6 +88,7 @@ test('a damaged prefs.json is moved aside and told, the defaults apply, and the 
         'lineNumbers',
         'math',
         'overrides',
+        'pictureFolder',
         'readOutline',
         'recentFiles',
         'reopenSession',

@@ -16,6 +16,7 @@ check() {
 }
 
 check "desktop entry validates" desktop-file-validate assets/com.tolvane.app.desktop
+check "translated desktop entry validates" desktop-file-validate "$build/com.tolvane.app.desktop"
 check "AppStream metadata validates" appstreamcli validate --no-net --pedantic "$build/com.tolvane.app.metainfo.xml"
 
 stage="$work/stage"
@@ -30,7 +31,25 @@ expected=(
 for size in 16 24 32 48 64 128 256 512; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/com.tolvane.app.png")
 done
+languages=()
+while read -r line; do
+  line="${line%%#*}"
+  for lang in $line; do languages+=("$lang"); done
+done <po/LINGUAS
+for lang in "${languages[@]}"; do expected+=("usr/share/locale/$lang/LC_MESSAGES/tolvane.mo"); done
 for f in "${expected[@]}"; do check "staged $f" test -s "$stage/$f"; done
+# The catalogues lie where the installed program looks for them.
+locale_at() { # ROOT: an installed tree
+  local rel
+  rel="$(strings -n 6 "$1/usr/bin/tolvane" | awk '/^\.\.\/.*\/locale$/ && !seen { print; seen = 1 }')"
+  [ -n "$rel" ] && test -s "$1/usr/bin/$rel/de/LC_MESSAGES/tolvane.mo"
+}
+check "staged catalogues where the program looks for them" locale_at "$stage"
+# The desktop entry and the metadata carry every catalogue's texts.
+for lang in "${languages[@]}"; do
+  check "desktop entry has the $lang comment" grep -q "^Comment\[$lang\]=" "$stage/usr/share/applications/com.tolvane.app.desktop"
+  check "metadata has the $lang summary" grep -q "<summary xml:lang=\"$lang\">" "$stage/usr/share/metainfo/com.tolvane.app.metainfo.xml"
+done
 # The page's extension lies where the installed program looks for it: at the
 # path relative to the program's folder that is written into the program.
 extension_at() { # ROOT: an installed tree
@@ -56,6 +75,8 @@ if [ -n "$deb" ]; then
   for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libglib2.0-0 libbrotli1; do
     check ".deb depends on $lib" grep -q "$lib" "$work/depends"
   done
+  # Export to Word, OpenDocument, EPUB and LaTeX runs pandoc, when it is there.
+  check ".deb recommends pandoc" bash -c "dpkg-deb -f '$deb' Recommends | grep -qw pandoc"
   dpkg-deb -c "$deb" >"$work/contents"
   for f in ./usr/bin/tolvane ./usr/share/applications/com.tolvane.app.desktop ./usr/share/metainfo/com.tolvane.app.metainfo.xml; do
     check ".deb holds $f" grep -q " $f\$" "$work/contents"

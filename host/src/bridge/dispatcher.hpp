@@ -75,12 +75,18 @@ class Host {
   virtual void quit_app() = 0;
   virtual void print_webview(Reply reply) = 0;
   virtual void export_pdf(const std::string& path, Reply reply) = 0;
+  // Export through pandoc (see pandoc_command.hpp): text converted to format
+  // into path, pictures found from folder; cancel_export stops it.
+  virtual void export_with_pandoc(const std::string& path, const std::string& format, const std::string& text,
+                                  const std::string& folder, Reply reply) = 0;
+  virtual void cancel_export() = 0;
   // Dialogs and the opener.
   virtual void message_box(const MessageBox& box, Reply reply) = 0;
   virtual void file_chooser(const FileChooser& chooser, Reply reply) = 0;
   virtual void open_url(const std::string& url, Reply reply) = 0;
   virtual void reveal_item(const std::string& path, Reply reply) = 0;
-  virtual Status write_clipboard(const std::string& text) = 0;
+  // With html, the text is offered as text/html as well as plain text.
+  virtual Status write_clipboard(const std::string& text, bool html) = 0;
   // Replies {data: base64 PNG} or null when the clipboard holds no picture.
   virtual void read_clipboard_picture(Reply reply) = 0;
   // Window and web view.
@@ -103,6 +109,8 @@ class Host {
   virtual Result<Json> served_paths() = 0;
   // Under automation only (tests): what the menu's check items show.
   virtual Result<Json> menu_checks() = 0;
+  // Under automation only (tests): the menus' labels as the menu bar shows them.
+  virtual Result<Json> menu_labels() = 0;
 };
 
 class Dispatcher;

@@ -28,11 +28,13 @@ std::optional<HostEvent> menu_event(std::string_view item_id);
 enum class MenuItemKind {
   Item,  // own id, label and accelerator; choosing it sends menu_event(id)
   Separator,
-  Standard,  // a system action done by the shell itself; sends no event
-  Recent,    // a submenu the shell fills with the recent files (recent_file_items)
-  Check,     // a setting on or off: an item with a check mark, which shows
-             // what the page last said (checked_state); choosing it sends
-             // menu_event(id) like an item
+  Standard,    // a system action done by the shell itself; sends no event
+  Recent,      // a submenu the shell fills with the recent files (recent_file_items)
+  Check,       // a setting on or off: an item with a check mark, which shows
+               // what the page last said (checked_state); choosing it sends
+               // menu_event(id) like an item
+  Submenu,     // a submenu of this label: the entries up to SubmenuEnd go in it
+  SubmenuEnd,  // ends the submenu; no item of its own
 };
 
 // The state the page gives a check item, from its report of them all (an

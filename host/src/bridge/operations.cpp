@@ -198,6 +198,20 @@ const auto kOperations = std::to_array<Operation>({
     row<>("print_webview", [](Context& c, const auto&, Reply reply) { c.host.print_webview(std::move(reply)); }),
     row<Text<"path">>("export_pdf", [](Context& c, const auto& a,
                                        Reply reply) { c.host.export_pdf(arg<"path">(a), std::move(reply)); }),
+    // Answers when the file is written, or with pandoc's own error text.
+    row<Text<"path">, Text<"format">, Text<"text">, MaybeText<"folder">>("export.pandoc",
+                                                                         [](Context& c, const auto& a, Reply reply) {
+                                                                           c.host.export_with_pandoc(
+                                                                               arg<"path">(a), arg<"format">(a),
+                                                                               arg<"text">(a),
+                                                                               arg<"folder">(a).value_or(std::string()),
+                                                                               std::move(reply));
+                                                                         }),
+    row<>("export.cancel",
+          [](Context& c, const auto&, Reply reply) {
+            c.host.cancel_export();
+            reply(Json(nullptr));
+          }),
 
     // ---- dialogs ----
     // `items`: a list shown under the message; `defaultButton`: the index of
@@ -281,14 +295,15 @@ const auto kOperations = std::to_array<Operation>({
         [](Context& c, const auto& a, Reply reply) { c.host.reveal_item(arg<"path">(a), std::move(reply)); }),
     // A long text comes in pieces (see ClipboardPieces); the clipboard
     // changes once, when the last one has come.
-    row<Text<"text">, MaybeFlag<"more">, MaybeFlag<"continued">>("clipboard.writeText",
-                                                                 [](Context& c, const auto& a, Reply reply) {
-                                                                   auto whole = c.clipboard.add(
-                                                                       arg<"text">(a), arg<"more">(a).value_or(false),
-                                                                       arg<"continued">(a).value_or(false));
-                                                                   if (!whole) return reply(Json(nullptr));
-                                                                   reply(done(c.host.write_clipboard(*whole)));
-                                                                 }),
+    // With html, the whole text is offered as text/html too.
+    row<Text<"text">, MaybeFlag<"more">, MaybeFlag<"continued">,
+        MaybeFlag<"html">>("clipboard.writeText",
+                           [](Context& c, const auto& a, Reply reply) {
+                             auto whole = c.clipboard.add(arg<"text">(a), arg<"more">(a).value_or(false),
+                                                          arg<"continued">(a).value_or(false));
+                             if (!whole) return reply(Json(nullptr));
+                             reply(done(c.host.write_clipboard(*whole, arg<"html">(a).value_or(false))));
+                           }),
 
     // A picture on the clipboard (image/png as its owner gives it): {data}
     // in base64, or null when there is none.
@@ -368,6 +383,8 @@ const auto kOperations = std::to_array<Operation>({
     row<>("automation.servedPaths", [](Context& c, const auto&, Reply reply) { reply(c.host.served_paths()); }),
     // Only answered under automation (tests): what the menu's check items show.
     row<>("automation.menuChecks", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_checks()); }),
+    // Only answered under automation (tests): the menus' labels, in the user's language.
+    row<>("automation.menuLabels", [](Context& c, const auto&, Reply reply) { reply(c.host.menu_labels()); }),
 
     // ---- the key-value store (store.* of the preferences file) ----
     row<Text<"name">>("store.load",

@@ -12,7 +12,9 @@
 #include "shell/font_families.hpp"
 #include "shell/graphics_environment.hpp"
 #include "shell/menu_bar.hpp"
+#include "shell/pandoc_export.hpp"
 #include "shell/print_export.hpp"
+#include "shell/translation.hpp"
 
 namespace tolvane::shell {
 namespace {
@@ -20,20 +22,20 @@ namespace {
 using bridge::Json;
 
 // Shown by the desktop session when it waits for us before logging out.
-constexpr const char* kUnsavedWorkReason = "Documents have unsaved changes";
+constexpr const char* kUnsavedWorkReason = N_("Documents have unsaved changes");
 
 // A page that dies again this soon after the host brought it back would only
 // die again: the host gives up instead of reloading in a loop.
 constexpr gint64 kRecrashWindowUs = 15 * G_USEC_PER_SEC;
 
-constexpr const char* kPageRestartedTitle = "Tolvane restarted its page";
+constexpr const char* kPageRestartedTitle = N_("Tolvane restarted its page");
 constexpr const char* kPageRestarted =
-    "The editor's page stopped unexpectedly and has been started again. Unsaved text is offered back from its "
-    "last snapshot.";
-constexpr const char* kPageFailedTitle = "Tolvane cannot go on";
+    N_("The editor's page stopped unexpectedly and has been started again. Unsaved text is offered back from its "
+       "last snapshot.");
+constexpr const char* kPageFailedTitle = N_("Tolvane cannot go on");
 constexpr const char* kPageFailed =
-    "The editor's page stopped again right after it was started again, so Tolvane closes now. Unsaved text is "
-    "offered back from its last snapshot at the next start.";
+    N_("The editor's page stopped again right after it was started again, so Tolvane closes now. Unsaved text is "
+       "offered back from its last snapshot at the next start.");
 
 std::string app_data_folder() {
   g_autofree gchar* folder = g_build_filename(g_get_user_data_dir(), Identity::kIdentifier, nullptr);
@@ -42,14 +44,10 @@ std::string app_data_folder() {
 
 // The languages the user reads, most wanted first ("cs_CZ.UTF-8", "cs",
 // ..., "C"): a file in a legacy encoding is read as they would read it.
-std::vector<std::string> desktop_languages() {
-  std::vector<std::string> tags;
-  for (const gchar* const* name = g_get_language_names(); *name; ++name) tags.emplace_back(*name);
-  return tags;
-}
+std::vector<std::string> desktop_languages() { return user_languages(); }
 
 [[noreturn]] void fatal(const char* what) {
-  std::fprintf(stderr, "Tolvane could not start: %s\n", what);
+  std::fprintf(stderr, _("Tolvane could not start: %s\n"), what);
   std::exit(1);
 }
 
@@ -76,6 +74,7 @@ Application::~Application() {
 }
 
 int Application::run(int argc, char** argv) {
+  set_up_translations();
   choose_graphics_environment();
   documents::legacy::set_desktop_languages(desktop_languages());
   store_ = std::make_unique<store::StoreFile>(app_data_folder());
@@ -237,7 +236,8 @@ void Application::set_unsaved_work(bool unsaved) {
 void Application::update_logout_inhibit() {
   const bool want = unsaved_work_ && exit_state_ == ExitState::Running && app_;
   if (want && logout_cookie_ == 0) {
-    logout_cookie_ = gtk_application_inhibit(app_.get(), window(), GTK_APPLICATION_INHIBIT_LOGOUT, kUnsavedWorkReason);
+    logout_cookie_ =
+        gtk_application_inhibit(app_.get(), window(), GTK_APPLICATION_INHIBIT_LOGOUT, _(kUnsavedWorkReason));
   } else if (!want && logout_cookie_ != 0) {
     gtk_application_uninhibit(app_.get(), logout_cookie_);
     logout_cookie_ = 0;
@@ -255,7 +255,7 @@ void Application::page_crashed() {
     // for it: an exit request meanwhile (SIGTERM, the close button) ends the
     // program at once, and the message goes with the window.
     exit_state_ = ExitState::Ending;
-    GtkWidget* box = page_message(window(), GTK_MESSAGE_ERROR, kPageFailedTitle, kPageFailed);
+    GtkWidget* box = page_message(window(), GTK_MESSAGE_ERROR, _(kPageFailedTitle), _(kPageFailed));
     gtk_window_set_modal(GTK_WINDOW(box), TRUE);
     g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, int, gpointer data) {
                        gtk_widget_destroy(GTK_WIDGET(dialog));
@@ -267,7 +267,7 @@ void Application::page_crashed() {
   }
   reloaded_at_ = now;
   page_->reload_after_crash();
-  GtkWidget* box = page_message(window(), GTK_MESSAGE_WARNING, kPageRestartedTitle, kPageRestarted);
+  GtkWidget* box = page_message(window(), GTK_MESSAGE_WARNING, _(kPageRestartedTitle), _(kPageRestarted));
   g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show_all(box);
 }
@@ -322,5 +322,12 @@ void Application::print_webview(bridge::Reply reply) { print_page(window(), view
 void Application::export_pdf(const std::string& path, bridge::Reply reply) {
   export_page_pdf(view(), path, std::move(reply));
 }
+
+void Application::export_with_pandoc(const std::string& path, const std::string& format, const std::string& text,
+                                     const std::string& folder, bridge::Reply reply) {
+  run_pandoc({path, format, text, folder}, std::move(reply));
+}
+
+void Application::cancel_export() { cancel_pandoc(); }
 
 }  // namespace tolvane::shell

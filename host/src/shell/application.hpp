@@ -43,12 +43,15 @@ class Application final : public bridge::Host, private PageOwner, private Window
   void quit_app() override;
   void print_webview(bridge::Reply reply) override;
   void export_pdf(const std::string& path, bridge::Reply reply) override;
+  void export_with_pandoc(const std::string& path, const std::string& format, const std::string& text,
+                          const std::string& folder, bridge::Reply reply) override;
+  void cancel_export() override;
   // ... and the page's facilities (window_facilities.cpp).
   void message_box(const bridge::MessageBox& box, bridge::Reply reply) override;
   void file_chooser(const bridge::FileChooser& chooser, bridge::Reply reply) override;
   void open_url(const std::string& url, bridge::Reply reply) override;
   void reveal_item(const std::string& path, bridge::Reply reply) override;
-  Status write_clipboard(const std::string& text) override;
+  Status write_clipboard(const std::string& text, bool html) override;
   void read_clipboard_picture(bridge::Reply reply) override;
   Status set_window_background(const std::string& color) override;
   Status set_view_background(const std::string& color) override;
@@ -60,6 +63,7 @@ class Application final : public bridge::Host, private PageOwner, private Window
   Result<bridge::Json> served_paths() override;
   void set_menu_checks(const bridge::Json& checks) override;
   Result<bridge::Json> menu_checks() override;
+  Result<bridge::Json> menu_labels() override;
 
   // Sends a host event to the page.
   void send_event(const std::string& name, const bridge::Json& payload) override;

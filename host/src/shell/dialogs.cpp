@@ -1,5 +1,7 @@
 #include "shell/dialogs.hpp"
 
+#include "shell/translation.hpp"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,7 +166,7 @@ void show_file_chooser(GtkWindow* parent, const bridge::FileChooser& options, br
                                       : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkFileChooserNative* native =
-      gtk_file_chooser_native_new(options.title.c_str(), parent, action, save ? "_Save" : "_Open", "_Cancel");
+      gtk_file_chooser_native_new(options.title.c_str(), parent, action, save ? _("_Save") : _("_Open"), _("_Cancel"));
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -197,8 +199,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer p
       webkit_script_dialog_get_message(dialog));
   gtk_window_set_title(GTK_WINDOW(box), "Tolvane");
   place_over(GTK_WINDOW(box), GTK_WINDOW(parent_window));
-  if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) gtk_dialog_add_button(GTK_DIALOG(box), "Cancel", GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(box), "OK", GTK_RESPONSE_OK);
+  if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) gtk_dialog_add_button(GTK_DIALOG(box), _("_Cancel"), GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(box), _("_OK"), GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   webkit_script_dialog_ref(dialog);
   g_signal_connect(box, "response", G_CALLBACK(on_script_dialog_response), dialog);

@@ -2,6 +2,7 @@
 
 #include "bridge/menu_table.hpp"
 #include "shell/application.hpp"
+#include "shell/translation.hpp"
 
 #include <map>
 #include <string>
@@ -33,8 +34,8 @@ void show_about(Application& app) {
   // The licence is given as a text of our own: GTK's sentence for its MIT
   // licence type reads "See the The MIT License (MIT) for details".
   gtk_show_about_dialog(app.window(), "program-name", Identity::kProductName, "version", Identity::kVersion, "comments",
-                        Identity::kDescription, "license", Identity::kLicense, "wrap-license", TRUE, "window-position",
-                        GTK_WIN_POS_CENTER_ON_PARENT, logo ? "logo" : "logo-icon-name",
+                        _(Identity::kDescription), "license", _(Identity::kLicense), "wrap-license", TRUE,
+                        "window-position", GTK_WIN_POS_CENTER_ON_PARENT, logo ? "logo" : "logo-icon-name",
                         logo ? static_cast<gpointer>(logo) : const_cast<char*>(Identity::kIdentifier), nullptr);
 }
 
@@ -144,7 +145,7 @@ void fill_recent(GtkMenuItem*, gpointer data) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
   }
   if (items.empty()) {
-    GtkWidget* none = gtk_menu_item_new_with_label("No Recent Files");
+    GtkWidget* none = gtk_menu_item_new_with_label(_("No Recent Files"));
     gtk_widget_set_sensitive(none, FALSE);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), none);
   }
@@ -161,15 +162,30 @@ GtkWidget* build_menu_bar(Application& app) {
   auto* checks = new CheckItems();
   g_object_set_data_full(G_OBJECT(bar), kChecksKey, checks, [](gpointer d) { delete static_cast<CheckItems*>(d); });
   for (const bridge::Menu& menu : bridge::menu_bar()) {
-    GtkWidget* top = gtk_menu_item_new_with_mnemonic(std::string(menu.title).c_str());
+    GtkWidget* top = gtk_menu_item_new_with_mnemonic(_(std::string(menu.title).c_str()));
     GtkWidget* sub = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(sub), accel);
+    // Where the entries go: the menu, or a submenu of it.
+    GtkWidget* into = sub;
     for (const bridge::MenuItem& entry : menu.items) {
       GtkWidget* w;
+      if (entry.kind == MenuItemKind::SubmenuEnd) {
+        into = sub;
+        continue;
+      }
+      if (entry.kind == MenuItemKind::Submenu) {
+        w = gtk_menu_item_new_with_mnemonic(std::string(entry.label).c_str());
+        GtkWidget* inner = gtk_menu_new();
+        gtk_menu_set_accel_group(GTK_MENU(inner), accel);
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), inner);
+        gtk_menu_shell_append(GTK_MENU_SHELL(sub), w);
+        into = inner;
+        continue;
+      }
       if (entry.kind == MenuItemKind::Separator) {
         w = gtk_separator_menu_item_new();
       } else if (entry.kind == MenuItemKind::Recent) {
-        w = gtk_menu_item_new_with_mnemonic(std::string(entry.label).c_str());
+        w = gtk_menu_item_new_with_mnemonic(_(std::string(entry.label).c_str()));
         GtkWidget* files = gtk_menu_new();
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), files);
         auto* recent = new RecentMenu{&app, files};
@@ -178,7 +194,7 @@ GtkWidget* build_menu_bar(Application& app) {
             top, "select", G_CALLBACK(fill_recent), recent,
             [](gpointer d, GClosure*) { delete static_cast<RecentMenu*>(d); }, GConnectFlags(0));
       } else {
-        const std::string label(entry.label);
+        const std::string label(_(std::string(entry.label).c_str()));
         w = entry.kind == MenuItemKind::Check ? gtk_check_menu_item_new_with_mnemonic(label.c_str())
                                               : gtk_menu_item_new_with_mnemonic(label.c_str());
         auto* data = new ItemData{&app, std::string(entry.id), entry.action};
@@ -202,7 +218,7 @@ GtkWidget* build_menu_bar(Application& app) {
           }
         }
       }
-      gtk_menu_shell_append(GTK_MENU_SHELL(sub), w);
+      gtk_menu_shell_append(GTK_MENU_SHELL(into), w);
     }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), sub);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
@@ -235,6 +251,28 @@ bridge::Json menu_checks(GtkWidget* menubar) {
   auto* items = menubar ? static_cast<CheckItems*>(g_object_get_data(G_OBJECT(menubar), kChecksKey)) : nullptr;
   if (items)
     for (const auto& [id, item] : *items) out[id] = gtk_check_menu_item_get_active(item.first) != FALSE;
+  return out;
+}
+
+bridge::Json menu_labels(GtkWidget* menubar) {
+  bridge::Json out = bridge::Json::array();
+  if (!menubar) return out;
+  auto label_of = [](gpointer widget) {
+    const gchar* label = gtk_menu_item_get_label(GTK_MENU_ITEM(widget));
+    return std::string(label ? label : "");
+  };
+  g_autoptr(GList) tops = gtk_container_get_children(GTK_CONTAINER(menubar));
+  for (GList* top = tops; top; top = top->next) {
+    if (!GTK_IS_MENU_ITEM(top->data)) continue;
+    bridge::Json items = bridge::Json::array();
+    if (GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top->data))) {
+      g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(menu));
+      for (GList* child = children; child; child = child->next)
+        if (GTK_IS_MENU_ITEM(child->data) && !GTK_IS_SEPARATOR_MENU_ITEM(child->data))
+          items.push_back(label_of(child->data));
+    }
+    out.push_back({{"label", label_of(top->data)}, {"items", std::move(items)}});
+  }
   return out;
 }
 

@@ -16,5 +16,8 @@ void install_menu_accelerators(GtkWindow* window, GtkWidget* menubar);
 void set_menu_checks(GtkWidget* menubar, const bridge::Json& checks);
 // What the check items show now, by id.
 bridge::Json menu_checks(GtkWidget* menubar);
+// The menus as shown: [{"label": "_File", "items": ["_New", ...]}, ...],
+// separators left out.
+bridge::Json menu_labels(GtkWidget* menubar);
 
 }  // namespace tolvane::shell

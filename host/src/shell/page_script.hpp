@@ -18,6 +18,9 @@ inline constexpr std::string_view kPageScript = R"JS(
   // image or a link in a rendered document can name the route, never send
   // the key. fetch is taken now, before any other script could replace it.
   const channelKey = '@CHANNEL_KEY@';
+  // The languages the user reads, as the desktop names them: the page shows
+  // its strings in the first it has a translation for.
+  const languages = Object.freeze(@LANGUAGES@);
   const pageFetch = window.fetch.bind(window);
   const PageHeaders = window.Headers;
   const fetchDocument = (path, init) => {
@@ -58,7 +61,7 @@ inline constexpr std::string_view kPageScript = R"JS(
   // unsaved work first; a script's window.close() does nothing.
   Object.defineProperty(window, 'close', { value: function close() {}, enumerable: true, configurable: false, writable: false });
   Object.defineProperty(window, '__TOLVANE__', {
-    value: Object.freeze(channelKey ? { invoke, listen, fetchDocument, __emit: emit } : { invoke, listen, __emit: emit }),
+    value: Object.freeze(channelKey ? { invoke, listen, fetchDocument, languages, __emit: emit } : { invoke, listen, languages, __emit: emit }),
     enumerable: false, configurable: false, writable: false,
   });
   // Links meant for another window go to the system's handler.
@@ -76,11 +79,14 @@ inline constexpr std::string_view kPageScript = R"JS(
 })();
 )JS";
 
-// The script with this run's channel key in it (empty: no channel).
-inline std::string page_script(std::string_view channel_key) {
+// The script with this run's channel key (empty: no channel) and the user's
+// languages in it, the languages as a JSON array of strings.
+inline std::string page_script(std::string_view channel_key, std::string_view languages_json = "[]") {
   std::string script(kPageScript);
   constexpr std::string_view mark = "@CHANNEL_KEY@";
   script.replace(script.find(mark), mark.size(), channel_key);
+  constexpr std::string_view languages = "@LANGUAGES@";
+  script.replace(script.find(languages), languages.size(), languages_json);
   return script;
 }
 

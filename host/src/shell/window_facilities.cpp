@@ -47,8 +47,40 @@ void Application::reveal_item(const std::string& path, bridge::Reply reply) {
 
 // The page's own clipboard needs a fresh user gesture, which a render that
 // loads its modules first has outlived.
-Status Application::write_clipboard(const std::string& text) {
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));
+// An HTML copy is offered twice: as text/html, so that a rich editor pastes
+// it formatted, and as plain text (its source), so that a code editor
+// pastes the markup.
+Status Application::write_clipboard(const std::string& text, bool html) {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  if (!html) {
+    gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<gint>(text.size()));
+    return Done{};
+  }
+  constexpr guint kHtml = 1;
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, kHtml);
+  gtk_target_list_add_text_targets(list, 0);
+  gint count = 0;
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+  gtk_target_list_unref(list);
+  auto get = [](GtkClipboard*, GtkSelectionData* selection, guint info, gpointer owner) {
+    const auto& held = *static_cast<const std::string*>(owner);
+    if (info == kHtml) {
+      gtk_selection_data_set(selection, gdk_atom_intern_static_string("text/html"), 8,
+                             reinterpret_cast<const guchar*>(held.data()), static_cast<gint>(held.size()));
+    } else {
+      gtk_selection_data_set_text(selection, held.c_str(), static_cast<gint>(held.size()));
+    }
+  };
+  auto clear = [](GtkClipboard*, gpointer owner) { delete static_cast<std::string*>(owner); };
+  auto* held = new std::string(text);
+  const gboolean taken = gtk_clipboard_set_with_data(clipboard, targets, static_cast<guint>(count), get, clear, held);
+  gtk_target_table_free(targets, count);
+  if (!taken) {
+    delete held;
+    return fail("The clipboard could not be written");
+  }
+  gtk_clipboard_set_can_store(clipboard, nullptr, 0);
   return Done{};
 }
 
@@ -126,6 +158,11 @@ void Application::set_menu_checks(const Json& checks) { shell::set_menu_checks(w
 Result<Json> Application::menu_checks() {
   if (!options_.automation) return fail("automation.menuChecks is not allowed: the page has no permission for it");
   return shell::menu_checks(window_ ? menubar_ : nullptr);
+}
+
+Result<Json> Application::menu_labels() {
+  if (!options_.automation) return fail("automation.menuLabels is not allowed: the page has no permission for it");
+  return shell::menu_labels(window_ ? menubar_ : nullptr);
 }
 
 Result<Json> Application::served_paths() {

@@ -43,6 +43,12 @@ struct RecordingHost : tolvane::bridge::Host {
     calls.push_back("export_pdf:" + p);
     r(Json(nullptr));
   }
+  void export_with_pandoc(const std::string& p, const std::string& f, const std::string&, const std::string&,
+                          tolvane::bridge::Reply r) override {
+    calls.push_back("export_with_pandoc:" + f + ":" + p);
+    r(Json(nullptr));
+  }
+  void cancel_export() override { calls.push_back("cancel_export"); }
   void message_box(const tolvane::bridge::MessageBox&, tolvane::bridge::Reply r) override {
     record("dialog.message", r);
   }
@@ -53,8 +59,10 @@ struct RecordingHost : tolvane::bridge::Host {
   void open_url(const std::string&, tolvane::bridge::Reply r) override { record("opener.openUrl", r); }
   void reveal_item(const std::string&, tolvane::bridge::Reply r) override { record("opener.revealItemInDir", r); }
   std::vector<std::string> clipboard;
-  tolvane::Status write_clipboard(const std::string& text) override {
+  std::vector<bool> clipboard_html;
+  tolvane::Status write_clipboard(const std::string& text, bool html) override {
     clipboard.push_back(text);
+    clipboard_html.push_back(html);
     return done("clipboard.writeText");
   }
   void read_clipboard_picture(tolvane::bridge::Reply r) override { record("clipboard.readPicture", r); }
@@ -75,6 +83,10 @@ struct RecordingHost : tolvane::bridge::Host {
   Result<Json> menu_checks() override {
     calls.push_back("automation.menuChecks");
     return Json::object();
+  }
+  Result<Json> menu_labels() override {
+    calls.push_back("automation.menuLabels");
+    return Json::array();
   }
   void watch_documents(const std::vector<std::string>& paths) override {
     calls.push_back("watch_documents");

@@ -89,6 +89,12 @@ TEST_F(DispatcherTest, ClipboardTakesALongTextInPieces) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "invalid arguments for clipboard.writeText: `more` must be a boolean");
   EXPECT_EQ(host.clipboard.size(), 4u);
+
+  // An HTML copy says so on its last piece, which is the one that writes.
+  piece("<p>", true, false);
+  EXPECT_TRUE(call("clipboard.writeText", Json{{"text", "</p>"}, {"continued", true}, {"html", true}}).ok());
+  EXPECT_EQ(host.clipboard.back(), "<p></p>");
+  EXPECT_EQ(host.clipboard_html, (std::vector<bool>{false, false, false, false, true}));
 }
 
 TEST_F(DispatcherTest, DocumentCommandsWorkOnRealFiles) {

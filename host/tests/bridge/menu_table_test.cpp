@@ -85,11 +85,16 @@ std::vector<std::string> rows(std::string_view title) {
       out.emplace_back("-");
       continue;
     }
+    if (item.kind == MenuItemKind::SubmenuEnd) {
+      out.emplace_back("<");
+      continue;
+    }
     std::string row = std::string(item.id) + " | " + std::string(item.label);
     if (!item.accelerator.empty()) row += " | " + std::string(item.accelerator);
     if (item.shortcut == tolvane::bridge::ShortcutOwner::Page) row += " (page)";
     if (item.shortcut == tolvane::bridge::ShortcutOwner::Editor) row += " (editor)";
     if (item.kind == MenuItemKind::Check) row += " [check]";
+    if (item.kind == MenuItemKind::Submenu) row += " >";
     out.push_back(row);
   }
   return out;
@@ -114,7 +119,16 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                                "-",
                                "close_tab | _Close Tab | <Control>w (page)",
                                "read.print | _Print\xE2\x80\xA6 | <Control>p (page)",
-                               "file.exportPdf | E_xport as PDF\xE2\x80\xA6",
+                               "file.export | E_xport >",
+                               "file.exportPdf | _PDF\xE2\x80\xA6",
+                               "file.exportHtml | _HTML\xE2\x80\xA6",
+                               "-",
+                               "file.exportDocx | _Word (DOCX)\xE2\x80\xA6",
+                               "file.exportOdt | _OpenDocument Text (ODT)\xE2\x80\xA6",
+                               "file.exportEpub | _EPUB\xE2\x80\xA6",
+                               "file.exportLatex | _LaTeX\xE2\x80\xA6",
+                               "file.exportPandocHtml | HTML through pando_c\xE2\x80\xA6",
+                               "<",
                                "-",
                                "file.reopenSession | Reopen _Files at Start [check]",
                                "-",
@@ -129,6 +143,7 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                                "std.copy | _Copy",
                                "std.paste | _Paste",
                                "std.selectAll | Select _All",
+                               "read.copyHtml | Cop_y as HTML | <Control><Shift>c (page)",
                                "-",
                                "edit.find | _Find\xE2\x80\xA6 | <Control>f (page)",
                                "edit.replace | R_eplace\xE2\x80\xA6 | <Control>h (page)",
@@ -204,11 +219,22 @@ TEST(MenuBar, MnemonicsAreThereAndDistinct) {
   std::set<char> titles;
   for (const auto& m : menu_bar()) {
     EXPECT_TRUE(titles.insert(letter(m.title)).second) << m.title;
+    // A submenu's letters are its own; the menu's go on after it.
     std::set<char> items;
-    for (const MenuItem& item : m.items)
-      if (item.kind != MenuItemKind::Separator) {
-        EXPECT_TRUE(items.insert(letter(item.label)).second) << item.label;
+    std::set<char> inner;
+    bool in_submenu = false;
+    for (const MenuItem& item : m.items) {
+      if (item.kind == MenuItemKind::Separator) continue;
+      if (item.kind == MenuItemKind::SubmenuEnd) {
+        in_submenu = false;
+        continue;
       }
+      EXPECT_TRUE((in_submenu ? inner : items).insert(letter(item.label)).second) << item.label;
+      if (item.kind == MenuItemKind::Submenu) {
+        in_submenu = true;
+        inner.clear();
+      }
+    }
   }
   // None is a letter the editor binds with Alt (Alt+L selects the line,
   // Alt+U undoes a selection, Shift+Alt+A comments a block).
@@ -245,7 +271,7 @@ TEST(MenuBar, StandardItemsActOnTheirOwnAndItemsSendEvents) {
   for (const auto& m : menu_bar()) {
     for (const MenuItem& item : m.items) {
       SCOPED_TRACE(std::string(item.id));
-      if (item.kind == MenuItemKind::Separator) {
+      if (item.kind == MenuItemKind::Separator || item.kind == MenuItemKind::SubmenuEnd) {
         EXPECT_TRUE(item.id.empty() && item.label.empty() && item.accelerator.empty());
         continue;
       }

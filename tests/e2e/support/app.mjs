@@ -107,6 +107,9 @@ async function dropTo(sandbox) {
   const extensions = path.join(path.dirname(binary), 'web-extensions');
   if (await stat(extensions).catch(() => null))
     await cp(extensions, path.join(path.dirname(own), 'web-extensions'), { recursive: true });
+  const locale = path.join(path.dirname(binary), 'locale');
+  if (await stat(locale).catch(() => null))
+    await cp(locale, path.join(path.dirname(own), 'locale'), { recursive: true });
   if (process.env.XAUTHORITY) {
     env.XAUTHORITY = path.join(sandbox.dir, 'Xauthority');
     await copyFile(process.env.XAUTHORITY, env.XAUTHORITY);

@@ -8,6 +8,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { build, mergeConfig } from 'vite';
+import { translations } from '../../../scripts/i18n/vite-plugin.mjs';
 import { chromium } from 'playwright-core';
 
 export const chromiumPath = '/usr/bin/chromium';
@@ -65,6 +66,7 @@ export async function startFixturePage({ fixtureDir, prefix, viteConfig = {} }) 
       mergeConfig(
         {
           configFile: false,
+          plugins: [translations()],
           root: fixtureDir,
           base: './',
           logLevel: 'warn',

@@ -5,9 +5,15 @@ import type { HostBridge } from './bridge';
 
 type Invoke = HostBridge['invoke'];
 
-export async function writeHostClipboard(invoke: Invoke, text: string | AsyncIterable<string>): Promise<void> {
+/** With `html`, the text is offered as HTML (text/html) and as its plain source. */
+export async function writeHostClipboard(
+  invoke: Invoke,
+  text: string | AsyncIterable<string>,
+  flavour: { html?: boolean } = {},
+): Promise<void> {
+  const html = flavour.html ? { html: true } : {};
   if (typeof text === 'string') {
-    await invoke('clipboard.writeText', { text });
+    await invoke('clipboard.writeText', { text, ...html });
     return;
   }
   // One piece is held back until the next shows there is more.
@@ -26,5 +32,5 @@ export async function writeHostClipboard(invoke: Invoke, text: string | AsyncIte
     if (continued) await invoke('clipboard.writeText', { text: '', more: true }).catch(() => {});
     throw err;
   }
-  await invoke('clipboard.writeText', { text: held ?? '', continued });
+  await invoke('clipboard.writeText', { text: held ?? '', continued, ...html });
 }

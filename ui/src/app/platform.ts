@@ -1,6 +1,7 @@
 // The workspace's one road to files, pickers, storage, printing, PDF export and
 // files opened from outside. Inside the desktop host everything goes over the
 // bridge; in a plain browser the browser variant stands in.
+import { exportFilter } from '../base/export-formats';
 import { hostBridge, type HostBridge, type Unlisten } from './bridge';
 import { browserPlatform, detectMobile } from './browser-platform';
 import { channelCarries, readThroughChannel, writeThroughChannel } from './document-channel';
@@ -171,7 +172,7 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     async pickSave(suggestedName, kind, folder) {
       // Phone-sized: no dialog, a free name in the documents folder.
       if (mobile) return uniquePathIn(bridge(), await documentsFolder(bridge()), suggestedName);
-      const filters = kind === 'pdf' ? [{ name: strings.app.pdfFiles, extensions: ['pdf'] }] : textAndCodeFilter();
+      const filters = kind && kind !== 'text' ? [exportFilter(kind)] : textAndCodeFilter();
       // A bare name leaves the starting folder to the host.
       const defaultPath = folder ? `${folder.replace(/\/+$/, '')}/${suggestedName}` : suggestedName;
       const picked = await invoke<unknown>('dialog.save', { defaultPath, filters });
@@ -222,7 +223,13 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     exportPdf: async (path) => {
       await invoke('export_pdf', { path });
     },
-    writeClipboard: (text) => writeHostClipboard(invoke, text),
+    writeClipboard: (text, flavour) => writeHostClipboard(invoke, text, flavour),
+    exportWithPandoc: async ({ path, format, text, folder }) => {
+      await invoke('export.pandoc', folder ? { path, format, text, folder } : { path, format, text });
+    },
+    cancelExport: async () => {
+      await invoke('export.cancel');
+    },
     prefs: createHostStore(bridge),
     openExternal: async (url) => {
       await invoke('opener.openUrl', { url });

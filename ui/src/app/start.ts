@@ -68,6 +68,7 @@ import { createWorkspace, folderOf } from './workspace';
 import { goalEntries, numberEntry, writingModesOf } from './writing';
 import { buildEditorArea, required } from './editor-area';
 import { createPreferencesPanel } from './preferences-panel';
+import { pageLocale } from '../base/locale';
 
 export interface StartOptions {
   /** Used in place of the platform chosen for this page. */
@@ -92,6 +93,9 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
   const macKeys = !platform.isMobile && typeof navigator !== 'undefined' && navigator.userAgent.includes('Macintosh');
   const root = document.getElementById('app');
   if (!root) throw new Error(s.missingMount);
+  // The language the strings were put in; a right-to-left one mirrors the chrome.
+  document.documentElement.lang = pageLocale.tag;
+  document.documentElement.dir = pageLocale.dir;
 
   // Preferences: the only wait before the views exist. Defaults stand in for
   // a store that cannot be read, and the failure is shown once the page is up.
@@ -347,6 +351,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     preparePrint: async () => readView?.preparePrint(),
     htmlForClipboard: (text) => readView.htmlForClipboard(text),
     htmlPiecesForClipboard: (text) => readView.htmlPiecesForClipboard(text),
+    standaloneHtml: (title) => readView.standaloneHtml(title),
     format: (id) =>
       runFormat(
         {

@@ -1,5 +1,11 @@
 // Every user-visible text of the interface, in English. Each area keeps its
 // texts in its own block; functions build the texts that carry values.
+// The build reads this table for the translation template (scripts/i18n):
+// a text is a string, or a template of its parameters, or a choice on a
+// count (`n === 1 ? ... : ...`, alone or inside the template), which becomes
+// a plural message.
+import { pageLocale } from './locale';
+import { localize } from './translate';
 
 export const strings = {
   // app: start-up, dispatcher, preferences
@@ -37,7 +43,14 @@ export const strings = {
     fontSize: (size: number) => `Font size ${size}`,
     textAndCodeFiles: 'Text and code files',
     allFiles: 'All files',
-    pdfFiles: 'PDF documents',
+    exportFiles: {
+      pdf: 'PDF documents',
+      html: 'Web pages',
+      docx: 'Word documents',
+      odt: 'OpenDocument texts',
+      epub: 'EPUB books',
+      latex: 'LaTeX documents',
+    },
     noHost: 'the desktop host is not available',
     pdfNeedsDesktop: 'PDF export needs the desktop app',
     nonWebUrl: (url: string) => `refusing to open non-web URL: ${url}`,
@@ -75,6 +88,8 @@ export const strings = {
   // read: the reading view's own parts
   read: {
     outlineLabel: 'Outline',
+    diagramFailed: (message: string) => `This diagram could not be drawn: ${message}`,
+    diagramNotSvg: 'the drawing is not an SVG picture',
   },
   // session: the files of the last session brought back
   session: {
@@ -264,6 +279,7 @@ export const strings = {
     menuSaveAs: 'Save As',
     menuPrint: 'Print...',
     menuExportPdf: 'Export as PDF...',
+    menuExportHtml: 'Export as HTML...',
     menuTheme: 'Theme',
     themeSystem: 'System',
     themeLight: 'Light',
@@ -356,6 +372,12 @@ export const strings = {
       'mode.read': 'Mode: Read',
       'read.print': 'Print...',
       'file.exportPdf': 'Export as PDF...',
+      'file.exportHtml': 'Export as HTML...',
+      'file.exportDocx': 'Export as Word (DOCX)...',
+      'file.exportOdt': 'Export as OpenDocument Text (ODT)...',
+      'file.exportEpub': 'Export as EPUB...',
+      'file.exportLatex': 'Export as LaTeX...',
+      'file.exportPandocHtml': 'Export as HTML through pandoc...',
       'format.bold': 'Bold',
       'format.italic': 'Italic',
       'format.strike': 'Strikethrough',
@@ -440,5 +462,10 @@ export const strings = {
     exportStopped: (name: string) => `Export of ${name} cancelled`,
     copyStopped: 'Copy as HTML cancelled',
     noClipboard: 'the clipboard is not available',
+    noPandoc: 'Export through pandoc is not available here',
+    exportMarkdownOnly: 'This export works for Markdown documents',
   },
 } as const;
+
+// The user's language, when a catalogue has it (base/locale.ts).
+if (pageLocale.catalog) localize(strings, pageLocale.catalog, pageLocale.tag);

@@ -95,7 +95,19 @@ export interface StoreDamage {
   notMoved?: string;
 }
 
-export type SaveKind = 'text' | 'pdf';
+/** The formats a document is exported to besides PDF. */
+export type ExportFormat = 'docx' | 'odt' | 'epub' | 'latex' | 'html';
+
+export type SaveKind = 'text' | 'pdf' | ExportFormat;
+
+/** An export through pandoc: the Markdown, where it goes, and where its pictures are found. */
+export interface PandocExport {
+  path: string;
+  format: ExportFormat;
+  text: string;
+  /** The document's folder; null for a document never saved. */
+  folder: string | null;
+}
 
 /** The first screen of a large file, to show while the rest is read; nothing about the file is settled by it. */
 export interface ReadHead {
@@ -152,8 +164,8 @@ export interface Platform {
   folders?: FolderAccess;
   pickOpen(): Promise<string[]>;
   /**
-   * `kind` chooses the dialog's file-type filter: text and code files unless
-   * `pdf`. The dialog starts in `folder`, or without one where the platform
+   * `kind` chooses the dialog's file-type filter: text and code files, or
+   * the one type of an export. The dialog starts in `folder`, or without one where the platform
    * sees fit (the folder used last, else the user's documents folder).
    */
   pickSave(suggestedName: string, kind?: SaveKind, folder?: string | null): Promise<string | null>;
@@ -188,7 +200,15 @@ export interface Platform {
    * (the clipboard changes once all have come); absent where the page's
    * own clipboard serves.
    */
-  writeClipboard?(text: string | AsyncIterable<string>): Promise<void>;
+  writeClipboard?(text: string | AsyncIterable<string>, flavour?: { html?: boolean }): Promise<void>;
+  /**
+   * Converts a document through pandoc and writes the file (as a save does);
+   * fails with pandoc's own error text, or a message naming the package when
+   * it is not installed. Absent where no pandoc can be run (a browser).
+   */
+  exportWithPandoc?(request: PandocExport): Promise<void>;
+  /** Stops the pandoc export under way. */
+  cancelExport?(): Promise<void>;
   prefs: KeyValueStore;
   openExternal(url: string): Promise<void>;
   onOpenWithFiles(handler: (paths: string[]) => void): () => void;

@@ -21,6 +21,7 @@ import type { Encoding, Eol, Indentation } from '../base/types';
 import { ENCODINGS, UTF_ENCODINGS, isEncoding } from '../base/encodings';
 import { afterPaint } from '../base/paint';
 import { TABLE_COMMANDS, type TableCommandId } from '../editor/markdown-table/table-commands';
+import { exportHtml, exportWithPandoc } from './export-commands';
 import { pdfTitle } from './pdf-title';
 
 export { formatKeys, usesMacLabels } from './key-labels';
@@ -108,9 +109,12 @@ export interface CommandContext {
     | 'exportPdf'
     | 'printDocument'
     | 'writeClipboard'
+    | 'exportWithPandoc'
+    | 'cancelExport'
     | 'legacyEncodings'
     | 'keepsSession'
-  >;
+  > &
+    Partial<Pick<Platform, 'writeDocument'>>;
   docs: CommandDocuments;
   /** The preference changes; each is stored and takes effect at once. */
   preferences: PreferenceActions;
@@ -177,6 +181,8 @@ export interface CommandContext {
   htmlForClipboard?(text: string): Promise<string>;
   /** The same in pieces, in order, for a clipboard that takes a long text a piece at a time. */
   htmlPiecesForClipboard?(text: string): AsyncIterable<string>;
+  /** The active document as one standalone HTML file; until the reading view provides it, Export as HTML does nothing. */
+  standaloneHtml?(title: string): Promise<string>;
 }
 
 export interface CommandTable {
@@ -283,12 +289,20 @@ async function copyHtml(ctx: CommandContext): Promise<void> {
   if (!render || text === null) return;
   try {
     if (ctx.platform.writeClipboard) {
-      await ctx.platform.writeClipboard(ctx.htmlPiecesForClipboard?.(text) ?? (await render(text)));
+      // As HTML for a rich editor, and its source as plain text for a code editor.
+      await ctx.platform.writeClipboard(ctx.htmlPiecesForClipboard?.(text) ?? (await render(text)), { html: true });
     } else {
       const html = await render(text);
       const clipboard = globalThis.navigator?.clipboard;
       if (!clipboard) throw new Error(t.noClipboard);
-      await clipboard.writeText(html);
+      if (typeof ClipboardItem === 'function' && clipboard.write) {
+        const flavour = (type: string) => new Blob([html], { type });
+        await clipboard.write([
+          new ClipboardItem({ 'text/html': flavour('text/html'), 'text/plain': flavour('text/plain') }),
+        ]);
+      } else {
+        await clipboard.writeText(html);
+      }
     }
     ctx.toast(t.htmlCopied);
   } catch (err) {
@@ -297,6 +311,19 @@ async function copyHtml(ctx: CommandContext): Promise<void> {
 }
 
 type Action = (ctx: CommandContext) => unknown;
+
+/** An export of the article: for Markdown documents only; elsewhere it says so. */
+const markdownExport =
+  (run: Action): Action =>
+  (ctx) => {
+    const doc = ctx.docs.getActive();
+    if (!doc) return;
+    if (doc.languageId !== 'markdown') {
+      ctx.toast(t.exportMarkdownOnly);
+      return;
+    }
+    return run(ctx);
+  };
 
 const TABLE_COMMAND_IDS = Object.keys(TABLE_COMMANDS) as TableCommandId[];
 
@@ -339,6 +366,15 @@ const mode =
   (ctx) =>
     ctx.setMode(m);
 
+/** The exports that need pandoc, offered only where the platform can run it. */
+const PANDOC_EXPORTS = new Set<string>([
+  'file.exportDocx',
+  'file.exportOdt',
+  'file.exportEpub',
+  'file.exportLatex',
+  'file.exportPandocHtml',
+]);
+
 const FOLDER_COMMANDS = new Set<string>(['file.openFolder', 'view.sidePanel', 'view.hiddenFiles']);
 
 /** The whole table before the platform adjustments, in its order. */
@@ -368,13 +404,19 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'mode.read', keys: 'Mod-3', action: mode('read') },
   { id: 'read.print', keys: 'Mod-p', action: print },
   { id: 'file.exportPdf', action: exportPdf },
+  { id: 'file.exportHtml', action: markdownExport((ctx) => exportHtml(ctx)) },
+  { id: 'file.exportDocx', action: markdownExport((ctx) => exportWithPandoc(ctx, 'docx')) },
+  { id: 'file.exportOdt', action: markdownExport((ctx) => exportWithPandoc(ctx, 'odt')) },
+  { id: 'file.exportEpub', action: markdownExport((ctx) => exportWithPandoc(ctx, 'epub')) },
+  { id: 'file.exportLatex', action: markdownExport((ctx) => exportWithPandoc(ctx, 'latex')) },
+  { id: 'file.exportPandocHtml', action: markdownExport((ctx) => exportWithPandoc(ctx, 'html')) },
   { id: 'format.bold', keys: 'Mod-b', action: format('bold') },
   { id: 'format.italic', keys: 'Mod-i', action: format('italic') },
   { id: 'format.strike', keys: 'Mod-Shift-x', action: format('strike') },
   { id: 'format.code', keys: 'Mod-e', action: format('code') },
   { id: 'format.link', keys: 'Mod-Shift-k', action: format('link') },
   ...TABLE_COMMAND_IDS.map((id) => ({ id, action: format(id) })),
-  { id: 'read.copyHtml', action: copyHtml },
+  { id: 'read.copyHtml', keys: 'Mod-Shift-c', anywhere: true, action: copyHtml },
   { id: 'view.wrap', state: 'wrap', action: (ctx) => ctx.preferences.toggleWrap() },
   { id: 'view.lineNumbers', state: 'lineNumbers', action: (ctx) => ctx.preferences.toggleLineNumbers() },
   { id: 'view.theme', action: (ctx) => ctx.preferences.cycleTheme() },
@@ -550,6 +592,7 @@ export function createCommandTable(
     (c) =>
       !(isMobile && c.id === 'read.print') &&
       !(!canExportPdf && c.id === 'file.exportPdf') &&
+      !(!ctx.platform.exportWithPandoc && PANDOC_EXPORTS.has(c.id)) &&
       !(!legacyEncodings && c.id === 'enc.reopen') &&
       !(!keepsSession && c.id === 'file.reopenSession') &&
       !(!ctx.folder && FOLDER_COMMANDS.has(c.id)),

@@ -112,6 +112,7 @@ export function createOverflowMenu(options: OverflowMenuOptions): OverflowMenu {
     // left out there rather than offered to do nothing.
     if (!isMobile()) item(t.menuPrint, 'read.print');
     if (options.canExportPdf()) item(t.menuExportPdf, 'file.exportPdf');
+    item(t.menuExportHtml, 'file.exportHtml');
     separator();
     heading(t.menuTheme);
     const current = options.theme();

@@ -16,6 +16,7 @@ import {
 import { history } from '@codemirror/commands';
 import { bracketMatching, indentOnInput, type LanguageSupport } from '@codemirror/language';
 import { closeBrackets } from '@codemirror/autocomplete';
+import { lineDirection } from './line-direction';
 import type { ThemeId } from './themes';
 import { loadLanguageSupport } from './language-support';
 import { editorKeymap, editorPriorityKeymap } from './keymaps';
@@ -109,6 +110,7 @@ const baseEditorExtensions: readonly Extension[] = [
   bracketMatching(),
   closeBrackets(),
   highlightActiveLine(),
+  lineDirection,
   ...findExtensions,
   backToTextAfterReplaceAll,
   keymap.of(indentKeymap),

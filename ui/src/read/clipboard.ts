@@ -24,10 +24,11 @@ export const PIECE_CHARS = 1 << 18;
  * in order; with `slices`, made a little at a time between frames.
  */
 export async function* htmlPieces(text: string, slices?: Slices): AsyncGenerator<string> {
-  // Math stays as written: the copy cannot carry KaTeX's style sheet along.
-  // Nor the source-line marks, which mean nothing outside the reader, nor
-  // the front matter, which is about the file rather than part of its text.
-  const options = { math: false, marks: false, metadata: false };
+  // Math typeset as KaTeX's HTML with MathML beside it: a rich editor
+  // without KaTeX's style sheet still shows the formula from the MathML.
+  // Without the source-line marks, which mean nothing outside the reader,
+  // and the front matter, which is about the file rather than its text.
+  const options = { math: true, marks: false, metadata: false };
   const { chunks } = await renderMarkdownChunks(text, options, slices?.pause);
   let parts: string[] = [`<article style="${ARTICLE_STYLE}">`];
   let size = 0;

@@ -3,6 +3,7 @@
 
 import { linkTarget, pictureAddress, pictureUrl } from '../base/addresses';
 import { createChunkBoxes } from './chunk-boxes';
+import { drawDiagrams, holdsDiagram } from './diagrams';
 import { READ_SLICE_MS, SLICE_MS, type ArticleChunk, type Pause, type Slices } from './chunks';
 
 export interface MountOptions {
@@ -37,7 +38,7 @@ export interface ReadViewHandle {
 
 const IMAGE_FALLBACK = 'Image';
 
-function inDesktopHost(): boolean {
+export function inDesktopHost(): boolean {
   return typeof window !== 'undefined' && (window as { __TOLVANE__?: unknown }).__TOLVANE__ !== undefined;
 }
 
@@ -158,13 +159,15 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
     left -= 1;
     const box = boxes.box(index);
     const part = doc.createElement('template');
-    part.innerHTML = html ?? chunks[index].html();
+    const markup = html ?? chunks[index].html();
+    part.innerHTML = markup;
     resolveImages(part.content, baseDir, inHost);
     // Off the screen it keeps its guessed height until it is first laid out.
     box.style.setProperty('contain-intrinsic-size', `auto ${box.style.height}`);
     box.style.removeProperty('height');
     box.dataset.built = 'true';
     box.replaceChildren(part.content);
+    if (holdsDiagram(markup)) void drawDiagrams(box);
     if (left === 0) finish();
   }
 
@@ -216,6 +219,7 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
   if (chunks) for (const i of openingChunks(chunks, options.firstLine)) build(i);
 
   parent.appendChild(root);
+  void drawDiagrams(article);
 
   /** An unbuilt chunk on the screen, or within `screens` screens' height of it; or -1. */
   function nearScreen(screens: number): number {
@@ -350,6 +354,8 @@ export function mountReadView(options: MountOptions): ReadViewHandle {
       }
       if (!gone) buildAll();
       finish();
+      // Printed and exported with its diagrams drawn.
+      await drawDiagrams(article);
       return done;
     },
   };

@@ -86,6 +86,8 @@ export interface Reading {
   htmlForClipboard(text: string): Promise<string>;
   /** The same in pieces, in order, made as they are taken (the work stoppable as long as they are). */
   htmlPiecesForClipboard(text: string): AsyncIterable<string>;
+  /** The active document as one standalone HTML file, made between frames until Escape stops it (WorkStopped). */
+  standaloneHtml(title: string): Promise<string>;
   activeText(): string | null;
   /** Brings a source line's block to the top of the article (once it is built, when it is on its way). */
   scrollToLine(line: number): void;
@@ -481,6 +483,15 @@ export function createReading(options: ReadingOptions): Reading {
     }
   }
 
+  async function standaloneHtml(title: string): Promise<string> {
+    const doc = options.activeDocument();
+    const text = activeText();
+    if (!doc || text === null) throw new Error(strings.commands.articleNotReady(title));
+    const standalone = await import('./standalone-html');
+    const baseDir = options.folderOf(doc.path);
+    return stoppable(doc, (slices) => standalone.standaloneHtml(text, { title, baseDir, slices }));
+  }
+
   function activeText(): string | null {
     const doc = options.activeDocument();
     if (!doc) return null;
@@ -533,6 +544,7 @@ export function createReading(options: ReadingOptions): Reading {
     preparePrint,
     htmlForClipboard,
     htmlPiecesForClipboard,
+    standaloneHtml,
     activeText,
     scrollToLine,
     lineAtTop,

@@ -2,7 +2,7 @@
 import { promises as fs } from 'node:fs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ENCODINGS } from '../../src/base/encodings';
-import { pdfSaveName } from '../../src/chrome/commands';
+import { createCommandTable, pdfSaveName } from '../../src/chrome/commands';
 import { languageRegistry } from '../../src/editor/language-registry';
 import { createCommandsFixture, type CommandsFixture } from '../support/commands-fixture';
 
@@ -18,6 +18,7 @@ const DESKTOP: Array<[string, string, string | undefined]> = [
   ['mode.read', 'Mode: Read', 'Mod-3'],
   ['read.print', 'Print...', 'Mod-p'],
   ['file.exportPdf', 'Export as PDF...', undefined],
+  ['file.exportHtml', 'Export as HTML...', undefined],
   ['format.bold', 'Bold', 'Mod-b'],
   ['format.italic', 'Italic', 'Mod-i'],
   ['format.strike', 'Strikethrough', 'Mod-Shift-x'],
@@ -35,7 +36,7 @@ const DESKTOP: Array<[string, string, string | undefined]> = [
   ['table.columnMoveLeft', 'Table: Move Column Left', undefined],
   ['table.columnMoveRight', 'Table: Move Column Right', undefined],
   ['table.align', 'Table: Line Up Columns', undefined],
-  ['read.copyHtml', 'Copy as HTML', undefined],
+  ['read.copyHtml', 'Copy as HTML', 'Mod-Shift-c'],
   ['view.wrap', 'Toggle Word Wrap', undefined],
   ['view.lineNumbers', 'Toggle Line Numbers', undefined],
   ['view.theme', 'Switch Theme', undefined],
@@ -92,6 +93,21 @@ describe('the command table', () => {
   it('lists every command with its title and keys, in order, on a desktop that can export PDF', async () => {
     const fx = await fixture({ canExportPdf: true });
     expect(rows(fx)).toEqual(DESKTOP);
+  });
+
+  it('offers the exports through pandoc where the platform can run it, after the HTML export', async () => {
+    const fx = await fixture({ canExportPdf: true });
+    const platform = { ...fx.ctx.platform, exportWithPandoc: async () => {} };
+    const withPandoc = createCommandTable({ ...fx.ctx, platform }).commands.map((c) => c.id);
+    const at = withPandoc.indexOf('file.exportHtml');
+    expect(withPandoc.slice(at, at + 6)).toEqual([
+      'file.exportHtml',
+      'file.exportDocx',
+      'file.exportOdt',
+      'file.exportEpub',
+      'file.exportLatex',
+      'file.exportPandocHtml',
+    ]);
   });
 
   it.each([

@@ -231,7 +231,7 @@ describe('a chunked view', { timeout: 30000 }, () => {
 
   test('Copy as HTML in pieces is the same copy, each piece about as long as it should be', async () => {
     const text = LONG.repeat(Math.ceil((3 * PIECE_CHARS) / LONG.length));
-    const { chunks } = await renderMarkdownChunks(text, { math: false, marks: false, metadata: false });
+    const { chunks } = await renderMarkdownChunks(text, { math: true, marks: false, metadata: false });
     const longestChunk = Math.max(...chunks.map((chunk) => chunk.html().length));
     const pieces: string[] = [];
     for await (const piece of htmlPieces(text)) pieces.push(piece);

@@ -223,13 +223,21 @@ describe('dangerous link targets', () => {
 });
 
 describe('copy as HTML', () => {
-  test('one styled article, no line marks, tables still wrapped, math as text', async () => {
-    const html = await htmlForClipboard('# T\n\n| a |\n|---|\n| 1 |\n\n$x$');
-    expect(html).toBe(
-      `<article style="font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,Helvetica,Arial,sans-serif;` +
-        'line-height:1.65;color:#0f0f0f;background:#fff;max-width:70ch;margin:0 auto;padding:0 1rem">' +
-        '<h1>T</h1>\n<div class="ne-table-scroll"><table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n' +
-        '<tbody>\n<tr>\n<td>1</td>\n</tr>\n</tbody>\n</table></div>\n<p>$x$</p>\n</article>',
-    );
+  test('one styled article, no line marks, tables still wrapped, math typeset with its MathML', async () => {
+    const html = await htmlForClipboard('# T\n\n| a |\n|---|\n| 1 |\n\n$a\\,b$');
+    expect(
+      html.startsWith(
+        `<article style="font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,Helvetica,Arial,sans-serif;` +
+          'line-height:1.65;color:#0f0f0f;background:#fff;max-width:70ch;margin:0 auto;padding:0 1rem">' +
+          '<h1>T</h1>\n<div class="ne-table-scroll"><table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n' +
+          '<tbody>\n<tr>\n<td>1</td>\n</tr>\n</tbody>\n</table></div>\n<p><span class="katex">',
+      ),
+    ).toBe(true);
+    // The formula's source whole (a thin space is no escaped comma), as MathML and as KaTeX's HTML.
+    expect(html).toContain('<annotation encoding="application/x-tex">a\\,b</annotation>');
+    expect(html).toContain('<math xmlns="http://www.w3.org/1998/Math/MathML">');
+    expect(html).toContain('class="katex-html"');
+    expect(html).not.toMatch(/\$|data-line/);
+    expect(html.endsWith('</p>\n</article>')).toBe(true);
   });
 });

@@ -53,8 +53,10 @@ export function createSidePanel(doc: Document, body: HTMLElement, options: SideP
     edge.setPointerCapture(event.pointerId);
     const startX = event.clientX;
     const startWidth = width;
+    // In a right-to-left window the panel sits at the right: dragging left widens it.
+    const sign = getComputedStyle(edge).direction === 'rtl' ? -1 : 1;
     const move = (e: PointerEvent) => {
-      width = clampWidth(startWidth + e.clientX - startX);
+      width = clampWidth(startWidth + sign * (e.clientX - startX));
       apply();
     };
     const up = () => {
