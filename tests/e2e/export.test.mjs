@@ -17,9 +17,7 @@ const exists = (file) =>
 /** Export as PDF from the ⋯ menu, answering the save dialog with `target`. */
 async function exportPdf(app, desktop, target) {
   await app.exec(`document.querySelector('.ne-overflow').click()`);
-  await app.exec(
-    `[...document.querySelectorAll('.ne-menu-item')].find((b) => b.textContent === 'Export as PDF...').click()`,
-  );
+  await app.exec(`document.querySelector('.ne-menu-item[data-command="file.exportPdf"]').click()`);
   await desktop.typeAndConfirm(await desktop.dialog('^(Save|Export)'), target);
 }
 
@@ -56,7 +54,7 @@ test('Export as PDF works on a desktop in German', async () => {
       timeout: 90000,
       what: 'the export to end',
     });
-    assert.equal(said, 'Exported bericht.pdf');
+    assert.equal(said, 'bericht.pdf exportiert', 'the page speaks German too');
     assert.ok(pdfText(file('bericht.pdf')).includes('Der erste Absatz.'));
   } finally {
     await stopApp(ctx);

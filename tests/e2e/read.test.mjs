@@ -449,6 +449,8 @@ const longMarkdown = Array.from(
     `## Section ${i}\n\nSome *markdown* text with \`code\` and a [link](https://example.org/${i}).\n\n` +
     `- an item\n- [x] a done task\n\n| a | b |\n|---|---|\n| ${i} | ${i * 2} |\n\n> A quoted remark.\n\n`,
 ).join('');
+// Long, but under the size above which a PDF export is refused at once.
+const exportableLong = longMarkdown.slice(0, longMarkdown.indexOf('## Section 10000\n'));
 const copyHtmlOfLong = async ({ desktop, app }) => {
   // xclip stays behind to hold the selection: it must not hold our pipes.
   execFileSync('xclip', ['-selection', 'clipboard'], { input: 'before', stdio: ['pipe', 'ignore', 'ignore'] });
@@ -541,7 +543,7 @@ for (const [action, begin, said, nothingMade] of [
 ]) {
   story(
     `${action} of a long document shows its progress, and Escape cancels it`,
-    { files: { 'long.md': longMarkdown }, open: ['long.md'] },
+    { files: { 'long.md': action === 'Export as PDF' ? exportableLong : longMarkdown }, open: ['long.md'] },
     async ({ app, desktop, file }) => {
       const before = await mode(app);
       await begin({ app, desktop, file });

@@ -78,6 +78,7 @@ constexpr MenuItem kEdit[] = {
     separator(),
     {K::Item, "edit.find", "_Find\u2026", "<Control>f", S::None, kPage},
     {K::Item, "edit.replace", "R_eplace\u2026", "<Control>h", S::None, kPage},
+    {K::Item, "edit.findInFolder", "Find in F_older\u2026", {}},
     separator(),
     {K::Item, "edit.duplicateLine", "_Duplicate Line", "<Shift><Alt>Down", S::None, kEditor},
     {K::Item, "edit.moveLineUp", "_Move Line Up", "<Alt>Up", S::None, kEditor},

@@ -11,6 +11,7 @@
 #include "bridge/base64.hpp"
 #include "bridge/dispatcher.hpp"
 #include "bridge/expected_file.hpp"
+#include "bridge/folder_search.hpp"
 #include "documents/document_file.hpp"
 #include "documents/editorconfig_files.hpp"
 #include "documents/encoding_fit.hpp"
@@ -459,6 +460,28 @@ const auto kOperations = std::to_array<Operation>({
                               reply(Json{{"files", std::move(list->files)}, {"truncated", list->truncated}});
                             });
                       }),
+    row<Text<"id">, Text<"root">, Text<"pattern">, MaybeFlag<"regex">, MaybeFlag<"matchCase">, MaybeFlag<"wholeWord">,
+        MaybeList<"include">, MaybeList<"exclude">, MaybeList<"skip">>("folder.search",
+                                                                       [](Context& c, const auto& a, Reply reply) {
+                                                                         folders::SearchQuery q;
+                                                                         q.pattern = arg<"pattern">(a);
+                                                                         q.regex = arg<"regex">(a).value_or(false);
+                                                                         q.match_case =
+                                                                             arg<"matchCase">(a).value_or(false);
+                                                                         q.whole_word =
+                                                                             arg<"wholeWord">(a).value_or(false);
+                                                                         q.include = texts(arg<"include">(a));
+                                                                         q.exclude = texts(arg<"exclude">(a));
+                                                                         q.skip = texts(arg<"skip">(a));
+                                                                         start_folder_search(
+                                                                             c.host, arg<"id">(a), arg<"root">(a),
+                                                                             std::move(q), std::move(reply));
+                                                                       }),
+    row<Text<"id">>("folder.searchStop",
+                    [](Context&, const auto& a, Reply reply) {
+                      stop_folder_search(arg<"id">(a));
+                      reply(Json(nullptr));
+                    }),
     row<Text<"path">>("folder.watch",
                       [](Context& c, const auto& a, Reply reply) { reply(Json(c.watches.watch(arg<"path">(a)))); }),
     row<Text<"path">>("folder.unwatch",

@@ -33,7 +33,18 @@ GThreadPool* pool() {
   return p;
 }
 
+gboolean run_step(gpointer data) {
+  auto* step = static_cast<std::function<void()>*>(data);
+  (*step)();
+  delete step;
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
+
+void on_main_loop(std::function<void()> step) {
+  g_main_context_invoke(nullptr, run_step, new std::function<void()>(std::move(step)));
+}
 
 void run_in_background(std::function<void()> work, std::function<void()> then) {
   g_thread_pool_push(pool(), new Job{std::move(work), std::move(then)}, nullptr);

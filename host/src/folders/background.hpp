@@ -8,4 +8,8 @@ namespace tolvane::folders {
 
 void run_in_background(std::function<void()> work, std::function<void()> then);
 
+// Runs `step` on the main loop soon (a worker's progress, such as a batch of
+// search results).
+void on_main_loop(std::function<void()> step);
+
 }  // namespace tolvane::folders

@@ -11,6 +11,7 @@
 #include "bridge/message.hpp"
 #include "bridge/spelling_languages.hpp"
 #include "extension/handover.hpp"
+#include "shell/assistive_technology.hpp"
 #include "shell/file_jobs.hpp"
 #include "shell/identity.hpp"
 #include "shell/page_script.hpp"
@@ -94,7 +95,8 @@ PageBridge::PageBridge(bool automation, bridge::Dispatcher& dispatcher, PageOwne
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), "tolvane", nullptr);
   g_signal_connect(content_.get(), "script-message-with-reply-received::tolvane", G_CALLBACK(on_message), this);
   const char* allow[] = {"tolvane://app/*", nullptr};
-  const std::string source = page_script(channel_.key, bridge::Json(user_languages()).dump());
+  const std::string source =
+      page_script(channel_.key, bridge::Json(user_languages()).dump(), assistive_technology_active());
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content_.get(), script);

@@ -21,6 +21,8 @@ inline constexpr std::string_view kPageScript = R"JS(
   // The languages the user reads, as the desktop names them: the page shows
   // its strings in the first it has a translation for.
   const languages = Object.freeze(@LANGUAGES@);
+  // Whether assistive technology read the desktop when the window opened.
+  const assistive = @ASSISTIVE@;
   const pageFetch = window.fetch.bind(window);
   const PageHeaders = window.Headers;
   const fetchDocument = (path, init) => {
@@ -61,7 +63,9 @@ inline constexpr std::string_view kPageScript = R"JS(
   // unsaved work first; a script's window.close() does nothing.
   Object.defineProperty(window, 'close', { value: function close() {}, enumerable: true, configurable: false, writable: false });
   Object.defineProperty(window, '__TOLVANE__', {
-    value: Object.freeze(channelKey ? { invoke, listen, fetchDocument, languages, __emit: emit } : { invoke, listen, languages, __emit: emit }),
+    value: Object.freeze(channelKey
+      ? { invoke, listen, fetchDocument, languages, assistive, __emit: emit }
+      : { invoke, listen, languages, assistive, __emit: emit }),
     enumerable: false, configurable: false, writable: false,
   });
   // Links meant for another window go to the system's handler.
@@ -79,14 +83,18 @@ inline constexpr std::string_view kPageScript = R"JS(
 })();
 )JS";
 
-// The script with this run's channel key (empty: no channel) and the user's
-// languages in it, the languages as a JSON array of strings.
-inline std::string page_script(std::string_view channel_key, std::string_view languages_json = "[]") {
+// The script with this run's channel key (empty: no channel), the user's
+// languages, as a JSON array of strings, and whether assistive technology
+// is reading the desktop.
+inline std::string page_script(std::string_view channel_key, std::string_view languages_json = "[]",
+                               bool assistive = false) {
   std::string script(kPageScript);
   constexpr std::string_view mark = "@CHANNEL_KEY@";
   script.replace(script.find(mark), mark.size(), channel_key);
   constexpr std::string_view languages = "@LANGUAGES@";
   script.replace(script.find(languages), languages.size(), languages_json);
+  constexpr std::string_view flag = "@ASSISTIVE@";
+  script.replace(script.find(flag), flag.size(), assistive ? "true" : "false");
   return script;
 }
 

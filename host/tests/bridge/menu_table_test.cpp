@@ -147,6 +147,7 @@ TEST(MenuBar, ItemsLabelsAndAccelerators) {
                                "-",
                                "edit.find | _Find\xE2\x80\xA6 | <Control>f (page)",
                                "edit.replace | R_eplace\xE2\x80\xA6 | <Control>h (page)",
+                               "edit.findInFolder | Find in F_older\xE2\x80\xA6",
                                "-",
                                "edit.duplicateLine | _Duplicate Line | <Shift><Alt>Down (editor)",
                                "edit.moveLineUp | _Move Line Up | <Alt>Up (editor)",

@@ -24,6 +24,8 @@ export interface HostBridge {
   invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T>;
   listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
   fetchDocument?: FetchDocument;
+  /** Assistive technology read the desktop when the window opened. */
+  assistive?: boolean;
 }
 
 declare global {

@@ -16,6 +16,8 @@ export function buildEditorArea(root: HTMLElement, onInexactBadge: () => void) {
   const readScroller = document.createElement('div');
   readScroller.className = 'ne-read-scroller';
   readScroller.tabIndex = -1;
+  // Read as a document of its own, with the article's headings to move by.
+  readScroller.setAttribute('role', 'document');
   readScroller.hidden = true;
   const listing = document.createElement('div');
   listing.className = 'ne-listing';

@@ -51,6 +51,8 @@ export interface FolderControl {
   /** Brings back the folder of the last run, if any. */
   restore(): Promise<void>;
   focusTree(): void;
+  /** The side panel, where other panels sit beside the tree. */
+  panel: SidePanel;
 }
 
 const trimmed = (path: string) => (path.length > 1 ? path.replace(/\/+$/, '') : path);
@@ -242,5 +244,6 @@ export function createFolderControl(options: FolderControlOptions): FolderContro
     activeChanged,
     restore,
     focusTree: () => tree.focus(),
+    panel,
   };
 }

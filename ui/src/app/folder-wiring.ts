@@ -8,6 +8,7 @@ import type { DocumentRecord, Platform } from '../base/types';
 import type { PaletteEntry } from '../chrome/palette';
 import { askOrConfirm, type HostBridge } from './bridge';
 import { createFolderControl, type FolderControl } from './folder-control';
+import { createFolderSearch } from './folder-search';
 import { createNoteLinks } from './note-links';
 import { createQuickOpen, parseOpenAt, type QuickOpen } from './quick-open';
 
@@ -29,6 +30,10 @@ export interface FolderWiringOptions {
   recheckFile(path: string): void;
   focusEditor(): void;
   goToLine(line: number): void;
+  /** The active editor's current text of an open document, for find in folder. */
+  editorText(id: string): string | null;
+  /** Selects `length` UTF-16 units from line:column in the active editor. */
+  selectAt(line: number, column: number, length: number): void;
   toast(text: string): void;
   /** Quick open's file list changed (the palette lists again). */
   filesUpdated(): void;
@@ -41,6 +46,8 @@ export interface FolderWiring {
   openAt(arg: string): Promise<void>;
   /** Follows a clicked link of the active document. */
   followLink(url: string): Promise<void>;
+  /** Shows find in folder's panel. */
+  findInFolder(): void;
 }
 
 export function wireFolders(options: FolderWiringOptions): FolderWiring {
@@ -76,6 +83,20 @@ export function wireFolders(options: FolderWiringOptions): FolderWiring {
         filesChanged: () => quickOpen?.stale(),
       })
     : null;
+
+  const folderSearch =
+    folders && control
+      ? createFolderSearch({
+          folders,
+          panel: control.panel,
+          root: () => control.root(),
+          docs: { getAll: () => docs.getAll(), currentText: options.editorText },
+          openPath: options.openPath,
+          select: options.selectAt,
+          focusEditor: options.focusEditor,
+          toast,
+        })
+      : null;
 
   quickOpen = createQuickOpen({
     folders,
@@ -120,5 +141,9 @@ export function wireFolders(options: FolderWiringOptions): FolderWiring {
       }
     },
     followLink,
+    findInFolder() {
+      if (control?.root() == null) return toast(strings.folderSearch.noFolder);
+      folderSearch?.show();
+    },
   };
 }

@@ -2,7 +2,7 @@
 // open folders of the tree are followed by its file monitors, and removal
 // goes to the desktop's trash.
 import type { HostBridge } from './bridge';
-import type { FolderAccess, FolderEntry, FolderFiles } from '../base/types';
+import type { FolderAccess, FolderEntry, FolderFiles, FolderSearchFile, FolderSearchTotals } from '../base/types';
 import { strings } from '../base/strings';
 
 type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
@@ -65,5 +65,18 @@ export function createHostFolders(invoke: Invoke, listen: Listen, bridge: () => 
     reveal: async (path) => {
       await invoke('opener.revealItemInDir', { path });
     },
+    search: (id, root, query, skip) => invoke<FolderSearchTotals>('folder.search', { id, root, ...query, skip }),
+    stopSearch: async (id) => {
+      await invoke('folder.searchStop', { id });
+    },
+    onSearchResults: (handler) =>
+      listen(
+        'ne:folder-search',
+        (payload) => {
+          const p = payload as { id?: unknown; files?: unknown } | null;
+          if (p && typeof p.id === 'string' && Array.isArray(p.files)) handler(p.id, p.files as FolderSearchFile[]);
+        },
+        bridge(),
+      ),
   };
 }

@@ -284,6 +284,7 @@ export function createHostPlatform(bridgeSource: () => HostBridge | null, mobile
     // A phone-sized page keeps its files in the documents folder and starts
     // on the recents screen; only the desktop reopens paths at start.
     keepsSession: !mobile,
+    assistiveTechnology: bridgeSource()?.assistive === true,
     folders: mobile ? undefined : createHostFolders(invoke, listenHost, bridgeSource),
   };
   return platform;

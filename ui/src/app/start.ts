@@ -14,6 +14,8 @@ import type { DocumentRecord, Platform } from '../base/types';
 import { commandKeymap, createCommandTable, createRunCommand, formatKeys, type PaletteKind } from '../chrome/commands';
 import { createOverflowMenu } from '../chrome/overflow-menu';
 import { createPalette, type PaletteEntry } from '../chrome/palette';
+import { moveRegion } from '../chrome/regions';
+import { installAnnouncer } from '../chrome/announcer';
 import { createShortcutsSheet } from '../chrome/shortcuts-sheet';
 import { commandEntries } from './palette-entries';
 import { runLineEdit } from './line-edits';
@@ -182,6 +184,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     runCommand(id).catch(() => {});
   };
   const shell = createShell({ root, docs, prefs, platform, onCommand: send });
+  installAnnouncer(document);
   shell.setMode('source');
   shell.renderEmptyState(prefs.recentFiles);
   if (platform.isMobile) trackKeyboardInset(shell.element);
@@ -237,7 +240,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     docs,
     prefs,
     // A Ctrl+click in Live follows links to other notes as a click in Read does.
-    platform: { openExternal: (url) => folderParts.followLink(url) },
+    platform: { openExternal: (url) => folderParts.followLink(url), assistiveTechnology: platform.assistiveTechnology },
     chrome: shell,
     editorArea: editorArea.area,
     readScroller: editorArea.readScroller,
@@ -299,6 +302,8 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     recheckFile: (path) => void flows.fileChanged(path).catch(() => {}),
     focusEditor: () => workspace.activeEditor()?.focus(),
     goToLine: (line) => goToOutlineLine(line),
+    editorText: (id) => workspace.editorText(id),
+    selectAt: (line, column, length) => selectInEditor(line, column, length),
     toast,
     filesUpdated: () => palette.refresh(),
   });
@@ -384,6 +389,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
     setting: (name) => prefs[name],
     editLines: (edit) => runLineEdit(workspace, edit),
     toggleShortcuts: () => shortcuts.toggle(),
+    moveRegion: (step) => moveRegion(document, step),
     toggleOverflow: () => overflow.toggle(),
     openPreferences: () => preferencesSheet.open(),
     showAbout: () => showAbout(bridge),
@@ -400,6 +406,7 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
           toggleSidePanel: () => folderParts.control?.toggleVisible(),
           toggleHidden: () => folderParts.control?.toggleHidden(),
           openAt: (arg) => folderParts.openAt(arg),
+          findInFolder: () => folderParts.findInFolder(),
         }
       : undefined,
   });
@@ -479,6 +486,17 @@ export async function startApp(options: StartOptions = {}): Promise<void> {
       hint: item.kind,
     }));
   }
+  // A match found in a folder, selected and scrolled to.
+  function selectInEditor(line: number, column: number, length: number): void {
+    const editor = workspace.activeEditor();
+    if (!editor) return;
+    const doc = editor.view.state.doc;
+    const at = doc.line(Math.min(Math.max(line, 1), doc.lines));
+    const from = Math.min(at.from + column, at.to);
+    editor.view.dispatch({ selection: { anchor: from, head: Math.min(from + length, at.to) }, scrollIntoView: true });
+    editor.focus();
+  }
+
   function goToOutlineLine(line: number): void {
     const editor = workspace.activeEditor();
     if (!editor) return;

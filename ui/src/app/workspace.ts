@@ -26,6 +26,7 @@ import { isLocked, isReadOnly } from './documents';
 import { windowTitle } from './window-title';
 import { errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
+import { announce } from '../chrome/announcer';
 import { createEditor, type EditorHandle, type LivePreviewOptions, type WritingModes } from '../editor/editor';
 import { languageById } from '../editor/language-detection';
 import { encodingLabel, eolLabel, type StatusRecord } from '../chrome/shell/status-bar';
@@ -76,7 +77,7 @@ export interface WorkspaceOptions {
     Partial<Pick<DocumentStore, 'setForm'>>;
   /** The live preferences record (read for wrap, line numbers and the recent files). */
   prefs: Prefs;
-  platform: Pick<Platform, 'openExternal'>;
+  platform: Pick<Platform, 'openExternal' | 'assistiveTechnology'>;
   chrome: WorkspaceChrome;
   /** The editor area; editors are appended to it. */
   editorArea: HTMLElement;
@@ -234,6 +235,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       },
     };
     if (options.imageUrl) live.imageUrl = (url) => options.imageUrl!(url);
+    if (options.platform.assistiveTechnology) live.accessible = true;
     return live;
   }
 
@@ -262,6 +264,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     if (options.readOnlyBadge) {
       const locked = doc?.writable === false && !isReadOnly(doc);
       const inexact = doc?.inexact === true && !isReadOnly(doc);
+      const badgeWasHidden = options.readOnlyBadge.hidden;
       options.readOnlyBadge.hidden = !(doc && (isReadOnly(doc) || locked || inexact));
       options.readOnlyBadge.textContent = inexact
         ? strings.app.inexactBadge(encodingLabel(doc.encoding))
@@ -271,12 +274,15 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
       options.readOnlyBadge.classList.toggle('ne-readonly-inexact', inexact);
       if (inexact) options.readOnlyBadge.title = strings.commands.titles['enc.reopen'];
       else options.readOnlyBadge.removeAttribute('title');
+      if (badgeWasHidden && !options.readOnlyBadge.hidden) announce(options.readOnlyBadge.textContent ?? '');
     }
     const editor = doc && editors.get(doc.id);
     if (!doc || !editor) return;
     const state = editor.view.state;
     const head = state.selection.main.head;
     const line = state.doc.lineAt(head);
+    const language = languageById(doc.languageId)?.name ?? text.plainText;
+    editor.setAccessibleName(strings.chrome.editorName(doc.name, language));
     const markdown = isMarkdown(doc);
     const selected = state.selection.ranges.filter((r) => !r.empty);
     // A file still opening has only its first screen here: no count rather than a wrong one.
@@ -284,7 +290,7 @@ export function createWorkspace(options: WorkspaceOptions): Workspace {
     chrome.setStatus({
       ...writingCounts(wordCounter, prefs.sessionGoal, doc, state.doc, selected, markdown),
       name: doc.name,
-      language: languageById(doc.languageId)?.name ?? text.plainText,
+      language,
       line: line.number,
       col: head - line.from + 1,
       words,

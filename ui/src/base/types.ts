@@ -140,6 +140,47 @@ export interface FolderFiles {
   truncated: boolean;
 }
 
+/** What find in folder looks for, and in which files (globs on the path below the folder). */
+export interface FolderSearchQuery {
+  pattern: string;
+  regex: boolean;
+  matchCase: boolean;
+  wholeWord: boolean;
+  include: string[];
+  exclude: string[];
+}
+
+/** A matching line; columns and ranges are in the line's UTF-16 units. */
+export interface FolderSearchLine {
+  line: number;
+  /** Where the first match starts in the whole line. */
+  column: number;
+  /** The line, cut around the matches when long. */
+  text: string;
+  before: string;
+  after: string;
+  ranges: Array<[number, number]>;
+}
+
+export interface FolderSearchFile {
+  path: string;
+  matches: number;
+  lines: FolderSearchLine[];
+}
+
+/** A finished search: files read and matched, and those skipped by kind or size. */
+export interface FolderSearchTotals {
+  searched: number;
+  files: number;
+  matches: number;
+  binary: number;
+  tooLarge: number;
+  unreadable: number;
+  tooSlow: number;
+  stopped: boolean;
+  limited: boolean;
+}
+
 /** Folders on disk: listed, followed and changed by the host. */
 export interface FolderAccess {
   isFolder(path: string): Promise<boolean>;
@@ -157,6 +198,13 @@ export interface FolderAccess {
   rename(from: string, to: string): Promise<void>;
   trash(path: string): Promise<void>;
   reveal(path: string): Promise<void>;
+  /**
+   * Searches the files below root (none of `skip`); files with matches arrive
+   * through `onSearchResults` under the same id while it runs.
+   */
+  search(id: string, root: string, query: FolderSearchQuery, skip: string[]): Promise<FolderSearchTotals>;
+  stopSearch(id: string): Promise<void>;
+  onSearchResults(handler: (id: string, files: FolderSearchFile[]) => void): () => void;
 }
 
 export interface Platform {
@@ -228,6 +276,8 @@ export interface Platform {
   showWindow?: () => Promise<void>;
   isMobile: boolean;
   canExportPdf: boolean;
+  /** A screen reader (or other assistive technology) reads the window. */
+  assistiveTechnology?: boolean;
   /**
    * Whether files are read and written in the legacy encodings too, and may
    * be read again in another one; absent or false where only the UTF forms

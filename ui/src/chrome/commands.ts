@@ -96,6 +96,7 @@ export interface FolderCommands {
   toggleHidden(): void;
   /** A file from quick open: "LINE:PATH", the line empty for none. */
   openAt(arg: string): unknown;
+  findInFolder(): void;
 }
 
 /** What the commands reach; built once at start-up. */
@@ -163,6 +164,8 @@ export interface CommandContext {
   editLines?(edit: LineEdit): void;
   /** The list of keyboard shortcuts. */
   toggleShortcuts?(): void;
+  /** Moves the focus to the next or previous region of the window (F6, Shift+F6). */
+  moveRegion?(step: 1 | -1): void;
   /** The overflow menu of the top bar. */
   toggleOverflow(): void;
   /** The preferences sheet (opened, or focused when it is open already). */
@@ -245,9 +248,18 @@ async function print(ctx: CommandContext): Promise<void> {
   }
 }
 
+// The web process lays the whole document out for the PDF in one go, and
+// its memory grows with it: past this many characters it would grow
+// without bound, so the export is refused before it starts.
+export const PDF_EXPORT_LIMIT = 2 * 1048576;
+
 async function exportPdf(ctx: CommandContext): Promise<void> {
   const doc = ctx.docs.getActive();
   let name = '';
+  if (doc && (ctx.activeText()?.length ?? 0) > PDF_EXPORT_LIMIT) {
+    ctx.toast(t.exportTooLong(ctx.saveName(doc), PDF_EXPORT_LIMIT / 1048576));
+    return;
+  }
   try {
     // The menu that started this is gone from the screen before the dialog.
     await afterPaint();
@@ -375,7 +387,7 @@ const PANDOC_EXPORTS = new Set<string>([
   'file.exportPandocHtml',
 ]);
 
-const FOLDER_COMMANDS = new Set<string>(['file.openFolder', 'view.sidePanel', 'view.hiddenFiles']);
+const FOLDER_COMMANDS = new Set<string>(['file.openFolder', 'view.sidePanel', 'view.hiddenFiles', 'edit.findInFolder']);
 
 /** The whole table before the platform adjustments, in its order. */
 interface TableRow {
@@ -457,6 +469,12 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'view.hiddenFiles', action: (ctx) => ctx.folder?.toggleHidden() },
   { id: 'edit.find', keys: 'Mod-f', action: (ctx) => ctx.openSearch?.(false) },
   { id: 'edit.replace', keys: 'Mod-h', action: (ctx) => ctx.openSearch?.(true) },
+  {
+    id: 'edit.findInFolder',
+    keys: 'Mod-Shift-f',
+    anywhere: true,
+    action: (ctx) => ctx.folder?.findInFolder(),
+  },
   // The editor's own line keys, as commands of the Edit menu and the palette.
   { id: 'edit.duplicateLine', keys: 'Shift-Alt-ArrowDown', action: lines('duplicate') },
   { id: 'edit.moveLineUp', keys: 'Alt-ArrowUp', action: lines('up') },
@@ -465,6 +483,8 @@ const TABLE: ReadonlyArray<TableRow> = [
   { id: 'help.shortcuts', keys: 'F1', moreKeys: ['Mod-?'], anywhere: true, action: (ctx) => ctx.toggleShortcuts?.() },
   { id: 'tab.next', keys: 'Ctrl-Tab', moreKeys: ['Ctrl-PageDown'], anywhere: true, action: cycleTab(1) },
   { id: 'tab.previous', keys: 'Ctrl-Shift-Tab', moreKeys: ['Ctrl-PageUp'], anywhere: true, action: cycleTab(-1) },
+  { id: 'focus.nextRegion', keys: 'F6', anywhere: true, action: (ctx) => ctx.moveRegion?.(1) },
+  { id: 'focus.previousRegion', keys: 'Shift-F6', anywhere: true, action: (ctx) => ctx.moveRegion?.(-1) },
 ];
 
 /** Moves the caret to the start of a line (clamped to the document) and focuses the editor. */

@@ -3,6 +3,8 @@
 // It never takes the focus: typing goes on in the editor below while it
 // shows, and it stays until an action or the document's state ends it.
 
+import { announce } from './announcer';
+
 export interface NoticeAction {
   label: string;
   run(): void;
@@ -22,7 +24,8 @@ export interface NoticeBar {
 export function createNoticeBar(area: HTMLElement, label: string): NoticeBar {
   const element = document.createElement('div');
   element.className = 'ne-file-notice';
-  element.setAttribute('role', 'status');
+  // A labelled group: its text is said through the announcer when it shows.
+  element.setAttribute('role', 'group');
   element.setAttribute('aria-label', label);
   element.hidden = true;
   const text = document.createElement('span');
@@ -42,6 +45,7 @@ export function createNoticeBar(area: HTMLElement, label: string): NoticeBar {
     if (!notice) return;
     text.textContent = notice.text;
     text.title = notice.text;
+    announce(notice.text, 'assertive');
     actions.replaceChildren(
       ...notice.actions.map((action, i) => {
         const button = document.createElement('button');

@@ -81,6 +81,7 @@ export function createOverflowMenu(options: OverflowMenuOptions): OverflowMenu {
     button.type = 'button';
     button.className = 'ne-menu-item';
     button.setAttribute('role', 'menuitem');
+    button.dataset.command = id;
     const span = doc.createElement('span');
     span.className = 'ne-menu-label';
     span.textContent = label;

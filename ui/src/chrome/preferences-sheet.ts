@@ -132,6 +132,8 @@ export function createPreferencesSheet(options: PreferencesSheetOptions): Prefer
 
   let opened = false;
 
+  let returnFocus: Element | null = null;
+
   function focusables(): HTMLElement[] {
     return [closeButton, ...controls.values()];
   }
@@ -158,6 +160,9 @@ export function createPreferencesSheet(options: PreferencesSheetOptions): Prefer
       return;
     }
     opened = true;
+    // The focus goes back where it was when the sheet closes (a status-bar
+    // button, a tab), or to the editor when it came from nowhere.
+    returnFocus = doc.activeElement;
     fill();
     void offerFamilies();
     backdrop.hidden = false;
@@ -170,7 +175,10 @@ export function createPreferencesSheet(options: PreferencesSheetOptions): Prefer
     opened = false;
     backdrop.hidden = true;
     doc.removeEventListener('keydown', onKey, true);
-    options.onClose?.();
+    const target = returnFocus;
+    returnFocus = null;
+    if (target instanceof HTMLElement && target !== doc.body && target.isConnected) target.focus();
+    else options.onClose?.();
   }
 
   closeButton.addEventListener('click', close);

@@ -85,7 +85,7 @@ export function createShell(options: ShellOptions): Shell {
   topbar.append(back, tabStrip.element, busy.element, topbarMobile, topbarEnd);
 
   const body = el(doc, 'div', 'ne-body');
-  const editorArea = el(doc, 'main', 'ne-editor-area');
+  const editorArea = el(doc, 'main', 'ne-editor-area', { 'data-region': 'editor' });
   const recents = createRecentsScreen(doc, options.platform.isMobile, onCommand);
   const formattingBar = el(doc, 'div', 'ne-formatting-bar');
   body.append(editorArea, recents.element, formattingBar, sheet.sheet);

@@ -38,7 +38,7 @@ const AREAS: ReadonlyArray<[string, readonly string[]]> = [
   [t.groups.edit, ['edit']],
   [t.groups.format, ['format']],
   [t.groups.view, ['mode', 'view']],
-  [t.groups.go, ['go', 'palette', 'tab', 'lang', 'indent', 'enc', 'eol']],
+  [t.groups.go, ['go', 'palette', 'tab', 'focus', 'lang', 'indent', 'enc', 'eol']],
   [t.groups.help, ['help']],
 ];
 

@@ -78,6 +78,8 @@ export interface EditorHandle {
   setIndentation(indentation: Indentation): void;
   /** Turns the spell check on or off (prose only). */
   setSpelling(on: boolean): void;
+  /** The name a screen reader gives the text ("notes.md, Markdown"). */
+  setAccessibleName(name: string): void;
   setWritingModes(modes: WritingModes): void;
   getText(): string;
   topVisibleLine(): number;
@@ -129,6 +131,8 @@ export function createEditor(options: EditorOptions): EditorHandle {
   const highlightSlot = new Compartment();
   const indentSlot = new Compartment();
   const spellSlot = new Compartment();
+  const nameSlot = new Compartment();
+  let accessibleName = '';
   const writingSlot = new Compartment();
   let writing: WritingModes = { focus: null, typewriter: false };
   let spelling = options.spelling === true;
@@ -154,6 +158,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     liveSlot.of([]),
     indentSlot.of(indentationExtension(options.indentation ?? DEFAULT_INDENTATION)),
     spellSlot.of(spellingExtension(spelling, languageNow)),
+    nameSlot.of([]),
     writingSlot.of([]),
   );
   if (options.readOnly) extensions.push(EditorState.readOnly.of(true), EditorView.editable.of(false));
@@ -205,6 +210,12 @@ export function createEditor(options: EditorOptions): EditorHandle {
       return;
     }
     install(support ?? []);
+  }
+
+  function setAccessibleName(name: string): void {
+    if (destroyed || name === accessibleName) return;
+    accessibleName = name;
+    view.dispatch({ effects: nameSlot.reconfigure(EditorView.contentAttributes.of({ 'aria-label': name })) });
   }
 
   function setTheme(theme: ThemeId | string): void {
@@ -307,6 +318,7 @@ export function createEditor(options: EditorOptions): EditorHandle {
     setLive,
     setIndentation,
     setSpelling,
+    setAccessibleName,
     setWritingModes,
     getText: () => textOf(view.state.doc),
     topVisibleLine,

@@ -6,20 +6,22 @@ import { Language, LanguageSupport } from '@codemirror/language';
 import { markdown } from '@codemirror/lang-markdown';
 import { GFM } from '@lezer/markdown';
 import { codeLanguageResolver } from './language-support';
+import { longParagraphs } from './markdown-long-paragraphs';
 import { SectionParser } from './markdown-sections';
 import { tableEditing } from './markdown-table/table-editing';
 
 /**
  * What the language slot of a Markdown editor holds: CommonMark (the loaded
  * support's language) with tables, task lists, strikethrough and autolinks,
- * fenced code highlighted in its own language, parsed section by section.
+ * fenced code highlighted in its own language, parsed section by section
+ * (a very long paragraph in parts, and long inline text piece by piece).
  * The package's keymap (list continuation, markup-aware Backspace) and link
  * pasting stay on; tables edit cell by cell.
  */
 export function mdExtensions(support: LanguageSupport): Extension {
   const configured = markdown({
     base: support.language,
-    extensions: GFM,
+    extensions: [GFM, longParagraphs],
     codeLanguages: codeLanguageResolver(),
   });
   const { language } = configured;

@@ -4,6 +4,7 @@
 
 import type MarkdownIt from 'markdown-it';
 import { lazyChunk } from '../base/lazy-chunk';
+import { linearFootnoteTail } from './footnote-tail';
 import { frontMatter } from './front-matter';
 import { htmlRules } from './html-rules';
 import { sourceLines } from './source-lines';
@@ -73,7 +74,7 @@ export async function loadLibraries(options: RenderOptions): Promise<Libraries> 
  */
 export function createParser(libs: Libraries): Parser {
   const md = new libs.MarkdownIt({ html: false, linkify: true });
-  md.use(libs.taskLists).use(libs.footnote);
+  md.use(libs.taskLists).use(libs.footnote).use(linearFootnoteTail);
   if (libs.katex) {
     // Untrusted input: no \href or \html… commands, and a formula KaTeX
     // cannot parse shows its own source instead of an error message.

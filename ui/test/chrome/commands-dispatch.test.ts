@@ -4,7 +4,7 @@ import { EditorView } from '@codemirror/view';
 import { createPreferenceActions, defaultPrefs, updatePrefs, type Prefs } from '../../src/app/prefs';
 import { WorkStopped } from '../../src/base/names';
 import type { DocumentRecord, KeyValueStore } from '../../src/base/types';
-import { createCommandTable, createRunCommand, type CommandContext } from '../../src/chrome/commands';
+import { PDF_EXPORT_LIMIT, createCommandTable, createRunCommand, type CommandContext } from '../../src/chrome/commands';
 
 class MemoryStore implements KeyValueStore {
   readonly data = new Map<string, string>();
@@ -216,6 +216,38 @@ describe('runCommand', () => {
     await h.run(id);
     expect(h.toasts).toEqual([said]);
     expect(h.calls).toEqual([]);
+  });
+
+  // Past the size the web process can lay out for a PDF, the export is
+  // refused before the dialog, with a way out; at the size, it runs.
+  it.each([
+    [
+      PDF_EXPORT_LIMIT + 1,
+      [],
+      [
+        'big.md is too long to export as PDF at once (over 2 MB): export a part of it ' +
+          'from a new document, or print it and pick “Print to File” in the print dialog',
+      ],
+    ],
+    [PDF_EXPORT_LIMIT, ['pickSave', 'exportPdf'], ['Exported big.pdf']],
+  ])('PDF export of %i characters', async (length, calls, said) => {
+    const text = 'x'.repeat(length);
+    const h = harness({
+      context: (log) => ({
+        platform: {
+          isMobile: false,
+          canExportPdf: true,
+          pickSave: async () => (log.push('pickSave'), '/d/big.pdf'),
+          exportPdf: async () => void log.push('exportPdf'),
+          printDocument: async () => {},
+        },
+        saveName: () => 'big.md',
+        activeText: () => text,
+      }),
+    });
+    await h.run('file.exportPdf');
+    expect(h.calls).toEqual(calls);
+    expect(h.toasts).toEqual(said);
   });
 
   it('sets only the three theme preferences, and stores them', async () => {

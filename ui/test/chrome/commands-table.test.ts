@@ -66,6 +66,8 @@ const DESKTOP: Array<[string, string, string | undefined]> = [
   ['help.shortcuts', 'Keyboard Shortcuts', 'F1'],
   ['tab.next', 'Next Tab', 'Ctrl-Tab'],
   ['tab.previous', 'Previous Tab', 'Ctrl-Shift-Tab'],
+  ['focus.nextRegion', 'Focus Next Region', 'F6'],
+  ['focus.previousRegion', 'Focus Previous Region', 'Shift-F6'],
   ...[1, 2, 3, 4, 5, 6, 7, 8, 9].map((n): [string, string, string] => [
     `tab.number:${n}`,
     `Go to Tab ${n}`,

@@ -11,6 +11,8 @@ describe('pdfTitle', () => {
     ['no heading: the name', 'just a paragraph\n- a list\n---', 'notes.md'],
     ['an empty heading is passed over', '#\n\n# Real', 'Real'],
     ['a hash without a space is no heading', '#tag\n', 'notes.md'],
+    ['the front matter title', '---\ntitle: "Field notes"\nauthor: Ann\n---\n# Heading', 'Field notes'],
+    ['front matter without a title is no setext heading', '---\nauthor: Ann\n---\n\n# Heading', 'Heading'],
   ])('%s', (_case, text, title) => {
     expect(pdfTitle('notes.md', 'markdown', text)).toBe(title);
   });

@@ -3,6 +3,7 @@
 // status bar because the recents screen hides the latter, and a file opened
 // from there must show its progress too.
 
+import { announce } from '../announcer';
 import { el } from './dom';
 
 /** Ends a busy mark (again: nothing). */
@@ -71,6 +72,7 @@ export function createBusyIndicator(doc: Document, shell: HTMLElement): BusyIndi
       if (ended || shownBusy.includes(entry)) return;
       shownBusy.push(entry);
       renderBusy();
+      announce(entry.text);
     };
     const timer = setTimeout(show, BUSY_DELAY_MS);
     const end = () => {

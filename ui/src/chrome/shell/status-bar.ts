@@ -54,24 +54,24 @@ export interface StatusBar {
 
 export function createStatusBar(doc: Document, onCommand: (id: string) => void): StatusBar {
   const t = strings.chrome;
-  const statusbar = el(doc, 'footer', 'ne-statusbar');
+  const statusbar = el(doc, 'footer', 'ne-statusbar', { 'aria-label': t.statusBar, 'data-region': 'status' });
   const nameEl = el(doc, 'span', 'ne-status ne-name');
-  const languageEl = button(doc, 'ne-status ne-language', { 'aria-label': t.changeLanguage });
+  const languageEl = button(doc, 'ne-status ne-language', { title: t.changeLanguage });
   languageEl.addEventListener('click', () => onCommand('lang.pick'));
   languageEl.addEventListener('mousedown', keepFocus);
   const posEl = el(doc, 'span', 'ne-status ne-pos');
   const wordsEl = el(doc, 'span', 'ne-status ne-words');
-  const encodingEl = button(doc, 'ne-status ne-encoding', { 'aria-label': t.changeEncoding });
+  const encodingEl = button(doc, 'ne-status ne-encoding', { title: t.changeEncoding });
   encodingEl.addEventListener('click', () => onCommand('enc.pick'));
   encodingEl.addEventListener('mousedown', keepFocus);
-  const eolEl = button(doc, 'ne-status ne-eol', { 'aria-label': t.changeLineEndings });
+  const eolEl = button(doc, 'ne-status ne-eol', { title: t.changeLineEndings });
   eolEl.addEventListener('click', () => onCommand('eol.pick'));
   eolEl.addEventListener('mousedown', keepFocus);
-  const indentEl = button(doc, 'ne-status ne-indent', { 'aria-label': t.changeIndentation });
+  const indentEl = button(doc, 'ne-status ne-indent', { title: t.changeIndentation });
   indentEl.addEventListener('click', () => onCommand('indent.pick'));
   indentEl.addEventListener('mousedown', keepFocus);
   const readingEl = el(doc, 'span', 'ne-status ne-reading');
-  const goalEl = button(doc, 'ne-status ne-goal', { 'aria-label': t.changeGoal });
+  const goalEl = button(doc, 'ne-status ne-goal', { title: t.changeGoal });
   goalEl.addEventListener('click', () => onCommand('view.goal'));
   goalEl.addEventListener('mousedown', keepFocus);
   const fields = [nameEl, languageEl, posEl, wordsEl, readingEl, goalEl, indentEl, encodingEl, eolEl];
@@ -80,7 +80,7 @@ export function createStatusBar(doc: Document, onCommand: (id: string) => void):
 
   function setFields(status: StatusRecord): void {
     setText(nameEl, status.name);
-    setText(languageEl, status.language);
+    setValue(languageEl, status.language, t.statusLanguage);
     setText(posEl, status.line > 0 && status.col > 0 ? t.position(status.line, status.col) : '');
     const selected = status.selectedWords ?? null;
     setText(
@@ -95,16 +95,22 @@ export function createStatusBar(doc: Document, onCommand: (id: string) => void):
     setText(readingEl, status.prose && minutes > 0 ? t.readingTime(minutes) : '');
     const goal = status.goal ?? 0;
     const written = status.sessionWords ?? 0;
-    setText(goalEl, goal > 0 ? t.goalProgress(written, goal) : '');
+    setValue(goalEl, goal > 0 ? t.goalProgress(written, goal) : '', t.statusGoal);
     goalEl.style.setProperty(
       '--ne-goal-progress',
       `${Math.min(100, Math.round((written / Math.max(goal, 1)) * 100))}%`,
     );
     goalEl.toggleAttribute('data-reached', goal > 0 && written >= goal);
-    setText(indentEl, status.indentation);
-    setText(encodingEl, status.encoding);
-    setText(eolEl, status.eol);
+    setValue(indentEl, status.indentation, t.statusIndentation);
+    setValue(encodingEl, status.encoding, t.statusEncoding);
+    setValue(eolEl, status.eol, t.statusLineEndings);
   }
 
   return { element: statusbar, name: nameEl, setFields };
+}
+
+/** A picker button says its current value to a screen reader; its tooltip says what it does. */
+function setValue(node: HTMLElement, value: string, spoken: (value: string) => string): void {
+  setText(node, value);
+  if (value) node.setAttribute('aria-label', spoken(value));
 }

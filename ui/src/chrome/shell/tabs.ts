@@ -26,10 +26,27 @@ export interface TabStrip {
 export function createTabStrip(doc: Document, onCommand: (id: string) => void): TabStrip {
   const t = strings.chrome;
   const send = (id: string) => () => onCommand(id);
-  const tabs = el(doc, 'div', 'ne-tabs', { role: 'group', 'aria-label': t.openDocuments });
+  const tabs = el(doc, 'div', 'ne-tabs', { role: 'tablist', 'aria-label': t.openDocuments, 'data-region': 'tabs' });
+  // The tabs alone form the tab list (the new-file button beside them is no
+  // tab), so a screen reader counts only documents.
   attachTabPointer(tabs, {
     move: (id, index) => onCommand(`tab.move:${id}@${index}`),
     close: (id) => onCommand(`file.close:${id}`),
+  });
+
+  tabs.addEventListener('keydown', (event) => {
+    const target = event.target as HTMLElement;
+    if (!target.classList.contains('ne-tab-label')) return;
+    const labels = [...tabs.querySelectorAll<HTMLElement>('.ne-tab-label')];
+    const index = labels.indexOf(target);
+    const next = arrowTarget(event.key, index, labels.length);
+    if (next === null) return;
+    event.preventDefault();
+    const id = labels[next]?.closest<HTMLElement>('.ne-tab')?.dataset.id;
+    if (!id) return;
+    onCommand(`tab.select:${id}`);
+    // The strip is drawn anew for the new active tab; the focus follows it.
+    requestAnimationFrame(() => tabs.querySelector<HTMLElement>('.ne-tab[data-active="true"] .ne-tab-label')?.focus());
   });
 
   function render(list: readonly TabRecord[], activeId: string | null): HTMLElement | null {
@@ -37,13 +54,19 @@ export function createTabStrip(doc: Document, onCommand: (id: string) => void): 
     let activeTab: HTMLElement | null = null;
     for (const tab of list) {
       const active = tab.id === activeId;
-      const node = el(doc, 'div', 'ne-tab', { 'data-active': String(active), 'data-id': tab.id });
-      const label = button(doc, 'ne-tab-label', { 'aria-pressed': String(active) }, tab.name);
+      const node = el(doc, 'div', 'ne-tab', { 'data-active': String(active), 'data-id': tab.id, role: 'presentation' });
+      // One tab stop for the strip: the active tab; the arrows move along it.
+      const label = button(
+        doc,
+        'ne-tab-label',
+        { role: 'tab', 'aria-selected': String(active), tabindex: active ? '0' : '-1' },
+        tab.name,
+      );
       setLabel(label, tab.dirty ? t.tabUnsaved(tab.name) : tab.name);
       label.addEventListener('click', send(`tab.select:${tab.id}`));
       const dirty = el(doc, 'span', 'ne-tab-dirty', { 'aria-hidden': 'true' });
       dirty.hidden = !tab.dirty;
-      const close = button(doc, 'ne-tab-close', {}, '\u00d7');
+      const close = button(doc, 'ne-tab-close', { tabindex: '-1' }, '\u00d7');
       setLabel(close, t.closeTab(tab.name));
       close.addEventListener('click', send(`file.close:${tab.id}`));
       if (tab.missing) {
@@ -73,4 +96,21 @@ export function createTabStrip(doc: Document, onCommand: (id: string) => void): 
   }
 
   return { element: tabs, render, reveal };
+}
+
+/** Which tab an arrow, Home or End key moves to from `index` of `count`, or null for other keys. */
+export function arrowTarget(key: string, index: number, count: number): number | null {
+  if (count === 0) return null;
+  switch (key) {
+    case 'ArrowLeft':
+      return (index - 1 + count) % count;
+    case 'ArrowRight':
+      return (index + 1) % count;
+    case 'Home':
+      return 0;
+    case 'End':
+      return count - 1;
+    default:
+      return null;
+  }
 }

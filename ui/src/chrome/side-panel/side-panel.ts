@@ -28,6 +28,8 @@ export function createSidePanel(doc: Document, body: HTMLElement, options: SideP
   const element = doc.createElement('aside');
   element.className = 'ne-side-panel';
   element.setAttribute('aria-label', strings.folders.panelLabel);
+  // One of the regions F6 goes round.
+  element.dataset.region = 'side-panel';
   const panels = new Map<string, HTMLElement>();
   const edge = doc.createElement('div');
   edge.className = 'ne-side-edge';

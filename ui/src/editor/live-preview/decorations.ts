@@ -4,7 +4,7 @@
 // under the cursor stays plain, editable Markdown.
 
 import { type EditorState, type Range } from '@codemirror/state';
-import { Decoration, type DecorationSet } from '@codemirror/view';
+import { Decoration, type DecorationSet, type WidgetType } from '@codemirror/view';
 import { syntaxTree } from '@codemirror/language';
 import type { SyntaxNode, SyntaxNodeRef } from '@lezer/common';
 import { isShownLink, parsedDestination, pictureAddress } from '../../base/addresses';
@@ -45,11 +45,17 @@ export interface LiveContext {
   baseDir: string | null;
   /** Where the page loads a resolved image address from. */
   imageUrl: (resolved: string) => string;
+  /** Hidden markup stays in the text, out of sight only (assistive technology reads it). */
+  accessible?: boolean;
   /** KaTeX when math is typeset and it has loaded; else math stays as written. */
   katex?: Typesetter | null;
 }
 
 const hidden = Decoration.replace({});
+// The accessible form of hidden markup: its characters stay in the line, so
+// the accessibility tree holds the document's text and the caret's offsets
+// are the document's; the style sheet takes them out of sight.
+const outOfSight = Decoration.mark({ class: 'ne-md-hidden' });
 const marks = new Map<string, Decoration>();
 const lineClasses = new Map<string, Decoration>();
 const mark = (cls: string) => marks.get(cls) ?? (marks.set(cls, Decoration.mark({ class: cls })), marks.get(cls)!);
@@ -91,7 +97,14 @@ export function buildDecorations(
   const maths: MathSpan[] = context.katex ? inlineMathSpans(state, visibleRanges, context.katex, isTouched) : [];
   const inMath = (from: number, to: number) => maths.some((m) => m.from < to && m.to > from);
   const hide = (from: number, to: number): void => {
-    if (from < to && sameLine(from, to) && !inMath(from, to)) add(`h${from}:${to}`, hidden.range(from, to));
+    if (from < to && sameLine(from, to) && !inMath(from, to))
+      add(`h${from}:${to}`, (context.accessible ? outOfSight : hidden).range(from, to));
+  };
+  // A widget in place of source text (a picture, a rule, a task's box). In
+  // the accessible form the source stays as it is written: a widget's own
+  // nodes would shift the caret offsets assistive technology reports.
+  const replaceWith = (key: string, widget: WidgetType, from: number, to: number): void => {
+    if (!context.accessible) add(key, Decoration.replace({ widget }).range(from, to));
   };
   const markRange = (cls: string, from: number, to: number): void => {
     if (from < to) add(`m${cls}:${from}:${to}`, mark(cls).range(from, to));
@@ -149,12 +162,12 @@ export function buildDecorations(
           case 'TaskMarker': {
             const text = doc.sliceString(ref.from, ref.to);
             const widget = new TaskCheckboxWidget(text === '[x]' || text === '[X]', ref.from);
-            add(`t${ref.from}`, Decoration.replace({ widget }).range(ref.from, ref.to));
+            replaceWith(`t${ref.from}`, widget, ref.from, ref.to);
             return false;
           }
           case 'HorizontalRule':
             if (!overlapsSelection(ref.from, ref.to) && sameLine(ref.from, ref.to)) {
-              add(`r${ref.from}`, Decoration.replace({ widget: new RuleWidget() }).range(ref.from, ref.to));
+              replaceWith(`r${ref.from}`, new RuleWidget(), ref.from, ref.to);
             }
             return false;
           case 'Blockquote':
@@ -167,7 +180,10 @@ export function buildDecorations(
             markRange('ne-md-table-delim', ref.from, ref.to);
             return;
           case 'Table':
+            // Drawn rows stand in for the source; while assistive technology
+            // reads, the table stays as written.
             if (
+              !context.accessible &&
               !isTouched(ref.from, ref.to) &&
               tableDecorations(doc, ref.node, { from: visFrom, to: visTo }, add, context.katex ?? null)
             ) {
@@ -209,7 +225,7 @@ export function buildDecorations(
     const widget = resolved
       ? new ImageWidget(resolved, alt, context.imageUrl(resolved), written.trim())
       : new ImagePlaceholderWidget(written.trim(), alt);
-    add(`i${node.from}`, Decoration.replace({ widget }).range(node.from, node.to));
+    replaceWith(`i${node.from}`, widget, node.from, node.to);
   }
 
   function decorateFence(node: SyntaxNode, classLines: (cls: string, from: number, to: number) => void): void {

@@ -19,6 +19,12 @@ export interface LivePreviewOptions {
    * host serves file: pictures under its own route); as is when absent.
    */
   imageUrl?: (resolved: string) => string;
+  /**
+   * Assistive technology reads the editor: hidden markup stays in the
+   * accessibility tree (out of sight only), so the text read and the caret
+   * reported are the document's.
+   */
+  accessible?: boolean;
   /** Formulas are typeset (the math setting). */
   math?: boolean;
 }
@@ -29,6 +35,7 @@ const last = <T>(values: readonly T[]): T | null => (values.length ? values[valu
 export const liveBaseDir = Facet.define<string | null, string | null>({ combine: last });
 /** Where a link goes when it is Command- or Control-clicked. */
 export const liveOpener = Facet.define<(url: string) => void, ((url: string) => void) | null>({ combine: last });
+const liveAccessible = Facet.define<boolean, boolean>({ combine: (values) => values.some(Boolean) });
 /** Whether formulas are typeset. */
 const liveMath = Facet.define<boolean, boolean>({ combine: (values) => values.some(Boolean) });
 // KaTeX has come in: the decorations are built again with it.
@@ -41,11 +48,14 @@ const liveImageUrl = Facet.define<(resolved: string) => string, ((resolved: stri
 function contextOf(view: EditorView): LiveContext {
   // Asked for only once a formula may be on screen, so a document without
   // math never loads KaTeX.
+  // While assistive technology reads, formulas stay as written, as other widgets do.
+  const accessible = view.state.facet(liveAccessible);
   const wantsMath =
-    view.state.facet(liveMath) && view.visibleRanges.some(({ from, to }) => mayHoldMath(view, from, to));
+    !accessible && view.state.facet(liveMath) && view.visibleRanges.some(({ from, to }) => mayHoldMath(view, from, to));
   return {
     baseDir: view.state.facet(liveBaseDir),
     imageUrl: view.state.facet(liveImageUrl) ?? ((url) => url),
+    accessible,
     katex: wantsMath ? typesetter(() => rebuild(view)) : null,
   };
 }
@@ -108,5 +118,6 @@ export function livePreviewExtension(options: LivePreviewOptions): Extension[] {
     liveMath.of(options.math === true),
   ];
   if (options.imageUrl) extensions.push(liveImageUrl.of(options.imageUrl));
+  if (options.accessible) extensions.push(liveAccessible.of(true));
   return extensions;
 }
