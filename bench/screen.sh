@@ -7,8 +7,12 @@
 #   open 50 MB against mousepad (the first screen of text and all of the
 #   text visible, each against its first paint; settled),
 #   PSS with a 1 MB file open against the minimal web view.
+#   many files at once (49 Python sources of 100 KB, the kit's 1 MB file
+#   last) against mousepad: the last one's text visible, and the PSS,
+#   a start that restores a session of 30 such files against a start with
+#   one file.
 # SCREEN_ROWS=open runs the open rows only (Tolvane's and mousepad's),
-# SCREEN_ROWS=start the start rows only.
+# SCREEN_ROWS=start the start rows only, SCREEN_ROWS=many the many-files rows only.
 # The kit is looked for at $PEERBENCH_KIT, else next to the checkout
 # (../shared/peerbench); without it these figures are skipped.
 set -euo pipefail
@@ -56,6 +60,40 @@ row() { # title ours ref refname goal
 
 minimal="$bin/minimal_webview --stay"
 rows="${SCREEN_ROWS:-all}"
+
+# Many files: Python sources the unprivileged user can read, named on the
+# command line (the kit splits it on spaces, and adds its own file last),
+# and a session of 30 of them on record in a data folder of its own.
+many_rows() {
+  mkdir -p "$bin/many" "$bin/session-data/com.tolvane.app"
+  node --input-type=module -e "
+    import { writeFileSync } from 'node:fs';
+    import { pythonSource } from '$root/bench/python-source.mjs';
+    for (let i = 0; i < 49; i++) {
+      const name = 'module_' + String(i).padStart(2, '0') + '.py';
+      writeFileSync('$bin/many/' + name, pythonSource(name, 100 * 1024));
+    }
+    const files = Array.from({ length: 30 }, (_, i) => ({
+      path: '$bin/many/module_' + String(i).padStart(2, '0') + '.py', anchor: 0, head: 0, top: 1 }));
+    writeFileSync('$bin/session-data/com.tolvane.app/prefs.json',
+      JSON.stringify({ session: { files, active: 29, mode: 'source' } }, null, 2));
+  "
+  chmod -R a+rwX "$bin/many" "$bin/session-data"
+  local list
+  list=$(printf "$bin/many/%s " $(ls "$bin/many"))
+  run tolvane-many "$bin/tolvane $list" open_1mb mem
+  run mousepad-many "mousepad $list" open_1mb mem
+  # Each start writes the same record back, so every run restores the same 30.
+  PEERBENCH_ENV="XDG_DATA_HOME=$bin/session-data" run tolvane-session "$bin/tolvane" startup
+  run tolvane-one "$bin/tolvane" open_1mb
+  row "50 files at once, the last one's text visible" "$(figure tolvane-many open_1mb)" "$(figure mousepad-many open_1mb)" "mousepad" "<= 1.5"
+  row "PSS with 50 files open" "$(figure tolvane-many mem_pss)" "$(figure mousepad-many mem_pss)" "mousepad" "<= 250 MiB" MiB
+  row "start with a session of 30 files" "$(figure tolvane-session startup)" "$(figure tolvane-one open_1mb)" "start with one file" "<= 1.2"
+}
+if [ "$rows" = many ]; then
+  many_rows
+  exit 0
+fi
 if [ "$rows" != open ]; then
   run minimal-first "$minimal" startup
   run tolvane-first "$bin/tolvane" startup
@@ -90,3 +128,4 @@ row "start, first ever" "$(figure tolvane-first startup)" "$(figure minimal-firs
 row "open 1 MB, text visible" "$(figure tolvane-open open_1mb)" "$(figure minimal-first startup)" "minimal web view start" "<= 1.3"
 open_rows
 row "PSS, 1 MB file open" "$(figure tolvane-open mem_pss)" "$(figure minimal-mem mem_pss)" "minimal web view" "<= 1.2" MiB
+many_rows

@@ -21,11 +21,12 @@ import type { Prefs } from './prefs';
 import { detectLanguage, languageById, sampleLines } from '../editor/language-detection';
 import { indentationFor } from '../editor/indentation';
 import { applySettings, settingsFor } from '../editor/editorconfig';
-import { addRecent, savePrefs } from './prefs';
+import { addRecent, addRecents, savePrefs } from './prefs';
 import { baseName, errorText, folderOf } from '../base/names';
 import { strings } from '../base/strings';
 import { identityOf, isChangedOnDisk } from '../base/file-identity';
 import { createSeenFiles, DiskConflict, type SaveOptions } from './seen-files';
+import { openBatch, type BatchResult } from './open-batch';
 
 export type { DocumentRecord } from '../base/types';
 
@@ -75,8 +76,27 @@ export interface BusyEnd {
  */
 const LARGE_TEXT = 4 * 1048576;
 
+/** What a batch open brought: the documents in the order asked, and each failure's error. */
+export interface OpenedMany {
+  opened: DocumentRecord[];
+  failures: unknown[];
+}
+
+export interface ManyHow {
+  keepActive?: boolean;
+  frontAfter?: number;
+}
+
 export interface DocumentStore {
   open(path: string): Promise<DocumentRecord>;
+  /**
+   * Opens several files as one batch: read side by side, added in the order
+   * given, the last one opened in front (or the one in front kept, with
+   * `keepActive`, which may also put that one after the documents of the
+   * first `frontAfter` paths); the store tells its change and takes the recent files
+   * once, at the end. A failure does not stop the others.
+   */
+  openMany(paths: readonly string[], how?: ManyHow): Promise<OpenedMany>;
   /** A file or folder renamed on disk: the documents at or below `from` now live under `to`. */
   renamePath?(from: string, to: string): void;
   openPicked(): Promise<DocumentRecord[]>;
@@ -166,7 +186,14 @@ function fail(message: string): Error {
 
 export function createDocumentStore(options: DocumentStoreOptions): DocumentStore {
   const { platform, prefs, getEditorText, dialogs } = options;
-  const changed = () => options.onChanged?.();
+  // Within a batch the change is told once, at its end.
+  let batching = 0;
+  let changedInBatch = false;
+  let recentInBatch: string[] = [];
+  const changed = () => {
+    if (batching > 0) changedInBatch = true;
+    else options.onChanged?.();
+  };
   async function tracked<T>(text: string, work: (mark: BusyEnd | undefined) => Promise<T>): Promise<T> {
     const done = options.busy?.(text);
     try {
@@ -181,6 +208,9 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   let counter = 0;
   const baselines = new Map<string, string>();
   const recoveredTexts = new Map<string, string>();
+  // The text of a document whose file went or cannot be read, until its
+  // editor takes it: the baseline no longer stands for the saved text.
+  const keptTexts = new Map<string, string>();
   const keptDiskTimes = new Map<string, number>();
   const seen = createSeenFiles();
   // The form each document's file has on disk, to tell a conversion undone
@@ -207,7 +237,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   const detect = (path: string, text: string) => detectLanguage(path, sampleLines(text), prefs.overrides).id;
 
   function remember(path: string): void {
-    addRecent(platform.prefs, prefs, path);
+    if (batching > 0) recentInBatch.push(path);
+    else addRecent(platform.prefs, prefs, path);
   }
 
   function append(doc: DocumentRecord): void {
@@ -318,6 +349,17 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     const settings = settingsFor(path, await configs);
     // Closed while the rest was read.
     if (shown && !docs.includes(shown)) return shown;
+    return addRead(path, name, read, settings, shown);
+  }
+
+  // A whole read taken in as a document: the first screen's, or a new one.
+  function addRead(
+    path: string,
+    name: string,
+    read: ReadResult,
+    settings: ReturnType<typeof settingsFor>,
+    shown: DocumentRecord | null,
+  ): DocumentRecord {
     const languageId = detect(path, read.content);
     const seen = indentFor(read.content, languageId);
     const facts = {
@@ -363,22 +405,78 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     }
   }
 
-  async function openPicked(): Promise<DocumentRecord[]> {
-    const paths = await platform.pickOpen();
-    const opened: DocumentRecord[] = [];
-    let firstFailure: unknown = null;
-    let failed = false;
-    for (const path of paths) {
+  // One file of a batch read whole, with its `.editorconfig` settings.
+  async function readWhole(path: string): Promise<{ read: ReadResult; settings: ReturnType<typeof settingsFor> }> {
+    const configs = editorConfigFiles(path);
+    let read;
+    try {
+      read = await readIn(path, platform.legacyEncodings ? prefs.encodings?.[path] : undefined);
+    } catch (err) {
+      throw fail(strings.documents.openFailed(nameOf(path), errorText(err)));
+    }
+    return { read, settings: settingsFor(path, await configs) };
+  }
+
+  // Puts a document's tab right after the last of others (where it stands when they are none).
+  function placeAfter(id: string, others: DocumentRecord[]): void {
+    const from = docs.findIndex((d) => d.id === id);
+    const last = Math.max(-1, ...others.map((d) => docs.indexOf(d)));
+    if (last < 0) return;
+    move(id, from < last ? last : last + 1);
+  }
+
+  async function openMany(paths: readonly string[], how: ManyHow = {}): Promise<OpenedMany> {
+    // One file keeps the single open's road, with its first screen of a large file.
+    if (paths.length === 1 && !how.keepActive) {
       try {
-        opened.push(await open(path));
+        return { opened: [await open(paths[0])], failures: [] };
       } catch (err) {
-        if (!failed) {
-          failed = true;
-          firstFailure = err;
-        }
+        return { opened: [], failures: [err] };
       }
     }
-    if (failed) throw firstFailure;
+    const front = activeId;
+    const mark = options.busy?.(strings.documents.openingMany(0, paths.length));
+    let result: BatchResult = { opened: [], openedAt: [], failures: [] };
+    batching += 1;
+    try {
+      result = await openBatch(paths, {
+        known: (path) => docs.some((d) => d.path === path) || opening.has(path),
+        read: readWhole,
+        find: (path) => docs.find((d) => d.path === path),
+        add: (path, whole) => addRead(path, nameOf(path), whole.read, whole.settings, null),
+        open,
+        front: (doc) => void (activeId = doc.id),
+        progress: (done, total) => mark?.say?.(strings.documents.openingMany(done, total)),
+      });
+    } finally {
+      if (how.keepActive && front !== null && find(front)) {
+        activeId = front;
+        const after = how.frontAfter;
+        if (after !== undefined)
+          placeAfter(
+            front,
+            result.opened.filter((_, n) => result.openedAt[n] < after),
+          );
+      }
+      batching -= 1;
+      const recent = recentInBatch;
+      recentInBatch = [];
+      if (batching === 0) {
+        addRecents(platform.prefs, prefs, recent);
+        if (changedInBatch) {
+          changedInBatch = false;
+          changed();
+        }
+      }
+      mark?.();
+    }
+    return { opened: result.opened, failures: result.failures };
+  }
+
+  async function openPicked(): Promise<DocumentRecord[]> {
+    const paths = await platform.pickOpen();
+    const { opened, failures } = await openMany(paths);
+    if (failures.length > 0) throw failures[0];
     return opened;
   }
 
@@ -444,6 +542,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
       if ((typeof text === 'string' ? text : text()) === baseline) next = false;
       else baselines.delete(id);
     }
+    // The editor has the text now.
+    keptTexts.delete(id);
     if (!next && (recoveredTexts.has(id) || !inSavedForm(doc))) next = true;
     if (next !== doc.dirty) {
       doc.dirty = next;
@@ -459,7 +559,8 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   async function writeTo(doc: DocumentRecord, target: string, how: SaveOptions = {}): Promise<void> {
     // Its editor holds the first screen only.
     if (doc.opening) throw fail(strings.documents.stillOpening(doc.name));
-    const text = getEditorText(doc.id);
+    // A document never shown is still the text it was read or recovered with.
+    const text = getEditorText(doc.id) ?? loadedText(doc.id);
     if (text === null) throw fail(strings.documents.noEditor(doc.name));
     // Over its own file only when that is still the file it last read or
     // wrote (or the state the user has seen since); another path was
@@ -558,6 +659,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     docs.splice(index, 1);
     baselines.delete(id);
     recoveredTexts.delete(id);
+    keptTexts.delete(id);
     keptDiskTimes.delete(id);
     seen.forget(id);
     savedForms.delete(id);
@@ -611,6 +713,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
     takeFacts(doc, read);
     baselines.set(id, read.content);
     recoveredTexts.delete(id);
+    keptTexts.delete(id);
     keptDiskTimes.delete(id);
     seen.forget(id);
   }
@@ -625,6 +728,9 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   function markUnsaved(id: string): void {
     const doc = find(id);
     if (!doc) return;
+    const baseline = baselines.get(id);
+    // A document never shown has no editor to hold its text.
+    if (baseline !== undefined && getEditorText(id) === null) keptTexts.set(id, baseline);
     baselines.delete(id);
     if (!doc.dirty) {
       doc.dirty = true;
@@ -681,7 +787,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
   }
 
   function loadedText(id: string): string | null {
-    return baselines.get(id) ?? recoveredTexts.get(id) ?? null;
+    return baselines.get(id) ?? recoveredTexts.get(id) ?? keptTexts.get(id) ?? null;
   }
 
   function renamePath(from: string, to: string): void {
@@ -697,6 +803,7 @@ export function createDocumentStore(options: DocumentStoreOptions): DocumentStor
 
   return {
     open,
+    openMany,
     renamePath,
     openPicked,
     newUntitled,

@@ -312,10 +312,18 @@ export function cycleTheme(ctx: { updatePrefs(change: (prefs: Prefs) => void): v
 
 /** Puts a path first in the recent files, once, keeping the 20 most recent. */
 export function addRecent(store: KeyValueStore, prefs: Prefs, path: string): void {
+  addRecents(store, prefs, [path]);
+}
+
+/** Several files opened together, the last one the most recent; one write of the store. */
+export function addRecents(store: KeyValueStore, prefs: Prefs, paths: readonly string[]): void {
+  if (paths.length === 0) return;
   const list = prefs.recentFiles;
   // In place: the chrome and the palette read this very list.
-  for (let i = list.length - 1; i >= 0; i--) if (list[i] === path) list.splice(i, 1);
-  list.unshift(path);
+  const newest = [...new Set([...paths].reverse())].slice(0, MAX_RECENT_FILES);
+  const taken = new Set(newest);
+  const rest = list.filter((p) => !taken.has(p));
+  list.splice(0, list.length, ...newest, ...rest);
   if (list.length > MAX_RECENT_FILES) list.length = MAX_RECENT_FILES;
   void savePrefs(store, prefs);
 }

@@ -75,7 +75,12 @@ export interface SessionOptions {
     getAll(): DocumentRecord[];
     getActive(): DocumentRecord | null;
     open(path: string): Promise<DocumentRecord>;
+    openMany(
+      paths: readonly string[],
+      how?: { keepActive?: boolean; frontAfter?: number },
+    ): Promise<{ opened: DocumentRecord[]; failures: unknown[] }>;
     setActive(id: string): void;
+    move(id: string, index: number): void;
   };
   workspace: {
     globalMode(): ViewMode;
@@ -121,6 +126,8 @@ export function createSession(options: SessionOptions): Session {
   // restored document is still to be placed when it is first shown.
   const tops = new Map<string, number>();
   const pending = new Map<string, number>();
+  // The cursor of a restored document not shown yet (it has no editor).
+  const pendingSelections = new Map<string, { anchor: number; head: number }>();
   let timer: ReturnType<typeof setTimeout> | null = null;
   let held = false;
   let restoring: Promise<number> | null = null;
@@ -153,7 +160,7 @@ export function createSession(options: SessionOptions): Session {
     const activeId = docs.getActive()?.id;
     for (const doc of docs.getAll()) {
       if (doc.path === null) continue;
-      const main = workspace.editorFor(doc.id)?.view.state.selection.main;
+      const main = workspace.editorFor(doc.id)?.view.state.selection.main ?? pendingSelections.get(doc.id);
       if (doc.id === activeId) active = files.length;
       files.push({ path: doc.path, anchor: main?.anchor ?? 0, head: main?.head ?? 0, top: topOf(doc) });
     }
@@ -185,6 +192,7 @@ export function createSession(options: SessionOptions): Session {
     const editor = workspace.editorFor(doc.id);
     if (line === undefined || !editor) return;
     pending.delete(doc.id);
+    placeSelection(doc.id, editor);
     tops.set(doc.id, line);
     if (workspace.effectiveMode() === 'read') {
       void readView.refreshReadView(false).then(() => {
@@ -210,30 +218,84 @@ export function createSession(options: SessionOptions): Session {
     changed();
   }
 
-  async function openOne(file: SessionFile, failures: string[]): Promise<DocumentRecord | null> {
+  function placeSelection(id: string, editor: SessionEditor): void {
+    const selection = pendingSelections.get(id);
+    if (!selection) return;
+    pendingSelections.delete(id);
+    const length = editor.view.state.doc.length;
+    editor.view.dispatch({
+      selection: { anchor: Math.min(selection.anchor, length), head: Math.min(selection.head, length) },
+    });
+  }
+
+  // Why a file of the record did not open: gone, or what the open said.
+  async function failureOf(file: SessionFile, err: unknown): Promise<string> {
     try {
-      const st = await options.stat(file.path);
-      if (!st.exists) {
-        failures.push(strings.session.gone(baseName(file.path) || file.path));
-        return null;
-      }
+      if (!(await options.stat(file.path)).exists) return strings.session.gone(baseName(file.path) || file.path);
     } catch {
-      // the open below says what is wrong
+      // the open's own failure says what is wrong
     }
-    let doc: DocumentRecord;
-    try {
-      doc = await docs.open(file.path);
-    } catch (err) {
-      failures.push(errorText(err));
-      return null;
-    }
-    const editor = workspace.editorFor(doc.id);
-    if (editor) {
-      const length = editor.view.state.doc.length;
-      editor.view.dispatch({ selection: { anchor: Math.min(file.anchor, length), head: Math.min(file.head, length) } });
-    }
+    return errorText(err);
+  }
+
+  function restored(doc: DocumentRecord, file: SessionFile): void {
+    pendingSelections.set(doc.id, { anchor: file.anchor, head: file.head });
     pending.set(doc.id, file.top);
-    return doc;
+    const editor = workspace.editorFor(doc.id);
+    if (editor) placeSelection(doc.id, editor);
+  }
+
+  /**
+   * Opens files of the record, `first` (the one on screen) before the rest,
+   * which are read as one batch behind it and keep it in front; the tabs
+   * stay in the record's order. The failures are told in that order too.
+   */
+  async function openFiles(files: SessionFile[], first: SessionFile | null): Promise<Map<SessionFile, DocumentRecord>> {
+    const failed = new Map<SessionFile, unknown>();
+    const docsOf = new Map<SessionFile, DocumentRecord>();
+    const take = async (batch: SessionFile[], how: { keepActive?: boolean; frontAfter?: number }) => {
+      if (batch.length === 0) return;
+      const { opened, failures } = await docs.openMany(
+        batch.map((f) => f.path),
+        how,
+      );
+      let f = 0;
+      for (const file of batch) {
+        const doc = opened.find((d) => d.path === file.path);
+        if (doc) {
+          docsOf.set(file, doc);
+          restored(doc, file);
+        } else if (f < failures.length) {
+          failed.set(file, failures[f++]);
+        }
+      }
+    };
+    if (first) {
+      await take([first], {});
+      const doc = docsOf.get(first);
+      if (doc) await placeFront(doc);
+    }
+    const front = first && docsOf.has(first) ? first : null;
+    const rest = files.filter((f) => f !== first);
+    // The one in front goes to its place among the others in the same change as they come.
+    await take(rest, front ? { keepActive: true, frontAfter: files.indexOf(front) } : {});
+    const lines = await Promise.all(files.filter((f) => failed.has(f)).map((f) => failureOf(f, failed.get(f))));
+    if (lines.length > 0) options.reportFailures(lines);
+    return docsOf;
+  }
+
+  /** The document on screen goes to its line as soon as its editor is drawn. */
+  async function placeFront(target: DocumentRecord): Promise<void> {
+    docs.setActive(target.id);
+    const line = pending.get(target.id);
+    const editor = workspace.editorFor(target.id);
+    if (line === undefined || !editor) return;
+    pending.delete(target.id);
+    placeSelection(target.id, editor);
+    tops.set(target.id, line);
+    await options.afterPaint();
+    editor.scrollToLine(line);
+    await options.afterPaint();
   }
 
   async function run(skip: ReadonlySet<string>): Promise<number> {
@@ -247,44 +309,31 @@ export function createSession(options: SessionOptions): Session {
       storedEmpty = true;
       return 0;
     }
-    const failures: string[] = [];
-    let activeDoc: DocumentRecord | null = null;
-    let opened = 0;
     // Opened in Source, where every editor can be measured and scrolled;
     // the mode of the session comes back once the active file is placed.
     const modeBefore = workspace.globalMode();
-    if (record.files.some((f) => !skip.has(f.path))) workspace.presetMode('source');
-    for (const [index, file] of record.files.entries()) {
-      if (skip.has(file.path) && !declinedEarly) {
-        skipped.push(file);
-        continue;
-      }
-      const doc = await openOne(file, failures);
-      if (!doc) continue;
-      opened += 1;
-      if (index === record.active) activeDoc = doc;
-    }
-    if (failures.length > 0) options.reportFailures(failures);
-    if (opened === 0) {
+    const files = record.files.filter((file) => {
+      const left = skip.has(file.path) && !declinedEarly;
+      if (left) skipped.push(file);
+      return !left;
+    });
+    if (files.length > 0) workspace.presetMode('source');
+    const activeFile = record.files[record.active];
+    const docsOf = await openFiles(files, files.includes(activeFile) ? activeFile : null);
+    if (docsOf.size === 0) {
       workspace.presetMode(modeBefore);
       return 0;
     }
-    const target = activeDoc ?? docs.getActive();
-    if (target) {
+    const target = docsOf.get(activeFile) ?? null;
+    if (!target) {
+      const last = docs.getActive();
+      if (last) await placeFront(last);
+    } else {
       docs.setActive(target.id);
-      const line = pending.get(target.id);
-      const editor = workspace.editorFor(target.id);
-      if (line !== undefined && editor) {
-        pending.delete(target.id);
-        tops.set(target.id, line);
-        await options.afterPaint();
-        editor.scrollToLine(line);
-        await options.afterPaint();
-      }
     }
     // Read takes its place from the editor's top line, placed just above.
     workspace.presetMode(record.mode);
-    return opened;
+    return docsOf.size;
   }
 
   function restore(skip: ReadonlySet<string>): Promise<number> {
@@ -306,9 +355,7 @@ export function createSession(options: SessionOptions): Session {
     if (restoring) await restoring.catch(() => 0);
     const files = skipped;
     skipped = [];
-    const failures: string[] = [];
-    for (const file of files) await openOne(file, failures);
-    if (failures.length > 0) options.reportFailures(failures);
+    await openFiles(files, null);
     changed();
   }
 

@@ -152,6 +152,7 @@ export const strings = {
     saveFailed: (name: string, reason: string) => `Could not save ${name}: ${reason}`,
     opening: (name: string) => `Opening ${name}\u2026`,
     openingShare: (name: string, percent: number) => `Opening ${name}\u2026 ${percent}%`,
+    openingMany: (done: number, total: number) => `Opening files\u2026 ${done} of ${total}`,
     stillOpening: (name: string) => `${name} is still opening: it can be changed and saved once all of it is in.`,
     saving: (name: string) => `Saving ${name}\u2026`,
     rendering: (name: string) => `Rendering ${name}\u2026`,

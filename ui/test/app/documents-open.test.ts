@@ -1,6 +1,6 @@
 /// <reference types="node" />
 import { promises as fs } from 'node:fs';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createDocumentStore, isReadOnly } from '../../src/app/documents';
 import type { DocumentRecord } from '../../src/base/types';
 import { createHarness, freshPrefs, type Harness } from '../support/document-harness';
@@ -164,6 +164,64 @@ describe('opening from the picker', () => {
     expect(await h.store.openPicked()).toEqual([]);
     await expect(h.store.openPicked()).rejects.toThrow("photo.png isn't a text or code file Tolvane can open.");
     expect(h.store.getAll()).toHaveLength(1);
+  });
+});
+
+describe('opening a batch', () => {
+  it('reads side by side, adds in the order given, tells one change and takes the recent files once', async () => {
+    const paths = await Promise.all(['a.md', 'b.py', 'c.txt', 'd.js'].map((n) => h.write(n, `text of ${n}`)));
+    const open = await h.store.open(paths[2]);
+    h.events.length = 0;
+    const release = h.platform.hold('read');
+    const batch = h.store.openMany([...paths, h.platform.file('gone.md'), paths[0]]);
+    // Every new file's read is asked for before the first one is in.
+    await vi.waitFor(() => expect(h.platform.reads.length).toBeGreaterThanOrEqual(5));
+    expect(h.store.getAll()).toEqual([open]);
+    release();
+    const { opened, failures } = await batch;
+    expect(opened.map((d) => d.name)).toEqual(['a.md', 'b.py', 'c.txt', 'd.js', 'a.md']);
+    expect(opened[2]).toBe(open);
+    expect(failures).toHaveLength(1);
+    expect(String(failures[0])).toMatch(/^Error: Could not open gone\.md: /);
+    expect(h.store.getAll().map((d) => d.name)).toEqual(['c.txt', 'a.md', 'b.py', 'd.js']);
+    expect(h.store.getActive()?.name).toBe('a.md');
+    expect(h.store.getAll().map((d) => [d.languageId, h.store.loadedText(d.id)])).toEqual([
+      ['plaintext', 'text of c.txt'],
+      ['markdown', 'text of a.md'],
+      ['python', 'text of b.py'],
+      ['javascript', 'text of d.js'],
+    ]);
+    expect(h.events).toEqual(['changed']);
+    // As one by one: a path already open is brought to the front, not made recent again.
+    expect(h.prefs.recentFiles).toEqual([paths[3], paths[1], paths[0], paths[2]]);
+  });
+
+  it('keeps the document in front when asked, and tells nothing when nothing opened', async () => {
+    const front = await h.store.open(await h.write('front.md', '# front'));
+    const other = await h.write('other.md', 'other');
+    await h.store.openMany([other], { keepActive: true });
+    expect(h.store.getActive()).toBe(front);
+    h.events.length = 0;
+    const { opened, failures } = await h.store.openMany([h.platform.file('x.md'), h.platform.file('y.md')]);
+    expect(opened).toEqual([]);
+    expect(failures).toHaveLength(2);
+    expect(h.events).toEqual([]);
+    expect(h.store.getActive()).toBe(front);
+  });
+
+  it.each([
+    ['two ahead', ['a.md', 'b.md', 'c.md'], 2, ['a.md', 'b.md', 'front.md', 'c.md']],
+    ['one of those ahead gone', ['gone.md', 'b.md', 'c.md'], 2, ['b.md', 'front.md', 'c.md']],
+    ['none ahead', ['a.md', 'b.md'], 0, ['front.md', 'a.md', 'b.md']],
+    ['all ahead', ['a.md', 'b.md'], 2, ['a.md', 'b.md', 'front.md']],
+  ])('puts the document in front after those of the first paths: %s', async (_name, names, after, tabs) => {
+    const front = await h.store.open(await h.write('front.md', '# front'));
+    const paths = await Promise.all(names.map((n) => (n === 'gone.md' ? h.platform.file(n) : h.write(n, n))));
+    h.events.length = 0;
+    await h.store.openMany(paths, { keepActive: true, frontAfter: after });
+    expect(h.store.getAll().map((d) => d.name)).toEqual(tabs);
+    expect(h.store.getActive()).toBe(front);
+    expect(h.events).toEqual(['changed']);
   });
 });
 

@@ -160,10 +160,17 @@ describe('saving', () => {
     expect(h.prefs.recentFiles).toEqual([path]);
   });
 
-  it('fails without an editor holding the text', async () => {
-    const doc = await h.store.open(await h.write('a.md', 'a'));
-    await expect(h.store.save(doc.id)).rejects.toThrow('Could not save a.md: no editor is mounted');
-    expect(h.platform.writes).toEqual([]);
+  it('writes the text a document never shown was read with, also after its file went away', async () => {
+    const path = await h.write('a.md', 'as read');
+    const doc = await h.store.open(path);
+    await fs.rm(path);
+    h.store.markUnsaved(doc.id);
+    expect(doc.dirty).toBe(true);
+    expect(h.store.loadedText(doc.id)).toBe('as read');
+    // Told it was deleted, the user saves it back.
+    await h.store.save(doc.id, { overwrite: true });
+    expect(await fs.readFile(path, 'utf8')).toBe('as read');
+    expect(doc.dirty).toBe(false);
   });
 
   it('keeps a document dirty when it was edited while its write was under way', async () => {

@@ -5,7 +5,7 @@ import type { DocumentStore } from '../documents';
 
 export interface OpeningOptions {
   platform: Pick<Platform, 'importDocument'>;
-  docs: Pick<DocumentStore, 'openPicked' | 'open'>;
+  docs: Pick<DocumentStore, 'openPicked' | 'open' | 'openMany'>;
   workspace: { refreshWorkspace(): void };
   shell: { resumeEditor(): void };
   report(err: unknown): void;
@@ -50,8 +50,42 @@ export function createOpening({ platform, docs, workspace, shell, report, folder
     showOpened();
   }
 
+  // Folders go to the side panel; the files are read side by side and shown
+  // once: the tab strip, the watch list and the session take the whole batch
+  // at a time.
   async function openPaths(paths: readonly string[]): Promise<void> {
-    for (const path of paths) await openPath(path);
+    if (paths.length === 0) return;
+    if (paths.length === 1) return openPath(paths[0]);
+    const files = await openFolders(paths);
+    if (files.length === 0) return;
+    let failures: unknown[];
+    try {
+      ({ failures } = await docs.openMany(files));
+    } catch (err) {
+      failures = [err];
+    }
+    for (const err of failures) report(err);
+    showOpened();
+  }
+
+  // Opens the folders among the paths; the rest are files (a path whose kind
+  // cannot be told is left to the file's open to say what is wrong).
+  async function openFolders(paths: readonly string[]): Promise<string[]> {
+    if (!folder) return [...paths];
+    const kinds = await Promise.all(paths.map((path) => folder.isFolder(path).catch(() => false)));
+    const files: string[] = [];
+    for (const [i, path] of paths.entries()) {
+      if (!kinds[i]) {
+        files.push(path);
+        continue;
+      }
+      try {
+        await folder.open(path);
+      } catch (err) {
+        report(err);
+      }
+    }
+    return files;
   }
 
   async function importAndOpen(paths: readonly string[]): Promise<void> {
