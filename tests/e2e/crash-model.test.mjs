@@ -116,7 +116,11 @@ test('a killed editor gives back every document as it was at most a second befor
           next = last.slice(0, -1);
         } else if (roll < 0.18) {
           xdotool('key', 'Return');
-          next = `${last}\n`;
+          // The editor's Return keeps the line's indentation, and takes a
+          // line of spaces alone along to the new line.
+          const line = last.slice(last.lastIndexOf('\n') + 1);
+          const indent = /^ */.exec(line)[0];
+          next = /\S/.test(line) ? `${last}\n${indent}` : `${last.slice(0, last.length - line.length)}\n${indent}`;
         } else {
           const ch = KEYS[pick(KEYS.length)];
           xdotool('type', '--delay', '0', ch);
