@@ -48,8 +48,8 @@ const queries = {
   'rare regular expression': { search: 'needle_\\d+ =', regexp: true },
   'common word (stops at the cap)': { search: 'compute' },
 };
-for (const [name, spec] of Object.entries(queries)) {
-  const query = new SearchQuery(spec);
+for (const [name, config] of Object.entries(queries)) {
+  const query = new SearchQuery(config);
   measure(`find count, one slice of ${COUNT_SLICE} characters, ${name}`, 5, () => {
     const list = createMatchCounter(query, state).step();
     return list ? `done, ${list.ranges.length}${list.capped ? '+' : ''}` : 'more to come';

@@ -231,9 +231,9 @@ const STEPS: Record<string, Step> = {
     );
     const text = rows.map((r) => r.join('\t')).join('\n') + (next(2) ? '\n' : '');
     if (!text.includes('\t')) return 'paste (nothing with a tab)';
-    const spec = tablePaste(view.state, text);
-    expect(spec).not.toBeNull();
-    view.dispatch(spec!);
+    const edit = tablePaste(view.state, text);
+    expect(edit).not.toBeNull();
+    view.dispatch(edit!);
     // Line breaks at the end are no rows.
     const cells = text
       .replace(/\n+$/, '')

@@ -41,9 +41,9 @@ export function splitRow(text: string): string[] {
   return cells.map((s) => s.trim());
 }
 
-function alignOf(spec: string): Align {
-  const left = spec.startsWith(':');
-  const right = spec.endsWith(':');
+function alignOf(delimiter: string): Align {
+  const left = delimiter.startsWith(':');
+  const right = delimiter.endsWith(':');
   return left && right ? 'center' : right ? 'right' : left ? 'left' : null;
 }
 

@@ -58,10 +58,10 @@ const pasteRows = EditorView.domEventHandlers({
   paste(event, view) {
     const text = event.clipboardData?.getData('text/plain');
     if (!text) return false;
-    const spec = tablePaste(view.state, text);
-    if (!spec) return false;
+    const edit = tablePaste(view.state, text);
+    if (!edit) return false;
     event.preventDefault();
-    view.dispatch(spec);
+    view.dispatch(edit);
     return true;
   },
 });

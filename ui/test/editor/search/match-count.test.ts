@@ -43,9 +43,9 @@ describe('createMatchCounter', () => {
     ['a regular expression across lines', { search: 'cat\\s+c', regexp: true }],
     ['empty matches at line starts', { search: '^', regexp: true }],
   ];
-  it.each(cases)('counts %s the same in slices of any size', (_what, spec) => {
+  it.each(cases)('counts %s the same in slices of any size', (_what, config) => {
     const state = EditorState.create({ doc });
-    const query = new SearchQuery(spec);
+    const query = new SearchQuery(config);
     const expected = whole(query, state);
     expect(expected.length).toBeGreaterThan(0);
     for (const slice of [1, 2, 3, 5, 8, 13, 1000]) {
