@@ -12,21 +12,10 @@ import path from 'node:path';
 import { attachDesktop, editorText, launch, makeSandbox, root, sleep, tabs, waitFor, xdotool } from './support/app.mjs';
 import { answerRecovery, recoveryQuestion, storeFile } from './support/recovery.mjs';
 import { crash } from './support/process.mjs';
+import { prng } from '../faults/support.mjs';
 
 const ROUNDS = 3;
 const WINDOW_MS = 1000;
-
-// A small seeded generator (mulberry32): the same seed, the same run.
-function random(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** A text's bytes in a file's encoding and line endings, as a save writes them. */
 function encode(text, { encoding, eol }) {
@@ -62,7 +51,7 @@ const KEYS = 'abcdefghijklmnopqrstuvwxyz0123456789 ,.';
 test('a killed editor gives back every document as it was at most a second before, and saves it in its own form', async () => {
   const seed = Number(process.env.TOLVANE_SEED ?? Date.now() % 100000);
   console.log(`# seed ${seed}`);
-  const rand = random(seed);
+  const rand = prng(seed);
   const pick = (n) => Math.floor(rand() * n);
   const sandbox = await makeSandbox('tolvane-crash-model');
   const docs = await documents();

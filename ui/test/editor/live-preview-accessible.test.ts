@@ -2,44 +2,24 @@
 // Live while assistive technology reads: every row of the walk table keeps
 // all of its characters (nothing replaced), and where Live draws no widget
 // the markup it would hide is the markup it now keeps out of sight.
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { EditorSelection, EditorState } from '@codemirror/state';
-import { ensureSyntaxTree } from '@codemirror/language';
-import { markdown } from '@codemirror/lang-markdown';
-import { GFM } from '@lezer/markdown';
-import { buildDecorations } from '../../src/editor/live-preview/decorations';
+import { rowDecorations, walkRows } from '../support/live-walk';
 
 type Row = [name: string, marked: string, ...rest: unknown[]];
 
-const walk = JSON.parse(
-  readFileSync(path.join(__dirname, '../../../tests/e2e/fixtures/live/walk.json'), 'utf8'),
-) as Row[];
+const walk = walkRows<Row>();
 
 function ranges(marked: string, accessible: boolean) {
-  const at = marked.indexOf('‸');
-  const text = marked.slice(0, at) + marked.slice(at + 1);
-  const state = EditorState.create({
-    doc: text,
-    selection: EditorSelection.cursor(at),
-    extensions: markdown({ extensions: GFM }),
-  });
-  ensureSyntaxTree(state, state.doc.length, 5000);
-  const set = buildDecorations(state, [{ from: 0, to: state.doc.length }], {
-    baseDir: '/docs',
-    imageUrl: (url) => url,
-    accessible,
-  });
+  const { state, set } = rowDecorations(marked, { accessible });
   const hidden: string[] = [];
   const widgets: string[] = [];
   const outOfSight: string[] = [];
   set.between(0, state.doc.length, (from, to, deco) => {
-    const spec = deco.spec as { class?: string; widget?: unknown };
-    if (from === to && spec.class) return; // a line's class
-    if (deco.point && !spec.widget) hidden.push(`${from}-${to}`);
+    const options = deco.spec as { class?: string; widget?: unknown };
+    if (from === to && options.class) return; // a line's class
+    if (deco.point && !options.widget) hidden.push(`${from}-${to}`);
     else if (deco.point) widgets.push(`${from}-${to}`);
-    else if (spec.class === 'ne-md-hidden') outOfSight.push(`${from}-${to}`);
+    else if (options.class === 'ne-md-hidden') outOfSight.push(`${from}-${to}`);
   });
   return { hidden, widgets, outOfSight };
 }

@@ -3,15 +3,9 @@
 // the decorations alone: the lines as they would show and the classes on
 // their texts, read off the decoration set without a browser. The Chromium
 // run of the same table checks what only layout and loading decide.
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { EditorSelection, EditorState } from '@codemirror/state';
-import { ensureSyntaxTree } from '@codemirror/language';
-import { markdown } from '@codemirror/lang-markdown';
-import { GFM } from '@lezer/markdown';
 import type { Decoration } from '@codemirror/view';
-import { buildDecorations } from '../../src/editor/live-preview/decorations';
+import { rowDecorations, walkRows } from '../support/live-walk';
 import {
   ImagePlaceholderWidget,
   ImageWidget,
@@ -24,9 +18,7 @@ import { TableRowWidget } from '../../src/editor/live-preview/tables';
 
 type Row = [name: string, marked: string, shown: string[], classes: Record<string, string[]>];
 
-const walk = JSON.parse(
-  readFileSync(path.join(__dirname, '../../../tests/e2e/fixtures/live/walk.json'), 'utf8'),
-) as Row[];
+const walk = walkRows<Row>();
 
 // Only a browser can fail to load a picture and fall back to its chip.
 const browserOnly = new Set(['a picture that does not load shows its chip, or its written source']);
@@ -48,19 +40,8 @@ function widgetText(deco: Decoration): string {
 
 /** The document in Live with the cursor at "‸": the lines as shown, and the classes over each range. */
 function live(marked: string) {
-  const at = marked.indexOf('‸');
-  const text = marked.slice(0, at) + marked.slice(at + 1);
-  const state = EditorState.create({
-    doc: text,
-    selection: EditorSelection.cursor(at),
-    extensions: markdown({ extensions: GFM }),
-  });
-  ensureSyntaxTree(state, state.doc.length, 5000);
-  const set = buildDecorations(state, [{ from: 0, to: state.doc.length }], {
-    baseDir: '/docs',
-    imageUrl: (url) => url,
-    katex: katex as Typesetter,
-  });
+  const { state, set } = rowDecorations(marked, { katex: katex as Typesetter });
+  const text = state.doc.toString();
   const replaced: Array<{ from: number; to: number; text: string }> = [];
   const marks: Array<{ from: number; to: number; cls: string }> = [];
   const lineClasses = new Map<number, string[]>();
