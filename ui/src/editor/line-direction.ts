@@ -3,10 +3,10 @@
 // The text runs left to right unless a line holds right-to-left letters;
 // such a line settles its direction from its first strong letter
 // (dir="auto"). CodeMirror reads each line's direction back for the caret's
-// moves only once the document holds such a letter: that reading asks the
+// moves only once such a line has been on screen: that reading asks the
 // browser for the line's style at every move, which stalls long lines of a
 // document that has no right-to-left text at all.
-import { Compartment, type Extension, RangeSetBuilder, type Text } from '@codemirror/state';
+import { Compartment, type Extension, RangeSetBuilder } from '@codemirror/state';
 import { Decoration, type DecorationSet, EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 
 /** Hebrew, Arabic, Syriac, Thaana, N'Ko and the presentation forms. */
@@ -15,41 +15,42 @@ const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/;
 const auto = Decoration.line({ attributes: { dir: 'auto' } });
 const perLine = new Compartment();
 
-function holdsRightToLeft(doc: Text): boolean {
-  for (const it = doc.iter(); !it.next().done;) if (RIGHT_TO_LEFT.test(it.value)) return true;
-  return false;
-}
-
-function visibleLines(view: EditorView): DecorationSet {
+/** The visible lines that hold right-to-left letters, each in its own direction. */
+function visibleLines(view: EditorView): { set: DecorationSet; any: boolean } {
   const builder = new RangeSetBuilder<Decoration>();
+  let any = false;
   for (const { from, to } of view.visibleRanges) {
     for (let pos = from; pos <= to;) {
       const line = view.state.doc.lineAt(pos);
-      if (RIGHT_TO_LEFT.test(line.text)) builder.add(line.from, line.from, auto);
+      if (RIGHT_TO_LEFT.test(line.text)) {
+        builder.add(line.from, line.from, auto);
+        any = true;
+      }
       pos = line.to + 1;
     }
   }
-  return builder.finish();
+  return { set: builder.finish(), any };
 }
 
+// Only what is on screen is looked at: the per-line reading is turned on the
+// first time a right-to-left line comes into view, and stays on.
 const lineDirections = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
-    rightToLeft: boolean;
+    readsPerLine = false;
     constructor(view: EditorView) {
-      this.rightToLeft = holdsRightToLeft(view.state.doc);
-      this.decorations = this.rightToLeft ? visibleLines(view) : Decoration.none;
-      if (this.rightToLeft) readPerLine(view);
+      this.decorations = this.look(view);
     }
     update(update: ViewUpdate): void {
-      if (!this.rightToLeft && update.docChanged) {
-        update.changes.iterChangedRanges((_fromA, _toA, fromB, toB) => {
-          if (!this.rightToLeft && RIGHT_TO_LEFT.test(update.state.sliceDoc(fromB, toB))) this.rightToLeft = true;
-        });
-        if (this.rightToLeft) readPerLine(update.view);
+      if (update.docChanged || update.viewportChanged) this.decorations = this.look(update.view);
+    }
+    look(view: EditorView): DecorationSet {
+      const { set, any } = visibleLines(view);
+      if (any && !this.readsPerLine) {
+        this.readsPerLine = true;
+        readPerLine(view);
       }
-      if (this.rightToLeft && (update.docChanged || update.viewportChanged))
-        this.decorations = visibleLines(update.view);
+      return set;
     }
   },
   { decorations: (plugin) => plugin.decorations },
